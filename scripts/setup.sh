@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs (only what is missing), then configures and builds.
+#   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+
+mapfile -t pkgs < <(grep -v '^\s*#' "$root/scripts/packages.txt" | sed '/^\s*$/d')
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# Node.js and npm read the chart sources; this kind of machine ships its own, else take Debian's.
+if ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+# npm packages that the data build reads, pinned by data/package-lock.json, installed into the build folder.
+mkdir -p "$build/npm"
+if [[ -f "$root/data/package-lock.json" ]]; then
+  if ! cmp -s "$root/data/package-lock.json" "$build/npm/package-lock.json" || [[ ! -d "$build/npm/node_modules" ]]; then
+    cp "$root/data/package.json" "$root/data/package-lock.json" "$build/npm/"
+    (cd "$build/npm" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi
+
+gen=()
+if command -v ninja >/dev/null; then gen=(-G Ninja); fi
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S "$root" -B "$build" "${gen[@]}" "$@"
+else
+  cmake -S "$root" -B "$build" "$@"
+fi
+cmake --build "$build" -j"$(nproc)"
