@@ -18,4 +18,47 @@ set(TDW_TILE_SERVER "127.0.0.1:8617" CACHE STRING "Tile server (host[:port]) of 
 set(TDW_UPDATE_PUBKEY "" CACHE STRING "Ed25519 public key (hex) that update lists must be signed with; empty = generated for the build")
 
 file(MAKE_DIRECTORY "${TDW_GENERATED_DIR}")
+
+# Update lists are signed. Without a public key given for the build, a key pair is made once for this build
+# folder: the public key goes into the settings header, the private key stays in the build folder (never in
+# the sources) for the stand-in server and the tests. A release build sets TDW_UPDATE_PUBKEY and keeps its
+# private key elsewhere.
+set(TDW_UPDATE_KEY_DIR "${PROJECT_BINARY_DIR}/update-keys")
+set(TDW_UPDATE_PRIVATE_KEY_FILE "")
+if(TDW_UPDATE_PUBKEY STREQUAL "")
+  set(priv_file "${TDW_UPDATE_KEY_DIR}/update_signing.key")
+  set(pub_file "${TDW_UPDATE_KEY_DIR}/update_signing.pub")
+  if(NOT EXISTS "${priv_file}" OR NOT EXISTS "${pub_file}")
+    try_run(keygen_run keygen_compiled
+      SOURCES "${PROJECT_SOURCE_DIR}/cmake/ed25519_keygen.c"
+      LINK_LIBRARIES OpenSSL::Crypto
+      COMPILE_OUTPUT_VARIABLE keygen_compile_log
+      RUN_OUTPUT_VARIABLE keygen_out)
+    if(NOT keygen_compiled OR NOT keygen_run EQUAL 0)
+      message(FATAL_ERROR "Could not generate the update signing key pair:\n${keygen_compile_log}")
+    endif()
+    string(STRIP "${keygen_out}" keygen_out)
+    if(NOT keygen_out MATCHES "^([0-9a-f]+) ([0-9a-f]+)$")
+      message(FATAL_ERROR "Unexpected key generator output: ${keygen_out}")
+    endif()
+    file(MAKE_DIRECTORY "${TDW_UPDATE_KEY_DIR}")
+    file(CHMOD "${TDW_UPDATE_KEY_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    file(WRITE "${priv_file}" "${CMAKE_MATCH_1}\n")
+    file(CHMOD "${priv_file}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+    file(WRITE "${pub_file}" "${CMAKE_MATCH_2}\n")
+  endif()
+  file(READ "${pub_file}" generated_pub)
+  string(STRIP "${generated_pub}" TDW_UPDATE_PUBKEY_EFFECTIVE)
+  set(TDW_UPDATE_PRIVATE_KEY_FILE "${priv_file}")
+else()
+  set(TDW_UPDATE_PUBKEY_EFFECTIVE "${TDW_UPDATE_PUBKEY}")
+endif()
+if(NOT TDW_UPDATE_PUBKEY_EFFECTIVE MATCHES "^[0-9a-fA-F]+$")
+  message(FATAL_ERROR "TDW_UPDATE_PUBKEY must be an Ed25519 public key in hexadecimal (64 digits)")
+endif()
+string(LENGTH "${TDW_UPDATE_PUBKEY_EFFECTIVE}" pub_len)
+if(NOT pub_len EQUAL 64)
+  message(FATAL_ERROR "TDW_UPDATE_PUBKEY must be an Ed25519 public key in hexadecimal (64 digits)")
+endif()
+
 configure_file("${PROJECT_SOURCE_DIR}/cmake/tdw_build_settings.h.in" "${TDW_GENERATED_DIR}/tdw_build_settings.h" @ONLY)
