@@ -1,0 +1,20 @@
+// gzip compression and decompression in memory (zlib).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tdw {
+
+// Default ceiling of a decompressed result: a guard against a small reply that inflates without end.
+inline constexpr std::size_t GunzipDefaultLimit = std::size_t(1) << 30;
+
+// Decompresses one or more concatenated gzip members. All or nothing: `out` is written only when every
+// member ended cleanly with a good check sum and no bytes trail the last one; otherwise it is left as it was
+// and the result is false. Empty input is a failure.
+bool gunzip(std::string_view in, std::string& out, std::size_t limit = GunzipDefaultLimit);
+
+// Compresses `in` as a single gzip member (level 1 fastest .. 9 smallest).
+std::string gzip(std::string_view in, int level = 6);
+
+}  // namespace tdw

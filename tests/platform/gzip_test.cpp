@@ -1,0 +1,68 @@
+#include "platform/gzip.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+TEST(Gzip, RoundTripsAnyContent) {
+  const std::string cases[] = {"", "a", std::string(100000, 'x'), randomBytes(3 << 20, 7),
+                               std::string("\0\1\2\0", 4)};
+  for (const auto& in : cases) {
+    std::string out = "previous";
+    ASSERT_TRUE(tdw::gunzip(tdw::gzip(in), out)) << in.size();
+    EXPECT_EQ(out, in);
+  }
+}
+
+TEST(Gzip, ConcatenatedMembersJoin) {
+  std::string out;
+  ASSERT_TRUE(tdw::gunzip(tdw::gzip("first,") + tdw::gzip("second"), out));
+  EXPECT_EQ(out, "first,second");
+}
+
+TEST(Gzip, BrokenInputLeavesOutputUntouched) {
+  const std::string good = tdw::gzip(randomBytes(50000, 3));
+  std::string badCrc = good;
+  badCrc[badCrc.size() - 6] ^= 0x55;  // inside the CRC-32 of the trailer
+  std::string badData = good;
+  badData[good.size() / 2] ^= 0x55;
+  const struct {
+    const char* what;
+    std::string in;
+  } cases[] = {
+      {"empty", ""},
+      {"not gzip", "hello world, plain text"},
+      {"zlib stream, not gzip", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)},
+      {"truncated in the data", good.substr(0, good.size() / 2)},
+      {"truncated trailer", good.substr(0, good.size() - 1)},
+      {"wrong check sum", badCrc},
+      {"corrupted data", badData},
+      {"trailing garbage", good + "xyz"},
+      {"second member truncated", good + tdw::gzip("abc").substr(0, 12)},
+  };
+  for (const auto& c : cases) {
+    std::string out = "keep";
+    EXPECT_FALSE(tdw::gunzip(c.in, out)) << c.what;
+    EXPECT_EQ(out, "keep") << c.what;
+  }
+}
+
+TEST(Gzip, LimitStopsAnInflatingReply) {
+  const std::string big = tdw::gzip(std::string(1 << 20, 'z'));
+  std::string out = "keep";
+  EXPECT_FALSE(tdw::gunzip(big, out, 1000));
+  EXPECT_EQ(out, "keep");
+  EXPECT_TRUE(tdw::gunzip(big, out, 1 << 20));
+  EXPECT_EQ(out.size(), std::size_t(1) << 20);
+}
+
+}  // namespace

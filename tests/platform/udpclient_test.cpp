@@ -1,0 +1,105 @@
+#include "platform/udpclient.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// A datagram socket bound to a free port on 127.0.0.1, standing in for the server or for a stranger.
+struct Peer {
+  int fd = -1;
+  std::uint16_t port = 0;
+  Peer() {
+    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~Peer() { ::close(fd); }
+  // Receives one datagram (waiting up to 5 s); returns its text and where it came from.
+  std::string receive(std::uint16_t* fromPort = nullptr) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) return "<none>";
+    char buf[200];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (fromPort) *fromPort = ntohs(from.sin_port);
+    return std::string(buf, n > 0 ? std::size_t(n) : 0);
+  }
+  void sendTo(std::uint16_t toPort, const std::string& data) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(toPort);
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+};
+
+TEST(UdpClient, HostTextMayCarryAnHttpPort) {
+  const struct {
+    const char* in;
+    const char* host;
+  } cases[] = {{"127.0.0.1:8617", "127.0.0.1"}, {"data.example", "data.example"},
+               {"[::1]:8617", "::1"},           {"[::1]", "::1"},
+               {"::1", "::1"},                  {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(tdw::hostWithoutPort(c.in), c.host) << c.in;
+}
+
+TEST(UdpClient, TalksOnlyWithItsServer) {
+  Peer server, stranger;
+  tdw::UdpClient client(server.port);
+  client.setHost("127.0.0.1:8617");  // the HTTP port is not the datagram port
+  ASSERT_TRUE(client.send("hello", 5));
+  std::uint16_t from = 0;
+  EXPECT_EQ(server.receive(&from), "hello");
+  EXPECT_EQ(from, client.localPort());
+
+  char buf[150];
+  EXPECT_EQ(client.receive(buf, sizeof buf, 20), 0);  // nothing yet: a time-out, not an error
+
+  stranger.sendTo(client.localPort(), "forged");
+  server.sendTo(client.localPort(), "genuine");
+  const int n = client.receive(buf, sizeof buf, 5000);
+  ASSERT_EQ(n, 7);
+  EXPECT_EQ(std::string(buf, 7), "genuine");
+  EXPECT_EQ(client.receive(buf, sizeof buf, 20), 0);  // the stranger's datagram never arrives
+}
+
+TEST(UdpClient, NewHostMeansNewSocket) {
+  Peer first, second;
+  tdw::UdpClient client(first.port);
+  EXPECT_FALSE(client.send("x", 1));  // no host yet
+  char buf[150];
+  EXPECT_EQ(client.receive(buf, sizeof buf, 1), -1);
+
+  client.setHost("127.0.0.1");
+  ASSERT_TRUE(client.send("one", 3));
+  EXPECT_EQ(first.receive(), "one");
+  const std::uint16_t oldLocal = client.localPort();
+
+  // Same address, other port: the old server's datagrams are no longer taken.
+  client.setPort(second.port);
+  ASSERT_TRUE(client.send("two", 3));
+  EXPECT_EQ(second.receive(), "two");
+  first.sendTo(client.localPort(), "old server");
+  second.sendTo(client.localPort(), "new");
+  ASSERT_EQ(client.receive(buf, sizeof buf, 5000), 3);
+  EXPECT_EQ(std::string(buf, 3), "new");
+  EXPECT_NE(oldLocal, 0);
+
+  client.setHost("name.that.does.not.resolve.invalid");
+  EXPECT_FALSE(client.send("x", 1));
+}
+
+}  // namespace
