@@ -55,6 +55,15 @@ std::string nettleEncrypt(const std::string& plain, std::uint32_t seed, const st
   return file + out;
 }
 
+// Offset of the first differing byte, -1 when equal (keeps failure messages short for binary data).
+long firstDifference(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<long>(i);
+  }
+  return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
 std::string entryText(TTGZContainer& c, const QString& name) {
   auto [buf, size] = c.ReadFileToBuffer(name);
   if (!buf) return "<absent>";
@@ -112,7 +121,7 @@ TEST_F(ContainerTest, DecryptsIndependentCiphertextOfEverySize) {
       ASSERT_TRUE(stream) << len;
       EXPECT_EQ(d.seed, seed);
       EXPECT_EQ(stream->position(), 0);
-      EXPECT_EQ(std::string(stream->view()), plain) << "length " << len << " seed " << seed;
+      EXPECT_EQ(firstDifference(std::string(stream->view()), plain), -1) << "length " << len << " seed " << seed;
     }
   }
 }
@@ -122,7 +131,7 @@ TEST(ContainerCipher, AnySplitIntoBlocksGivesTheOneStream) {
   const std::string file = nettleEncrypt(plain, 99, tdw::build::ContainerKey);
   const std::string cipher = file.substr(4);
   const std::vector<std::vector<std::size_t>> splits = {
-      {4096, 4096}, {7, 30}, {1, 1, 1}, {16, 5, 100}, {15, 17, 4000}, {33, 4096, 1}, {10000}};
+      {4096, 4096}, {7, 30}, {1, 1, 1, 997}, {16, 5, 100}, {15, 17, 4000}, {33, 4096, 1}, {10000}};
   for (const auto& split : splits) {
     std::string work = cipher;
     TFileDecrypter d;
@@ -134,7 +143,7 @@ TEST(ContainerCipher, AnySplitIntoBlocksGivesTheOneStream) {
                 static_cast<std::int64_t>(n));
       pos += n;
     }
-    EXPECT_EQ(work, plain) << "split starting " << split.front();
+    EXPECT_EQ(firstDifference(work, plain), -1) << "split starting " << split.front();
   }
 }
 
@@ -154,7 +163,8 @@ TEST_F(ContainerTest, RoundTripAcrossSeedsAndCompression) {
       TTGZContainer c(path("json.dat"), true);
       EXPECT_EQ(names(c), (std::vector<std::string>{"big.bin", "cinfo.json", "empty.txt", "lang/langs.json"}));
       for (const auto& [name, data] : members) {
-        EXPECT_EQ(entryText(c, QString::fromStdString(name)), data) << name << " gzip " << gzip << " seed " << seed;
+        EXPECT_EQ(firstDifference(entryText(c, QString::fromStdString(name)), data), -1)
+            << name << " gzip " << gzip << " seed " << seed;
       }
       auto [buf, size] = c.ReadFileToBuffer("empty.txt");
       EXPECT_TRUE(buf != nullptr);
@@ -178,7 +188,7 @@ TEST_F(ContainerTest, PlainTarPayloadOfExactReadMultiplesOpens) {
     writeFileBytes(path("map.dat"), tdw::EncryptContainerPayload(payload, 5));
     TTGZContainer c(path("map.dat"), true);
     ASSERT_EQ(names(c), std::vector<std::string>{"map.vec"});
-    EXPECT_EQ(entryText(c, "map.vec"), randomBytes(6656, 11));
+    EXPECT_EQ(firstDifference(entryText(c, "map.vec"), randomBytes(6656, 11)), -1);
   }
 }
 
@@ -290,7 +300,7 @@ TEST_F(ContainerTest, TruncatedContainersNeverOverRead) {
     TTGZContainer container(path("t.dat"), true);
     EXPECT_EQ(names(container), c.expected) << c.payload.size();
     if (!c.expected.empty()) {
-      EXPECT_EQ(entryText(container, "first.bin"), randomBytes(3000, 4));
+      EXPECT_EQ(firstDifference(entryText(container, "first.bin"), randomBytes(3000, 4)), -1);
     }
   }
 }
@@ -326,7 +336,7 @@ TEST_F(ContainerTest, PackingToolPacksAFolder) {
   EXPECT_EQ(std::memcmp(bytes.data(), "\xd2\x04\0\0", 4), 0);  // the seed, little-endian
   TTGZContainer c(path("json.dat"), true);
   EXPECT_EQ(names(c), (std::vector<std::string>{"cinfo.json", "lang/en.json", "res/FLAG_DE.png"}));
-  EXPECT_EQ(entryText(c, "res/FLAG_DE.png"), randomBytes(600, 9));
+  EXPECT_EQ(firstDifference(entryText(c, "res/FLAG_DE.png"), randomBytes(600, 9)), -1);
 
   for (const QStringList& bad : {QStringList{}, QStringList{"--seed"}, QStringList{"--seed", "x", "a", "b"},
                                  QStringList{"only-one"}, QStringList{"--what", "a", "b"}}) {
