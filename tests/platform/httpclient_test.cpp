@@ -96,7 +96,7 @@ TEST(HttpClient, StatusOutside2xxFails) {
   LoopbackHttp http;
   http.server().Get("/status/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
     res.status = std::stoi(req.matches[1]);
-    res.set_content("error page", "text/html");
+    if (res.status != 204) res.set_content("error page", "text/html");  // a 204 has no body
   });
   http.start();
   HttpClient client;
