@@ -1,0 +1,20 @@
+// The 8-bit code page of texts that the server, the data files and the update lists carry as bytes:
+// Windows-1252, in both directions.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace tdw {
+
+// Every byte gives one UTF-16 unit. The five bytes that Windows-1252 leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) give the control characters of the same number, as Windows does.
+QString cp1252ToQString(std::string_view bytes);
+
+// One byte a character; a character the code page cannot hold becomes "?" (a surrogate pair counts
+// as one character and gives one "?").
+std::string qstringToCp1252(const QString& text);
+
+}  // namespace tdw
