@@ -1,0 +1,45 @@
+// Exceptions never cross Qt's event loop (throwing through it is undefined behaviour). Every UI
+// handler and every hub delivery runs inside guarded(); what escapes is shown in a message box, and
+// the loop goes on.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace tdw {
+
+using ExceptionReporter = std::function<void(const QString& message)>;
+
+// Replaces what shows an escaped exception (the default is a critical message box titled with the
+// application's display name); an empty function restores the default. Returns the previous
+// reporter. Tests install a recording reporter.
+ExceptionReporter setExceptionReporter(ExceptionReporter reporter);
+
+// Shows a message through the reporter: at once on the UI thread, queued to it from other threads.
+void reportException(const QString& message) noexcept;
+
+// Call only inside a catch block: reports the exception being handled (its what(), or
+// "Unknown exception" for a thrown value that is no std::exception).
+void reportCurrentException() noexcept;
+
+template <class F>
+void guarded(F&& f) noexcept {
+  try {
+    std::forward<F>(f)();
+  } catch (...) {
+    reportCurrentException();
+  }
+}
+
+// The last net: an application object whose event delivery is guarded as well. The program entry
+// creates this instead of a plain QApplication.
+class GuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace tdw

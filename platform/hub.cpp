@@ -1,0 +1,132 @@
+#include "platform/hub.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace tdw {
+
+namespace {
+
+bool onUiThread(const QCoreApplication* app) { return QThread::currentThread() == app->thread(); }
+
+}  // namespace
+
+MessageHub& MessageHub::instance() {
+  // Never destroyed: worker threads may still reach it while static objects are torn down.
+  static MessageHub* hub = new MessageHub;
+  return *hub;
+}
+
+void MessageHub::setHandler(Handler handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+void MessageHub::post(int code, std::int64_t value, std::any payload) {
+  auto item = std::make_shared<Item>();
+  item->message = HubMessage{code, value, std::move(payload)};
+  enqueue(item);
+}
+
+bool MessageHub::send(int code, std::int64_t value, std::any payload) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return false;
+  if (onUiThread(app)) {
+    Handler handler;
+    {
+      std::lock_guard lock(mutex_);
+      if (shuttingDown_ || !handler_) return false;
+      handler = handler_;
+    }
+    const HubMessage message{code, value, std::move(payload)};
+    guarded([&] { handler(message); });
+    return true;
+  }
+
+  auto item = std::make_shared<Item>();
+  item->message = HubMessage{code, value, std::move(payload)};
+  item->isSend = true;
+  enqueue(item);
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return item->done; });
+  return item->delivered;
+}
+
+void MessageHub::enqueue(const std::shared_ptr<Item>& item) {
+  QCoreApplication* app = QCoreApplication::instance();
+  {
+    std::lock_guard lock(mutex_);
+    if (shuttingDown_ || app == nullptr) {
+      item->done = true;
+      return;
+    }
+    queue_.push_back(item);
+  }
+  changed_.notify_all();
+  // One queued call a message, each taking the front of the queue: the order stays that of the queue
+  // whichever thread's call the event loop serves first.
+  QMetaObject::invokeMethod(app, [this] { deliverNext(); }, Qt::QueuedConnection);
+}
+
+void MessageHub::deliverNext() {
+  std::shared_ptr<Item> item;
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;  // dropped by a shut-down or a reset
+    item = std::move(queue_.front());
+    queue_.pop_front();
+    handler = handler_;
+  }
+  if (handler) guarded([&] { handler(item->message); });
+  if (item->isSend) {
+    {
+      std::lock_guard lock(mutex_);
+      item->done = true;
+      item->delivered = static_cast<bool>(handler);
+    }
+    changed_.notify_all();
+  }
+}
+
+void MessageHub::releaseAllLocked() {
+  for (const auto& item : queue_) item->done = true;  // delivered stays false
+  queue_.clear();
+}
+
+void MessageHub::beginShutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    shuttingDown_ = true;
+    releaseAllLocked();
+  }
+  changed_.notify_all();
+}
+
+bool MessageHub::shuttingDown() const {
+  std::lock_guard lock(mutex_);
+  return shuttingDown_;
+}
+
+std::size_t MessageHub::pendingCount() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+bool MessageHub::waitUntilPending(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return queue_.size() >= count; });
+}
+
+void MessageHub::resetForTesting() {
+  {
+    std::lock_guard lock(mutex_);
+    releaseAllLocked();
+    handler_ = nullptr;
+    shuttingDown_ = false;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace tdw
