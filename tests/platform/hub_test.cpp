@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/qt_printers.h"
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include "support/qt_printers.h"
+
 #include <cmath>
 #include <limits>
 #include <random>

@@ -1,0 +1,94 @@
+#include "platform/atomicfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tdw {
+
+namespace {
+
+bool fail(std::string* error, const std::string& what, int err) {
+  if (error != nullptr) *error = what + ": " + std::strerror(err);
+  return false;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);  // best effort: makes the rename itself durable
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
+                     std::string* error) {
+  if (target.filename().empty()) return fail(error, "no file name in " + target.string(), EINVAL);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+
+  mode &= 07777;
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+
+  std::random_device seed;
+  std::mt19937_64 rng((std::uint64_t{seed()} << 32) ^ seed() ^ static_cast<std::uint64_t>(::getpid()));
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
+    temp = folder / (target.filename().string() + suffix);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0 && errno != EEXIST) return fail(error, "cannot create " + temp.string(), errno);
+  }
+  if (fd < 0) return fail(error, "cannot create a temporary file beside " + target.string(), EEXIST);
+
+  const auto abandon = [&](const std::string& what) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(error, what, err);
+  };
+  if (exists && ::fchmod(fd, static_cast<mode_t>(existing.st_mode & mode)) != 0) {
+    return abandon("cannot set the permissions of " + temp.string());
+  }
+  if (!writeAll(fd, bytes)) return abandon("cannot write " + temp.string());
+  if (::fsync(fd) != 0) return abandon("cannot flush " + temp.string());
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon("cannot close " + temp.string());
+  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace " + target.string());
+  syncFolder(folder);
+  return true;
+}
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace tdw
