@@ -1,0 +1,59 @@
+// Settings files in the Windows ini form ("[Section]" lines, "Key=Value" lines), read and written the way the
+// Windows profile functions do: sections and keys match without regard to case, a missing or unreadable key
+// gives the caller's default, and every write goes to the file at once. Each write replaces the whole file
+// atomically (temporary file, then rename), so a reader never sees half a file; other sections, keys, comments
+// and their order are kept.
+//
+// Files are written in UTF-8 with CR LF line ends; a file that is not valid UTF-8 is read as Windows-1252.
+// Numbers are locale-free: integers in decimal, floats as the shortest text that reads back to the same double,
+// with '.' (a ',' is accepted on reading, for files written under a comma locale).
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <QString>
+#include <QStringList>
+
+namespace tdw {
+
+// Raised when a write cannot be made (a read-only folder, a full disk) or a section or key name cannot be stored.
+class IniError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+ public:
+  explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit IniFile(const QString& path) : path_(path.toStdString()) {}
+
+  const std::filesystem::path& path() const { return path_; }
+
+  QString readString(const QString& section, const QString& key, const QString& def) const;
+  // Decimal (optionally "0x" or "$" hexadecimal), within the 32-bit range; anything else gives the default.
+  int readInteger(const QString& section, const QString& key, int def) const;
+  // True when the integer is not 0; a value that is no integer gives the default.
+  bool readBool(const QString& section, const QString& key, bool def) const;
+  double readFloat(const QString& section, const QString& key, double def) const;
+
+  bool sectionExists(const QString& section) const;
+  bool valueExists(const QString& section, const QString& key) const;
+  // The key names of a section, in file order.
+  QStringList readSection(const QString& section) const;
+
+  // Writers raise IniError. A value's line breaks become blanks; a value with blanks at either end, or that
+  // is itself quoted, is written within double quotes so that it reads back unchanged.
+  void writeString(const QString& section, const QString& key, const QString& value);
+  void writeInteger(const QString& section, const QString& key, int value);
+  void writeBool(const QString& section, const QString& key, bool value);
+  void writeFloat(const QString& section, const QString& key, double value);
+  // Removes the section with all its keys (every copy of it); nothing is written when there is none.
+  void eraseSection(const QString& section);
+  void deleteKey(const QString& section, const QString& key);
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace tdw
