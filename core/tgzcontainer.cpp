@@ -9,6 +9,7 @@
 #include <mcrypt.h>
 #include <zlib.h>
 
+#include "platform/codepage.h"
 #include "tdw_build_settings.h"
 
 namespace tdw {
@@ -251,7 +252,7 @@ void TTGZContainer::Open(const std::filesystem::path& path, bool encrypted) {
     Data->rewind();
     Tar = std::make_unique<tdw::TTarReader>(Data->data(), Data->size());
     Tar->Walk([this](const tdw::TarHeaderInfo& info) {
-      if (info.regular) Files.push_back(STarFile{QString::fromLatin1(info.name), info.position, info.size});
+      if (info.regular) Files.push_back(STarFile{tdw::cp1252ToQString(info.name), info.position, info.size});
     });
     if (Files.empty()) {
       Tar.reset();

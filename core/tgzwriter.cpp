@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/tgzcontainer.h"
+#include "platform/codepage.h"
 #include <cstdio>
 #include <unistd.h>
 
@@ -21,9 +22,8 @@ namespace {
 std::string toCodePage(const std::string& utf8Name) {
   if (utf8Name.empty()) throw ContainerWriteError("A member name is empty");
   const QString name = QString::fromUtf8(utf8Name.data(), static_cast<qsizetype>(utf8Name.size()));
-  const QByteArray latin = name.toLatin1();
-  std::string bytes(latin.constData(), static_cast<std::size_t>(latin.size()));
-  if (QString::fromLatin1(latin) != name) {
+  std::string bytes = qstringToCp1252(name);
+  if (cp1252ToQString(bytes) != name) {
     throw ContainerWriteError("The member name cannot be stored in the system code page: " + utf8Name);
   }
   return bytes;

@@ -11,7 +11,9 @@
 
 #include <QStringDecoder>
 
-#include "platform/atomicfile.h"
+#include <cstdio>
+#include <unistd.h>
+
 #include "platform/codepage.h"
 #include "platform/textformat.h"
 
@@ -20,6 +22,23 @@ namespace {
 
 // Read, change and write back happen under one lock, so two writers in this process never lose each other's key.
 std::mutex writeMutex;
+
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path tmp = path.string() + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(tmp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
 
 struct Parsed {
   enum Kind { Other, Section, Key } kind = Other;
