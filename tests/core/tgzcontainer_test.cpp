@@ -218,9 +218,9 @@ TEST_F(ContainerTest, LookupIsExactAndCaseSensitive) {
 }
 
 TEST_F(ContainerTest, NamesAreStoredInTheWindowsCodePage) {
-  tdw::test::writeContainer(path("n.dat"), {{"lang/fran\xc3\xa7ais \xe2\x82\xac.json", "fr"}});
+  tdw::test::writeContainer(path("n.dat"), {{"lang/fran\xc3\xa7" "ais \xe2\x82\xac" ".json", "fr"}});
   TTGZContainer c(path("n.dat"), true);
-  EXPECT_EQ(entryText(c, QString::fromUtf8("lang/fran\xc3\xa7ais \xe2\x82\xac.json")), "fr");
+  EXPECT_EQ(entryText(c, QString::fromUtf8("lang/fran\xc3\xa7" "ais \xe2\x82\xac" ".json")), "fr");
   tdw::TTGZWriter w;
   EXPECT_THROW(w.AddFile("\xe6\x97\xa5\xe6\x9c\xac.json", "x"), tdw::ContainerWriteError);  // no such letters
   EXPECT_THROW(w.AddFile("", "x"), tdw::ContainerWriteError);
