@@ -1,0 +1,135 @@
+// Speed of the vessel store: filling an empty store with 200,000 vessels, and updating 200,000
+// known vessels, both in random MMSI order (the worst case for the look-ups).
+#include "core/globals.h"
+#include "core/vessels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kCount = MaxVessels;
+
+std::vector<CVessel> makeRecords(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint32_t> mmsis(kCount);
+  // Distinct MMSIs spread over the national ranges.
+  for (int i = 0; i < kCount; ++i) mmsis[i] = 201000000u + static_cast<std::uint32_t>(i) * 2873u;
+  std::shuffle(mmsis.begin(), mmsis.end(), rng);
+  std::uniform_real_distribution<double> lat(-80.0, 80.0), lon(-180.0, 180.0), course(0.0, 359.9),
+      speed(0.0, 30.0);
+  std::vector<CVessel> records(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    CVessel& r = records[i];
+    r = CVessel::MakeRecord();
+    r.MMSI = mmsis[i];
+    r.SetLat(lat(rng));
+    r.SetLon(lon(rng));
+    r.SetCourse(course(rng));
+    r.SetSpeed(speed(rng));
+    r.heading = static_cast<std::uint16_t>(rng() % 360);
+    r.rot = static_cast<std::int16_t>(static_cast<int>(rng() % 101) - 50);
+    r.age = static_cast<std::uint16_t>(rng() % 120);
+    r.shipType = static_cast<std::uint8_t>(rng() % 100);
+    r.IMO = 9000000 + (rng() % 999999);
+    r.name = QStringLiteral("VESSEL %1").arg(i);
+    r.callSign = QStringLiteral("C%1").arg(i % 99999);
+    r.destination = QStringLiteral("ROTTERDAM");
+    r.destPort = QStringLiteral("NLRTM");
+  }
+  return records;
+}
+
+void setChartExtent() {
+  viewCorners[2] = CGeoPoint();
+  viewCorners[3] = CGeoPoint();
+  viewCorners[2].SetLat(-85.0);
+  viewCorners[2].SetLon(-180.0);
+  viewCorners[3].SetLat(85.0);
+  viewCorners[3].SetLon(180.0);
+  params.lastUpdate = 1700000000u;
+}
+
+void perVessel(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.counters["per_vessel"] =
+      benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// 200,000 full records of new vessels into an empty store.
+void BM_StoreFill200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<CVessels>();
+    state.ResumeTiming();
+    for (const CVessel& r : records) benchmark::DoNotOptimize(store->AddOrUpdate(r.MMSI, r, true));
+    state.PauseTiming();
+    if (store->GetCount() != kCount) state.SkipWithError("store not full");
+    store.reset();
+    state.ResumeTiming();
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
+
+// 200,000 position records of known vessels (the bulk of every snapshot and all live positions).
+void BM_StoreUpdate200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(2);
+  auto store = std::make_unique<CVessels>();
+  for (const CVessel& r : records) store->AddOrUpdate(r.MMSI, r, true);
+  std::vector<CVessel> updates = records;
+  std::shuffle(updates.begin(), updates.end(), std::mt19937(3));
+  for (CVessel& u : updates) {
+    u.SetLat(std::clamp(u.GetLat() + 0.01, -89.0, 89.0));
+    u.SetSpeed(u.GetSpeed() + 0.1);
+  }
+  for (auto _ : state) {
+    for (const CVessel& u : updates) benchmark::DoNotOptimize(store->Update(u.MMSI, u, false));
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreUpdate200k)->Unit(benchmark::kMillisecond);
+
+// The same with full records (particulars and texts copied too).
+void BM_StoreUpdateFull200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(4);
+  auto store = std::make_unique<CVessels>();
+  for (const CVessel& r : records) store->AddOrUpdate(r.MMSI, r, true);
+  std::vector<CVessel> updates = records;
+  std::shuffle(updates.begin(), updates.end(), std::mt19937(5));
+  for (auto _ : state) {
+    for (const CVessel& u : updates) benchmark::DoNotOptimize(store->Update(u.MMSI, u, true));
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreUpdateFull200k)->Unit(benchmark::kMillisecond);
+
+// The first walk in MMSI order after a random-order fill (sorts the order once), followed by the
+// declutter grid that every snapshot rebuilds.
+void BM_StoreOrderAndDeclutter200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(6);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<CVessels>();
+    for (const CVessel& r : records) store->AddOrUpdate(r.MMSI, r, true);
+    state.ResumeTiming();
+    store->RebuildDeclutter();
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreOrderAndDeclutter200k)->Unit(benchmark::kMillisecond);
+
+}  // namespace

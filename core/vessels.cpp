@@ -1,0 +1,489 @@
+#include "core/vessels.h"
+
+#include "core/globals.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+CVessels* vessels = nullptr;
+std::uint8_t DeclutterGrid[DeclutterColumns * DeclutterRows];
+
+// ---------------------------------------------------------------------------------------------
+// Fixed tables
+
+namespace {
+
+constexpr TColor kGrey = 0x00808080;
+constexpr TColor kBlue = 0x00FF0000;
+constexpr TColor kGreen = 0x00008000;
+constexpr TColor kLime = 0x0000FF00;
+constexpr TColor kYellow = 0x0000FFFF;
+constexpr TColor kOlive = 0x00008080;
+constexpr TColor kPurple = 0x00800080;
+constexpr TColor kRed = 0x000000FF;
+
+struct Family {
+  int first;  // first code of a block of ten whose codes 1 to 4 carry the hazardous categories
+  const char* plain;
+  const char* haz[4];
+  std::uint8_t group;
+  TColor color;
+};
+
+constexpr Family kFamilies[] = {
+    {0, "Unknown", {"Unknown (HAZ-A)", "Unknown (HAZ-B)", "Unknown (HAZ-C)", "Unknown (HAZ-D)"}, 1, kGrey},
+    {10, "Unknown", {"Unknown (HAZ-A)", "Unknown (HAZ-B)", "Unknown (HAZ-C)", "Unknown (HAZ-D)"}, 1, kGrey},
+    {20, "WIG", {"WIG (HAZ-A)", "WIG (HAZ-B)", "WIG (HAZ-C)", "WIG (HAZ-D)"}, 0, kBlue},
+    {40, "HSC", {"HSC (HAZ-A)", "HSC (HAZ-B)", "HSC (HAZ-C)", "HSC (HAZ-D)"}, 2, kGreen},
+    {60, "Passenger ship",
+     {"Passenger ship (HAZ-A)", "Passenger ship (HAZ-B)", "Passenger ship (HAZ-C)", "Passenger ship (HAZ-D)"},
+     3, kLime},
+    {70, "Cargo ship", {"Cargo ship (HAZ-A)", "Cargo ship (HAZ-B)", "Cargo ship (HAZ-C)", "Cargo ship (HAZ-D)"}, 4,
+     kYellow},
+    {80, "Tanker", {"Tanker (HAZ-A)", "Tanker (HAZ-B)", "Tanker (HAZ-C)", "Tanker (HAZ-D)"}, 6, kOlive},
+    {90, "Other type", {"Other type (HAZ-A)", "Other type (HAZ-B)", "Other type (HAZ-C)", "Other type (HAZ-D)"}, 0,
+     kBlue},
+};
+
+struct Single {
+  int code;
+  const char* name;
+  std::uint8_t group;
+  TColor color;
+};
+
+constexpr Single kSingles[] = {
+    {30, "Fishing vessel", 5, kPurple},
+    {31, "Towing vessel", 0, kBlue},
+    {32, "Towing vessel (tow>200)", 0, kBlue},
+    {33, "Dredging or UW ops", 0, kBlue},
+    {34, "Diving ops", 0, kBlue},
+    {35, "Military ops", 7, kRed},
+    {36, "Sailing vessel", 3, kLime},
+    {37, "Pleasure craft", 3, kLime},
+    {38, "Unknown", 1, kGrey},
+    {39, "Unknown", 1, kGrey},
+    {50, "Pilot", 0, kBlue},
+    {51, "SAR", 0, kBlue},
+    {52, "Tug", 0, kBlue},
+    {53, "Port tender", 0, kBlue},
+    {54, "Anti-polution", 0, kBlue},
+    {55, "Law enforcment", 0, kBlue},
+    {56, "Local type", 0, kBlue},
+    {57, "Local type", 0, kBlue},
+    {58, "Medical", 0, kBlue},
+    {59, "Resolution 18 ship", 0, kBlue},
+};
+
+constexpr std::array<AisShipType, 100> buildShipTypes() {
+  std::array<AisShipType, 100> t{};
+  for (const Family& f : kFamilies) {
+    for (int i = 0; i < 10; ++i) {
+      const bool haz = i >= 1 && i <= 4;
+      t[f.first + i] = AisShipType{f.first + i, haz ? f.haz[i - 1] : f.plain, f.group, f.color, haz};
+    }
+  }
+  for (const Single& s : kSingles) t[s.code] = AisShipType{s.code, s.name, s.group, s.color, false};
+  return t;
+}
+
+}  // namespace
+
+constinit const std::array<AisShipType, 100> AisShipTypeTable = buildShipTypes();
+
+constinit const std::array<const char*, 16> NavStatusNames = {
+    "Underway", "At anchor", "Not under command", "Restricted mnvr.", "Constraigned", "Moored",
+    "Aground",  "Fishing",   "Underway",          "Reserved HSC",     "Reserved WIG", "Unknown",
+    "Unknown",  "Unknown",   "Unknown",           "Unknown"};
+
+QString GetShipTypeName(int code) {
+  if (code < 0 || code > 99) return QStringLiteral("?");
+  return QString::fromLatin1(AisShipTypeTable[code].name);
+}
+
+QString GetNavStatusName(int status) {
+  if (status < 0 || status > 15) return QStringLiteral("Unknown");
+  return QString::fromLatin1(NavStatusNames[status]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing fields derived from heading and course
+
+namespace {
+
+struct HeadingLines {
+  std::int16_t hdx, hdy;      // heading line end
+  std::int16_t starDx, starDy;  // turn hook when turning to starboard
+  std::int16_t portDx, portDy;  // turn hook when turning to port
+  std::uint8_t sector;
+};
+
+HeadingLines computeLines(double h) {
+  const double d = geo::DegPerRad;
+  HeadingLines l{};
+  l.hdx = static_cast<std::int16_t>(std::trunc(std::sin(h / d) * 30.0));
+  l.hdy = static_cast<std::int16_t>(std::trunc(std::cos(h / d) * -30.0));
+  l.starDx = static_cast<std::int16_t>(std::trunc(std::sin((h + 11.31) / d) * 30.594));
+  l.starDy = static_cast<std::int16_t>(std::trunc(std::cos((h + 11.31) / d) * -30.594));
+  l.portDx = static_cast<std::int16_t>(std::trunc(std::sin((h - 11.31) / d) * 30.594));
+  l.portDy = static_cast<std::int16_t>(std::trunc(std::cos((h - 11.31) / d) * -30.594));
+  const long s = static_cast<long>(std::floor(h * 32.0 / 360.0 + 0.5));
+  l.sector = static_cast<std::uint8_t>(((s % 32) + 32) % 32);
+  return l;
+}
+
+// Headings on the wire are whole degrees below 512 (508 and 511 mean "not available"), so the
+// trigonometry of every heading that can arrive is computed once.
+constexpr int kHeadingTableSize = 512;
+
+const HeadingLines& linesFor(std::uint16_t heading) {
+  static const auto table = [] {
+    std::array<HeadingLines, kHeadingTableSize> t{};
+    for (int h = 0; h < kHeadingTableSize; ++h) t[h] = computeLines(h);
+    return t;
+  }();
+  return table[heading];
+}
+
+std::uint8_t courseSectorOf(double course) {
+  const double s = std::floor(course * 32.0 / 360.0 + 0.5);
+  if (!(s >= 0.0 && s < 1e9)) return 0;
+  return static_cast<std::uint8_t>(static_cast<long>(s) % 32);
+}
+
+const AisShipType& shipTypeEntry(int code) {
+  // The decoder maps types above 99 to 0; anything else that slips through reads as "Unknown".
+  return AisShipTypeTable[(code >= 0 && code < 100) ? code : 0];
+}
+
+const QString& sartActiveName() {
+  static const QString s = QStringLiteral("SART ACTIVE");
+  return s;
+}
+const QString& sartTestName() {
+  static const QString s = QStringLiteral("SART TEST");
+  return s;
+}
+
+void applyRecord(CVessel& v, std::uint32_t mmsi, const CVessel& r, bool full) {
+  // The map key, not the record, names the vessel: the two must never disagree.
+  v.MMSI = mmsi;
+  v.satellite = r.satellite;
+  v.age = r.age;
+  v.navStatus = r.navStatus;
+  v.heading = r.heading;
+
+  // The setters refuse what the decoder left unset (NaN) or out of range.
+  v.SetLat(r.GetLat());
+  v.SetLon(r.GetLon());
+  v.SetCourse(r.GetCourse());
+  v.SetSpeed(r.GetSpeed());
+
+  v.rot = r.rot;
+  v.rotIndicator = r.rotIndicator;
+
+  HeadingLines lines;
+  if (v.heading < kHeadingTableSize) {
+    lines = linesFor(v.heading);
+  } else {
+    lines = computeLines(v.heading);
+  }
+  v.headingDx = lines.hdx;
+  v.headingDy = lines.hdy;
+  if (v.rotIndicator == 2) {
+    v.turnDx = lines.hdx;
+    v.turnDy = lines.hdy;
+  } else if (v.rot >= 10) {
+    v.turnDx = lines.starDx;
+    v.turnDy = lines.starDy;
+  } else if (v.rot <= -10) {
+    v.turnDx = lines.portDx;
+    v.turnDy = lines.portDy;
+  } else {
+    v.turnDx = lines.hdx;
+    v.turnDy = lines.hdy;
+  }
+
+  if (full) {
+    v.IMO = r.IMO;
+    v.shipType = r.shipType;
+    v.dimA = r.dimA;
+    v.dimB = r.dimB;
+    v.dimC = r.dimC;
+    v.dimD = r.dimD;
+    v.eta = r.eta;
+    v.draught = r.draught;
+    v.name = r.name;
+    v.callSign = r.callSign;
+    v.destination = r.destination;
+    v.destPort = r.destPort;
+    v.color = shipTypeEntry(v.shipType).color;
+  }
+
+  const AisShipType& type = shipTypeEntry(v.shipType);
+  v.typeGroup = type.group;
+  v.hazardous = type.hazardous;
+  v.headingSector = lines.sector;
+  v.courseSector = courseSectorOf(v.GetCourse());
+  v.flagPicture = r.flagPicture;
+  v.stopped = v.GetSpeed() < 1.0;
+  v.inChart = v.InRect(viewCorners[2].GetX(), viewCorners[3].GetX(), viewCorners[2].GetY(), viewCorners[3].GetY());
+
+  if (r.sart) v.sart = true;
+  if (v.sart) v.name = v.navStatus == 14 ? sartActiveName() : sartTestName();
+
+  v.reportTime = params.lastUpdate.load() - static_cast<std::uint32_t>(v.age) * 60u;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CVesselMap
+
+namespace {
+constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels: short probe runs
+constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
+constexpr std::size_t kMask = kBuckets - 1;
+
+bool validEntry(const CVesselMap::value_type& e) {
+  // A vessel that left has its storage reset (slot -1); storage taken by another vessel since
+  // then carries another MMSI.
+  return e.second->slot >= 0 && e.second->MMSI == e.first;
+}
+}  // namespace
+
+CVesselMap::CVesselMap() : table_(std::make_unique<Entry[]>(kBuckets)) {}
+CVesselMap::~CVesselMap() = default;
+
+std::size_t CVesselMap::bucketOf(std::uint32_t mmsi) const {
+  return static_cast<std::size_t>((mmsi * 2654435769u) >> (32 - kHashBits));
+}
+
+CVessel* CVesselMap::find(std::uint32_t mmsi) const {
+  for (std::size_t i = bucketOf(mmsi);; i = (i + 1) & kMask) {
+    const Entry& e = table_[i];
+    if (e.vessel == nullptr) return nullptr;
+    if (e.mmsi == mmsi) return e.vessel;
+  }
+}
+
+bool CVesselMap::insert(std::uint32_t mmsi, CVessel* v) {
+  std::size_t i = bucketOf(mmsi);
+  for (;; i = (i + 1) & kMask) {
+    if (table_[i].vessel == nullptr) break;
+    if (table_[i].mmsi == mmsi) return false;
+  }
+  table_[i] = Entry{mmsi, v};
+  ++count_;
+  if (!ordered_.empty() && mmsi < ordered_.back().first) orderDirty_ = true;
+  ordered_.emplace_back(mmsi, v);
+  return true;
+}
+
+bool CVesselMap::erase(std::uint32_t mmsi) {
+  std::size_t i = bucketOf(mmsi);
+  for (;; i = (i + 1) & kMask) {
+    if (table_[i].vessel == nullptr) return false;
+    if (table_[i].mmsi == mmsi) break;
+  }
+  // Backward-shift deletion keeps every probe run unbroken without tombstones.
+  std::size_t j = i;
+  for (;;) {
+    j = (j + 1) & kMask;
+    if (table_[j].vessel == nullptr) break;
+    const std::size_t k = bucketOf(table_[j].mmsi);
+    const bool stays = (i <= j) ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    table_[i] = table_[j];
+    i = j;
+  }
+  table_[i] = Entry{0, nullptr};
+  --count_;
+  orderDirty_ = true;
+  return true;
+}
+
+void CVesselMap::clear() {
+  std::fill_n(table_.get(), kBuckets, Entry{0, nullptr});
+  count_ = 0;
+  ordered_.clear();
+  orderDirty_ = false;
+}
+
+void CVesselMap::sortIfNeeded() const {
+  if (!orderDirty_) return;
+  // Drop the entries of vessels that left, sort, and drop the older entry of an MMSI that left
+  // and came back into the same storage.
+  std::erase_if(ordered_, [](const value_type& e) { return !validEntry(e); });
+  std::sort(ordered_.begin(), ordered_.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+  ordered_.erase(std::unique(ordered_.begin(), ordered_.end(),
+                             [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                 ordered_.end());
+  orderDirty_ = false;
+}
+
+CVesselMap::const_iterator CVesselMap::begin() const {
+  sortIfNeeded();
+  return ordered_.cbegin();
+}
+
+CVesselMap::const_iterator CVesselMap::end() const {
+  sortIfNeeded();
+  return ordered_.cend();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CVessels
+
+CVessels::CVessels() {
+  freeBits_.fill(~std::uint64_t{0});
+  for (int s = 0; s < kSummaryWords; ++s) {
+    const int words = std::min(64, kWords - s * 64);
+    freeSummary_[s] = words == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << words) - 1);
+  }
+  freeTop_ = (std::uint64_t{1} << kSummaryWords) - 1;
+}
+
+CVessels::~CVessels() = default;
+
+int CVessels::takeLowestFreeSlot() {
+  if (freeTop_ == 0) return -1;
+  const int s = std::countr_zero(freeTop_);
+  const int w = s * 64 + std::countr_zero(freeSummary_[s]);
+  const int b = std::countr_zero(freeBits_[w]);
+  freeBits_[w] &= ~(std::uint64_t{1} << b);
+  if (freeBits_[w] == 0) {
+    freeSummary_[s] &= ~(std::uint64_t{1} << (w % 64));
+    if (freeSummary_[s] == 0) freeTop_ &= ~(std::uint64_t{1} << s);
+  }
+  return w * 64 + b;
+}
+
+void CVessels::releaseSlot(int slot) {
+  const int w = slot / 64;
+  freeBits_[w] |= std::uint64_t{1} << (slot % 64);
+  freeSummary_[w / 64] |= std::uint64_t{1} << (w % 64);
+  freeTop_ |= std::uint64_t{1} << (w / 64);
+}
+
+CVessel* CVessels::storageFor(int slot) {
+  auto& block = blocks_[slot / kBlockSize];
+  if (!block) block = std::make_unique<CVessel[]>(kBlockSize);
+  return &block[slot % kBlockSize];
+}
+
+void CVessels::removeVessel(CVessel* v) {
+  const int slot = v->slot;
+  VesselMap.erase(v->MMSI);
+  slotTable[slot] = nullptr;
+  releaseSlot(slot);
+  *v = CVessel();
+}
+
+bool CVessels::AddOrUpdate(std::uint32_t mmsi, const CVessel& record, bool full) {
+  if (CVessel* v = VesselMap.find(mmsi)) {
+    applyRecord(*v, mmsi, record, full);
+    return true;
+  }
+  const int slot = takeLowestFreeSlot();
+  if (slot < 0) return false;
+  CVessel* v = storageFor(slot);
+  v->slot = slot;
+  v->MMSI = mmsi;
+  slotTable[slot] = v;
+  VesselMap.insert(mmsi, v);
+  applyRecord(*v, mmsi, record, full);
+  return true;
+}
+
+bool CVessels::Update(std::uint32_t mmsi, const CVessel& record, bool full) {
+  CVessel* v = VesselMap.find(mmsi);
+  if (v == nullptr) return false;
+  applyRecord(*v, mmsi, record, full);
+  return true;
+}
+
+void CVessels::RemoveOld(int /*seconds*/) {
+  const std::uint32_t now = params.lastUpdate.load();
+  const std::int64_t limit = static_cast<std::int64_t>(settings.satDelay.load()) * 3600 + 1800;
+  constexpr std::int64_t sartLimit = 1080;
+  // Walk the taken slots (the clear bits of the free bitmap); the order does not matter here.
+  for (int w = 0; w < kWords; ++w) {
+    std::uint64_t taken = ~freeBits_[w];
+    while (taken != 0) {
+      const int b = std::countr_zero(taken);
+      taken &= taken - 1;
+      CVessel* v = slotTable[w * 64 + b];
+      const std::uint32_t age = now - v->reportTime;
+      if (static_cast<std::int64_t>(age) > (v->sart ? sartLimit : limit)) removeVessel(v);
+    }
+  }
+}
+
+void CVessels::Clear() {
+  for (int w = 0; w < kWords; ++w) {
+    std::uint64_t taken = ~freeBits_[w];
+    while (taken != 0) {
+      const int b = std::countr_zero(taken);
+      taken &= taken - 1;
+      const int slot = w * 64 + b;
+      *slotTable[slot] = CVessel();
+      slotTable[slot] = nullptr;
+    }
+  }
+  VesselMap.clear();
+  freeBits_.fill(~std::uint64_t{0});
+  for (int s = 0; s < kSummaryWords; ++s) {
+    const int words = std::min(64, kWords - s * 64);
+    freeSummary_[s] = words == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << words) - 1);
+  }
+  freeTop_ = (std::uint64_t{1} << kSummaryWords) - 1;
+}
+
+int CVessels::HitTest(double x, double y, double half_size) const {
+  for (const auto& [mmsi, v] : VesselMap) {
+    if (!v->inChart || v->chartEntity == 0) continue;
+    const double h = v->sart ? 1.8 * half_size : half_size;
+    const double vx = v->GetX();
+    const double vy = v->GetY();
+    if (!(vx >= x - h && vx <= x + h && vy >= y - h && vy <= y + h)) continue;
+    if (chartVisibility_ != nullptr && !chartVisibility_->IsImagePlaceVisible(v->chartEntity)) continue;
+    return v->slot;
+  }
+  return -1;
+}
+
+const std::vector<aton_s>& CVessels::GetAtons() {
+  if (!atonCopyValid) {
+    atonCopy.swap(atons);
+    atons.clear();
+    atonCopyValid = true;
+  }
+  return atonCopy;
+}
+
+void CVessels::SetAtons(std::vector<aton_s> list) {
+  atons = std::move(list);
+  atonCopyValid = false;
+}
+
+void CVessels::RebuildDeclutter() {
+  std::memset(DeclutterGrid, 0, sizeof DeclutterGrid);
+  for (const auto& [mmsi, v] : VesselMap) {
+    if (v->sart) {
+      v->decluttered = false;
+      continue;
+    }
+    const double column = std::trunc(v->GetLon() * 3.0 + 540.0);
+    const double row = std::trunc(v->GetLat() * 3.0 + 270.0);
+    if (!(column >= 0.0 && column < DeclutterColumns && row >= 0.0 && row < DeclutterRows)) {
+      v->decluttered = false;
+      continue;
+    }
+    std::uint8_t& cell = DeclutterGrid[static_cast<int>(row) + static_cast<int>(column) * DeclutterRows];
+    v->decluttered = cell != 0;
+    cell = 1;
+  }
+}

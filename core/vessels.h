@@ -1,0 +1,225 @@
+// The vessel store: every vessel the data server has reported, the aids to navigation of the last
+// snapshot, the declutter grid and the fixed tables of AIS codes.
+//
+// Threads: the UI thread owns the store. Worker threads only decode records (into CVessel values
+// and aton_s vectors) and hand them to the UI thread, which merges them; so nothing here is locked
+// and no CVessel* may be kept across a call that lets other UI work run.
+#pragma once
+
+#include "core/mercator.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct TCountryInfo;
+
+// Handle of an image place of the drawing kit; 0 means none.
+using ChartEntityHandle = std::uint64_t;
+
+// Colour value 0x00BBGGRR.
+using TColor = std::uint32_t;
+
+// The drawing kit's answer to "is this image place visible?", used by the hit test. The chart
+// installs its adaptor with CVessels::SetChartVisibility.
+class IChartVisibility {
+ public:
+  virtual ~IChartVisibility() = default;
+  virtual bool IsImagePlaceVisible(ChartEntityHandle entity) const = 0;
+};
+
+inline constexpr int MaxVessels = 200000;
+
+class CVessel : public CGeoPoint {
+ public:
+  CVessel() = default;
+
+  std::uint32_t MMSI = 0;
+  std::uint16_t age = 0;          // minutes since the report as the server sent it; 0 when live
+  std::uint32_t reportTime = 0;   // Unix seconds of the report
+  std::uint8_t navStatus = 0;     // 0..15
+  std::uint16_t heading = 0;      // degrees; 360 and more: not available
+  std::uint8_t rotIndicator = 0;  // 0 normal, 1 turning fast, 2 no turn information
+  std::int16_t rot = 0;           // degrees a minute, positive to starboard
+  std::uint32_t IMO = 0;
+  std::uint8_t shipType = 0;      // 0..99
+  std::int32_t dimA = 0, dimB = 0, dimC = 0, dimD = 0;  // metres to bow, stern, port, starboard
+  std::int32_t eta = 1569;        // AIS packed ETA (month << 16 | day << 11 | hour << 6 | minute)
+  std::uint8_t draught = 0;       // tenths of a metre
+  QString name;
+  QString callSign;
+  QString destination;
+  QString destPort;
+  std::int32_t slot = -1;         // index in CVessels::slotTable, also the image-place id on the chart
+  TColor color = 0x00808080;      // symbol colour of the ship type
+  std::uint8_t typeGroup = 0;     // 0..7
+  std::uint8_t headingSector = 0; // heading in 32 sectors
+  std::uint8_t courseSector = 0;  // course in 32 sectors
+  bool satellite = false;
+  bool sart = false;
+  const TCountryInfo* flagPicture = nullptr;  // the country entry whose flag is shown, or none
+  bool hazardous = false;
+  bool stopped = false;
+  bool inChart = false;           // inside the chart extent (viewCorners[2] to viewCorners[3])
+  bool decluttered = false;
+  bool selected = false;
+  ChartEntityHandle chartEntity = 0;
+  std::int32_t headingDx = 0, headingDy = 0;  // screen offset of the heading line's end
+  std::int32_t turnDx = 0, turnDy = 0;        // screen offset of the turn indicator's end
+
+  // A record for a decoder to fill: latitude, longitude, course and speed start "not given", so
+  // that what the decoder refuses leaves the stored vessel's values as they are.
+  static CVessel MakeRecord() {
+    CVessel r;
+    r.MarkUnset();
+    return r;
+  }
+};
+
+struct aton_s {
+  std::uint32_t MMSI = 0;
+  std::uint32_t time = 0;     // Unix seconds of the report
+  std::int32_t lon = 0;       // 1/600000 degree
+  std::int32_t lat = 0;       // 1/600000 degree
+  ChartEntityHandle chartEntity = 0;
+  std::uint16_t dimA = 0, dimB = 0;
+  std::uint8_t dimC = 0, dimD = 0;
+  std::uint8_t atonType = 0;  // 0..31
+  std::uint8_t epfd = 0;      // type of position-fixing device, 0..15
+  char name[36] = {};         // at most 35 characters, NUL-terminated
+};
+
+// The store's vessels by MMSI, walked in ascending MMSI order. Look-ups go through a hash index;
+// the ordered list is kept as vessels arrive and sorted again, once, only when a vessel arrived
+// out of order or left since the last walk. Iterators stay valid until the store changes.
+class CVesselMap {
+ public:
+  using value_type = std::pair<std::uint32_t, CVessel*>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  using iterator = const_iterator;
+
+  CVesselMap();
+  ~CVesselMap();
+  CVesselMap(const CVesselMap&) = delete;
+  CVesselMap& operator=(const CVesselMap&) = delete;
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  CVessel* find(std::uint32_t mmsi) const;
+  bool contains(std::uint32_t mmsi) const { return find(mmsi) != nullptr; }
+  std::size_t count(std::uint32_t mmsi) const { return contains(mmsi) ? 1 : 0; }
+
+  const_iterator begin() const;
+  const_iterator end() const;
+
+ private:
+  friend class CVessels;
+  struct Entry {
+    std::uint32_t mmsi;
+    CVessel* vessel;  // null = empty
+  };
+  bool insert(std::uint32_t mmsi, CVessel* v);
+  bool erase(std::uint32_t mmsi);
+  void clear();
+  std::size_t bucketOf(std::uint32_t mmsi) const;
+  void sortIfNeeded() const;
+
+  std::unique_ptr<Entry[]> table_;
+  std::size_t count_ = 0;
+  mutable std::vector<value_type> ordered_;
+  mutable bool orderDirty_ = false;
+};
+
+class CVessels {
+ public:
+  CVessels();
+  ~CVessels();
+  CVessels(const CVessels&) = delete;
+  CVessels& operator=(const CVessels&) = delete;
+
+  int GetCount() const { return static_cast<int>(VesselMap.size()); }
+  CVessel* Find(std::uint32_t mmsi) const { return VesselMap.find(mmsi); }
+
+  // Stores a new vessel in the lowest free slot, or updates a known one. False when the store is
+  // full and the vessel is new.
+  bool AddOrUpdate(std::uint32_t mmsi, const CVessel& record, bool full);
+  // Copies a record into a known vessel and derives its drawing fields. False (and nothing
+  // changes) when the MMSI is not in the store.
+  bool Update(std::uint32_t mmsi, const CVessel& record, bool full);
+  // Removes every vessel whose last report is older than the age limit of settings.satDelay
+  // (SART transmitters: 1080 s). The argument is not used; the limit comes from the settings.
+  void RemoveOld(int seconds);
+  void Clear();
+  // Slot of the first vessel (in MMSI order) whose visible image place lies within half_size of a
+  // chart point (1.8 × half_size for a SART), -1 when none.
+  int HitTest(double x, double y, double half_size) const;
+  // The AtoNs for drawing: the last snapshot's list, taken over once after each snapshot.
+  const std::vector<aton_s>& GetAtons();
+  // Hands a snapshot's AtoNs to the store; drawing gets them at the next GetAtons.
+  void SetAtons(std::vector<aton_s> list);
+  // Recomputes every vessel's decluttered flag: in each 1/3-degree cell only the vessel with the
+  // lowest MMSI is shown; SART transmitters are always shown and take no cell.
+  void RebuildDeclutter();
+
+  void SetChartVisibility(const IChartVisibility* visibility) { chartVisibility_ = visibility; }
+
+  CVesselMap VesselMap;
+  // The slot table ("slots" is a Qt keyword): null = free.
+  std::array<CVessel*, MaxVessels> slotTable{};
+  std::uint64_t snapshotCounter = 0;
+  std::vector<aton_s> atons;
+  std::vector<aton_s> atonCopy;
+  bool atonCopyValid = false;
+
+ private:
+  int takeLowestFreeSlot();
+  void releaseSlot(int slot);
+  CVessel* storageFor(int slot);
+  void removeVessel(CVessel* v);
+
+  // Free-slot bitmap (bit set = free), with one summary bit a word that still has a free slot and
+  // one top word over the summary, so the lowest free slot is three bit scans away.
+  static constexpr int kWords = MaxVessels / 64;              // 3125
+  static constexpr int kSummaryWords = (kWords + 63) / 64;    // 49
+  std::array<std::uint64_t, kWords> freeBits_{};
+  std::array<std::uint64_t, kSummaryWords> freeSummary_{};
+  std::uint64_t freeTop_ = 0;
+
+  // Vessels live in blocks of slot-indexed storage, allocated when first needed; a free slot's
+  // storage holds a default vessel.
+  static constexpr int kBlockSize = 4096;
+  static constexpr int kBlocks = (MaxVessels + kBlockSize - 1) / kBlockSize;
+  std::array<std::unique_ptr<CVessel[]>, kBlocks> blocks_{};
+
+  const IChartVisibility* chartVisibility_ = nullptr;
+};
+
+// The one store, created by the main window.
+extern CVessels* vessels;
+
+// One cell a 1/3 degree: index = row + column × 540, column = trunc(lon × 3 + 540),
+// row = trunc(lat × 3 + 270).
+inline constexpr int DeclutterColumns = 1080;
+inline constexpr int DeclutterRows = 540;
+extern std::uint8_t DeclutterGrid[DeclutterColumns * DeclutterRows];
+
+struct AisShipType {
+  int code;
+  const char* name;
+  std::uint8_t group;
+  TColor color;  // 0x00BBGGRR
+  bool hazardous;
+};
+extern const std::array<AisShipType, 100> AisShipTypeTable;
+extern const std::array<const char*, 16> NavStatusNames;
+
+// The table's name for 0..99, else "?".
+QString GetShipTypeName(int code);
+// The name of a navigational status, "Unknown" outside 0..15.
+QString GetNavStatusName(int status);
+// "14 Jul 06:30" (English month names), or "n/a" for an ETA that is not given or not valid.
+QString FormatEta(int eta);
