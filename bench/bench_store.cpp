@@ -1,5 +1,5 @@
 // Speed of the vessel store: filling an empty store with 200,000 vessels, and updating 200,000
-// known vessels, both in random MMSI order (the worst case for the look-ups).
+// known vessels, all in random MMSI order (the worst case for the look-ups).
 #include "core/globals.h"
 #include "core/vessels.h"
 
@@ -61,8 +61,26 @@ void perVessel(benchmark::State& state) {
       benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// 200,000 full records of new vessels into an empty store.
+// 200,000 full records of new vessels into an empty store, merged as a snapshot's batch.
 void BM_StoreFill200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<CVessels>();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store->Merge(records, true, CVessels::AddNew::Always));
+    state.PauseTiming();
+    if (store->GetCount() != kCount) state.SkipWithError("store not full");
+    store.reset();
+    state.ResumeTiming();
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
+
+// The same, one AddOrUpdate call a vessel.
+void BM_StoreFillOneByOne200k(benchmark::State& state) {
   setChartExtent();
   const std::vector<CVessel> records = makeRecords(1);
   for (auto _ : state) {
@@ -77,41 +95,53 @@ void BM_StoreFill200k(benchmark::State& state) {
   }
   perVessel(state);
 }
-BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFillOneByOne200k)->Unit(benchmark::kMillisecond);
 
-// 200,000 position records of known vessels (the bulk of every snapshot and all live positions).
-void BM_StoreUpdate200k(benchmark::State& state) {
+struct KnownVessels {
+  std::unique_ptr<CVessels> store = std::make_unique<CVessels>();
+  std::vector<CVessel> updates;
+};
+
+// A full store and, in another random order, a moved position for every vessel in it.
+KnownVessels makeKnown(std::uint32_t seed) {
   setChartExtent();
-  const std::vector<CVessel> records = makeRecords(2);
-  auto store = std::make_unique<CVessels>();
-  for (const CVessel& r : records) store->AddOrUpdate(r.MMSI, r, true);
-  std::vector<CVessel> updates = records;
-  std::shuffle(updates.begin(), updates.end(), std::mt19937(3));
-  for (CVessel& u : updates) {
+  KnownVessels k;
+  const std::vector<CVessel> records = makeRecords(seed);
+  k.store->Merge(records, true, CVessels::AddNew::Always);
+  k.updates = records;
+  std::shuffle(k.updates.begin(), k.updates.end(), std::mt19937(seed + 100));
+  for (CVessel& u : k.updates) {
     u.SetLat(std::clamp(u.GetLat() + 0.01, -89.0, 89.0));
     u.SetSpeed(u.GetSpeed() + 0.1);
   }
-  for (auto _ : state) {
-    for (const CVessel& u : updates) benchmark::DoNotOptimize(store->Update(u.MMSI, u, false));
-  }
+  return k;
+}
+
+// 200,000 position records of known vessels (the bulk of every snapshot), merged as a batch.
+void BM_StoreUpdate200k(benchmark::State& state) {
+  KnownVessels k = makeKnown(2);
+  for (auto _ : state) benchmark::DoNotOptimize(k.store->Merge(k.updates, false, CVessels::AddNew::Never));
   perVessel(state);
 }
 BENCHMARK(BM_StoreUpdate200k)->Unit(benchmark::kMillisecond);
 
 // The same with full records (particulars and texts copied too).
 void BM_StoreUpdateFull200k(benchmark::State& state) {
-  setChartExtent();
-  const std::vector<CVessel> records = makeRecords(4);
-  auto store = std::make_unique<CVessels>();
-  for (const CVessel& r : records) store->AddOrUpdate(r.MMSI, r, true);
-  std::vector<CVessel> updates = records;
-  std::shuffle(updates.begin(), updates.end(), std::mt19937(5));
-  for (auto _ : state) {
-    for (const CVessel& u : updates) benchmark::DoNotOptimize(store->Update(u.MMSI, u, true));
-  }
+  KnownVessels k = makeKnown(4);
+  for (auto _ : state) benchmark::DoNotOptimize(k.store->Merge(k.updates, true, CVessels::AddNew::Always));
   perVessel(state);
 }
 BENCHMARK(BM_StoreUpdateFull200k)->Unit(benchmark::kMillisecond);
+
+// Position records one Update call a vessel, as live positions arrive.
+void BM_StoreUpdateOneByOne200k(benchmark::State& state) {
+  KnownVessels k = makeKnown(2);
+  for (auto _ : state) {
+    for (const CVessel& u : k.updates) benchmark::DoNotOptimize(k.store->Update(u.MMSI, u, false));
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreUpdateOneByOne200k)->Unit(benchmark::kMillisecond);
 
 // The first walk in MMSI order after a random-order fill (sorts the order once), followed by the
 // declutter grid that every snapshot rebuilds.
@@ -121,7 +151,7 @@ void BM_StoreOrderAndDeclutter200k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<CVessels>();
-    for (const CVessel& r : records) store->AddOrUpdate(r.MMSI, r, true);
+    store->Merge(records, true, CVessels::AddNew::Always);
     state.ResumeTiming();
     store->RebuildDeclutter();
     state.PauseTiming();

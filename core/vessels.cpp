@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 CVessels* vessels = nullptr;
 std::uint8_t DeclutterGrid[DeclutterColumns * DeclutterRows];
@@ -240,13 +243,35 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, const CVessel& r, bool full) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Memory reserved for the whole store at once
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t roundToHugePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+// Anonymous zero-filled memory whose pages the system supplies on first touch; large pages where
+// the system offers them, which saves thousands of page faults when the store first fills.
+void* reserveZeroed(std::size_t bytes) {
+  void* p = ::mmap(nullptr, roundToHugePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, roundToHugePages(bytes), MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void releaseReserved(void* p, std::size_t bytes) {
+  if (p != nullptr) ::munmap(p, roundToHugePages(bytes));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // CVesselMap
 
 namespace {
-constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels: short probe runs
-constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
-constexpr std::size_t kMask = kBuckets - 1;
-
 bool validEntry(const CVesselMap::value_type& e) {
   // A vessel that left has its storage reset (slot -1); storage taken by another vessel since
   // then carries another MMSI.
@@ -254,59 +279,51 @@ bool validEntry(const CVesselMap::value_type& e) {
 }
 }  // namespace
 
-CVesselMap::CVesselMap() : table_(std::make_unique<Entry[]>(kBuckets)) {}
-CVesselMap::~CVesselMap() = default;
+CVesselMap::CVesselMap(CVessel* storage)
+    : storage_(storage), table_(static_cast<Entry*>(reserveZeroed(kBuckets * sizeof(Entry)))) {
+  ordered_.reserve(MaxVessels);
+}
 
-std::size_t CVesselMap::bucketOf(std::uint32_t mmsi) const {
+CVesselMap::~CVesselMap() { releaseReserved(table_, kBuckets * sizeof(Entry)); }
+
+std::size_t CVesselMap::bucketOf(std::uint32_t mmsi) {
   return static_cast<std::size_t>((mmsi * 2654435769u) >> (32 - kHashBits));
 }
 
-CVessel* CVesselMap::find(std::uint32_t mmsi) const {
-  for (std::size_t i = bucketOf(mmsi);; i = (i + 1) & kMask) {
-    const Entry& e = table_[i];
-    if (e.vessel == nullptr) return nullptr;
-    if (e.mmsi == mmsi) return e.vessel;
-  }
-}
-
-bool CVesselMap::insert(std::uint32_t mmsi, CVessel* v) {
+void CVesselMap::insert(std::uint32_t mmsi, int slot) {
   std::size_t i = bucketOf(mmsi);
-  for (;; i = (i + 1) & kMask) {
-    if (table_[i].vessel == nullptr) break;
-    if (table_[i].mmsi == mmsi) return false;
-  }
-  table_[i] = Entry{mmsi, v};
+  while (table_[i].slotPlus1 != 0) i = (i + 1) & kMask;
+  table_[i] = Entry{mmsi, static_cast<std::uint32_t>(slot) + 1};
   ++count_;
   if (!ordered_.empty() && mmsi < ordered_.back().first) orderDirty_ = true;
-  ordered_.emplace_back(mmsi, v);
-  return true;
+  ordered_.emplace_back(mmsi, storage_ + slot);
 }
 
 bool CVesselMap::erase(std::uint32_t mmsi) {
   std::size_t i = bucketOf(mmsi);
   for (;; i = (i + 1) & kMask) {
-    if (table_[i].vessel == nullptr) return false;
+    if (table_[i].slotPlus1 == 0) return false;
     if (table_[i].mmsi == mmsi) break;
   }
   // Backward-shift deletion keeps every probe run unbroken without tombstones.
   std::size_t j = i;
   for (;;) {
     j = (j + 1) & kMask;
-    if (table_[j].vessel == nullptr) break;
+    if (table_[j].slotPlus1 == 0) break;
     const std::size_t k = bucketOf(table_[j].mmsi);
     const bool stays = (i <= j) ? (i < k && k <= j) : (i < k || k <= j);
     if (stays) continue;
     table_[i] = table_[j];
     i = j;
   }
-  table_[i] = Entry{0, nullptr};
+  table_[i] = Entry{0, 0};
   --count_;
   orderDirty_ = true;
   return true;
 }
 
 void CVesselMap::clear() {
-  std::fill_n(table_.get(), kBuckets, Entry{0, nullptr});
+  std::memset(static_cast<void*>(table_), 0, kBuckets * sizeof(Entry));
   count_ = 0;
   ordered_.clear();
   orderDirty_ = false;
@@ -337,7 +354,17 @@ CVesselMap::const_iterator CVesselMap::end() const {
 // ---------------------------------------------------------------------------------------------
 // CVessels
 
-CVessels::CVessels() {
+CVessels::CVessels()
+    : storage_(static_cast<CVessel*>(reserveZeroed(sizeof(CVessel) * MaxVessels))), VesselMap(storage_) {
+  resetFreeSlots();
+}
+
+CVessels::~CVessels() {
+  for (int s = 0; s < constructed_; ++s) storage_[s].~CVessel();
+  releaseReserved(storage_, sizeof(CVessel) * MaxVessels);
+}
+
+void CVessels::resetFreeSlots() {
   freeBits_.fill(~std::uint64_t{0});
   for (int s = 0; s < kSummaryWords; ++s) {
     const int words = std::min(64, kWords - s * 64);
@@ -345,8 +372,6 @@ CVessels::CVessels() {
   }
   freeTop_ = (std::uint64_t{1} << kSummaryWords) - 1;
 }
-
-CVessels::~CVessels() = default;
 
 int CVessels::takeLowestFreeSlot() {
   if (freeTop_ == 0) return -1;
@@ -368,10 +393,21 @@ void CVessels::releaseSlot(int slot) {
   freeTop_ |= std::uint64_t{1} << (w / 64);
 }
 
-CVessel* CVessels::storageFor(int slot) {
-  auto& block = blocks_[slot / kBlockSize];
-  if (!block) block = std::make_unique<CVessel[]>(kBlockSize);
-  return &block[slot % kBlockSize];
+CVessel* CVessels::addVessel(std::uint32_t mmsi) {
+  const int slot = takeLowestFreeSlot();
+  if (slot < 0) return nullptr;
+  // Every slot below constructed_ holds an object and none above it was ever taken, so the
+  // lowest free slot is at most constructed_.
+  if (slot == constructed_) {
+    new (storage_ + slot) CVessel();
+    ++constructed_;
+  }
+  CVessel* v = storage_ + slot;
+  v->slot = slot;
+  v->MMSI = mmsi;
+  slotTable[slot] = v;
+  VesselMap.insert(mmsi, slot);
+  return v;
 }
 
 void CVessels::removeVessel(CVessel* v) {
@@ -383,17 +419,9 @@ void CVessels::removeVessel(CVessel* v) {
 }
 
 bool CVessels::AddOrUpdate(std::uint32_t mmsi, const CVessel& record, bool full) {
-  if (CVessel* v = VesselMap.find(mmsi)) {
-    applyRecord(*v, mmsi, record, full);
-    return true;
-  }
-  const int slot = takeLowestFreeSlot();
-  if (slot < 0) return false;
-  CVessel* v = storageFor(slot);
-  v->slot = slot;
-  v->MMSI = mmsi;
-  slotTable[slot] = v;
-  VesselMap.insert(mmsi, v);
+  CVessel* v = VesselMap.find(mmsi);
+  if (v == nullptr) v = addVessel(mmsi);
+  if (v == nullptr) return false;
   applyRecord(*v, mmsi, record, full);
   return true;
 }
@@ -429,17 +457,41 @@ void CVessels::Clear() {
       const int b = std::countr_zero(taken);
       taken &= taken - 1;
       const int slot = w * 64 + b;
-      *slotTable[slot] = CVessel();
+      storage_[slot] = CVessel();
       slotTable[slot] = nullptr;
     }
   }
   VesselMap.clear();
-  freeBits_.fill(~std::uint64_t{0});
-  for (int s = 0; s < kSummaryWords; ++s) {
-    const int words = std::min(64, kWords - s * 64);
-    freeSummary_[s] = words == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << words) - 1);
+  resetFreeSlots();
+}
+
+void CVessels::prefetchFor(std::uint32_t mmsi) const {
+  const int slot = VesselMap.findSlot(mmsi);
+  if (slot < 0) return;
+  const char* p = reinterpret_cast<const char*>(storage_ + slot);
+  for (std::size_t off = 0; off < sizeof(CVessel); off += 64) __builtin_prefetch(p + off, 1);
+}
+
+std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew) {
+  // Two stages ahead of the record being applied: first the hash bucket of a later record is
+  // fetched, then, a few records later, the vessel it names. Applying stays strictly in order.
+  constexpr std::size_t kBucketAhead = 16;
+  constexpr std::size_t kVesselAhead = 8;
+  std::size_t applied = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kBucketAhead < count) __builtin_prefetch(VesselMap.bucketAddress(records[i + kBucketAhead].MMSI));
+    if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI);
+    const CVessel& r = records[i];
+    CVessel* v = VesselMap.find(r.MMSI);
+    if (v == nullptr) {
+      const bool add = addNew == AddNew::Always || (addNew == AddNew::SartOnly && r.sart);
+      if (add) v = addVessel(r.MMSI);
+    }
+    if (v == nullptr) continue;
+    applyRecord(*v, r.MMSI, r, full);
+    ++applied;
   }
-  freeTop_ = (std::uint64_t{1} << kSummaryWords) - 1;
+  return applied;
 }
 
 int CVessels::HitTest(double x, double y, double half_size) const {

@@ -102,15 +102,18 @@ class CVesselMap {
   using const_iterator = std::vector<value_type>::const_iterator;
   using iterator = const_iterator;
 
-  CVesselMap();
+  explicit CVesselMap(CVessel* storage);
   ~CVesselMap();
   CVesselMap(const CVesselMap&) = delete;
   CVesselMap& operator=(const CVesselMap&) = delete;
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  CVessel* find(std::uint32_t mmsi) const;
-  bool contains(std::uint32_t mmsi) const { return find(mmsi) != nullptr; }
+  CVessel* find(std::uint32_t mmsi) const {
+    const int s = findSlot(mmsi);
+    return s < 0 ? nullptr : storage_ + s;
+  }
+  bool contains(std::uint32_t mmsi) const { return findSlot(mmsi) >= 0; }
   std::size_t count(std::uint32_t mmsi) const { return contains(mmsi) ? 1 : 0; }
 
   const_iterator begin() const;
@@ -120,15 +123,28 @@ class CVesselMap {
   friend class CVessels;
   struct Entry {
     std::uint32_t mmsi;
-    CVessel* vessel;  // null = empty
+    std::uint32_t slotPlus1;  // 0 = empty, so fresh zero pages are an empty table
   };
-  bool insert(std::uint32_t mmsi, CVessel* v);
+  static std::size_t bucketOf(std::uint32_t mmsi);
+  int findSlot(std::uint32_t mmsi) const {
+    for (std::size_t i = bucketOf(mmsi);; i = (i + 1) & kMask) {
+      const Entry& e = table_[i];
+      if (e.slotPlus1 == 0) return -1;
+      if (e.mmsi == mmsi) return static_cast<int>(e.slotPlus1) - 1;
+    }
+  }
+  const Entry* bucketAddress(std::uint32_t mmsi) const { return &table_[bucketOf(mmsi)]; }
+  void insert(std::uint32_t mmsi, int slot);
   bool erase(std::uint32_t mmsi);
   void clear();
-  std::size_t bucketOf(std::uint32_t mmsi) const;
   void sortIfNeeded() const;
 
-  std::unique_ptr<Entry[]> table_;
+  static constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels
+  static constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
+  static constexpr std::size_t kMask = kBuckets - 1;
+
+  CVessel* storage_;
+  Entry* table_;
   std::size_t count_ = 0;
   mutable std::vector<value_type> ordered_;
   mutable bool orderDirty_ = false;
@@ -167,6 +183,31 @@ class CVessels {
 
   void SetChartVisibility(const IChartVisibility* visibility) { chartVisibility_ = visibility; }
 
+  // Which records of unknown vessels a merge adds.
+  enum class AddNew { Never, SartOnly, Always };
+  // Merges decoded records in their order, with exactly the effect of calling AddOrUpdate (for a
+  // record that addNew lets in) or Update for each one, but starts the memory look-ups of later
+  // records early. This is how a snapshot's batch goes in. Returns how many records were applied.
+  std::size_t Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew);
+  std::size_t Merge(const std::vector<CVessel>& records, bool full, AddNew addNew) {
+    return Merge(records.data(), records.size(), full, addNew);
+  }
+
+ private:
+  int takeLowestFreeSlot();
+  void releaseSlot(int slot);
+  void resetFreeSlots();
+  CVessel* addVessel(std::uint32_t mmsi);
+  void removeVessel(CVessel* v);
+  void prefetchFor(std::uint32_t mmsi) const;
+
+  // Storage of all slots, reserved at once and touched only as slots are first taken (the
+  // system supplies the pages then); slots below constructed_ hold a vessel object, and a free
+  // one holds a default vessel. Declared before VesselMap, which indexes into it.
+  CVessel* storage_;
+  int constructed_ = 0;
+
+ public:
   CVesselMap VesselMap;
   // The slot table ("slots" is a Qt keyword): null = free.
   std::array<CVessel*, MaxVessels> slotTable{};
@@ -176,11 +217,6 @@ class CVessels {
   bool atonCopyValid = false;
 
  private:
-  int takeLowestFreeSlot();
-  void releaseSlot(int slot);
-  CVessel* storageFor(int slot);
-  void removeVessel(CVessel* v);
-
   // Free-slot bitmap (bit set = free), with one summary bit a word that still has a free slot and
   // one top word over the summary, so the lowest free slot is three bit scans away.
   static constexpr int kWords = MaxVessels / 64;              // 3125
@@ -188,12 +224,6 @@ class CVessels {
   std::array<std::uint64_t, kWords> freeBits_{};
   std::array<std::uint64_t, kSummaryWords> freeSummary_{};
   std::uint64_t freeTop_ = 0;
-
-  // Vessels live in blocks of slot-indexed storage, allocated when first needed; a free slot's
-  // storage holds a default vessel.
-  static constexpr int kBlockSize = 4096;
-  static constexpr int kBlocks = (MaxVessels + kBlockSize - 1) / kBlockSize;
-  std::array<std::unique_ptr<CVessel[]>, kBlocks> blocks_{};
 
   const IChartVisibility* chartVisibility_ = nullptr;
 };
