@@ -1,6 +1,7 @@
 #include "core/vessels.h"
 
 #include "core/globals.h"
+#include "platform/textformat.h"
 
 #include <algorithm>
 #include <bit>
@@ -104,6 +105,20 @@ constinit const std::array<const char*, 16> NavStatusNames = {
 QString GetShipTypeName(int code) {
   if (code < 0 || code > 99) return QStringLiteral("?");
   return QString::fromLatin1(AisShipTypeTable[code].name);
+}
+
+QString FormatEta(int eta) {
+  const auto e = static_cast<std::uint32_t>(eta);
+  const QString na = QStringLiteral("n/a");
+  if (e == 0 || e == 1596 || e == 0xFFFFF) return na;
+  const unsigned month = (e >> 16) & 15;
+  const unsigned day = (e >> 11) & 31;
+  const unsigned hour = (e >> 6) & 31;
+  const unsigned minute = e & 63;
+  if (month < 1 || month > 12 || hour > 23 || minute > 59) return na;
+  const std::string_view monthName = tdw::englishFormat.shortMonthNames[month - 1];
+  return QString::asprintf("%02u %.*s %02u:%02u", day, static_cast<int>(monthName.size()), monthName.data(), hour,
+                           minute);
 }
 
 QString GetNavStatusName(int status) {

@@ -361,6 +361,64 @@ TEST_F(VesselStore, MapAndSlotsAgreeWithAModelThroughRandomArrivalsAndDepartures
   }
 }
 
+void expectSameVessel(const CVessel& a, const CVessel& b) {
+  EXPECT_EQ(a.MMSI, b.MMSI);
+  EXPECT_EQ(a.slot, b.slot) << a.MMSI;
+  EXPECT_EQ(a.GetLat(), b.GetLat()) << a.MMSI;
+  EXPECT_EQ(a.GetLon(), b.GetLon()) << a.MMSI;
+  EXPECT_EQ(a.GetX(), b.GetX()) << a.MMSI;
+  EXPECT_EQ(a.GetY(), b.GetY()) << a.MMSI;
+  EXPECT_EQ(a.GetCourse(), b.GetCourse()) << a.MMSI;
+  EXPECT_EQ(a.GetSpeed(), b.GetSpeed()) << a.MMSI;
+  EXPECT_EQ(a.heading, b.heading) << a.MMSI;
+  EXPECT_EQ(a.shipType, b.shipType) << a.MMSI;
+  EXPECT_EQ(a.name, b.name) << a.MMSI;
+  EXPECT_EQ(a.sart, b.sart) << a.MMSI;
+  EXPECT_EQ(a.satellite, b.satellite) << a.MMSI;
+  EXPECT_EQ(a.reportTime, b.reportTime) << a.MMSI;
+  EXPECT_EQ(a.turnDx, b.turnDx) << a.MMSI;
+  EXPECT_EQ(a.color, b.color) << a.MMSI;
+}
+
+// A batch merge has exactly the effect of the same records applied one call at a time, also
+// when the batch names a vessel twice or adds one that a later record updates.
+TEST_F(VesselStore, BatchMergeEqualsOneCallARecord) {
+  std::mt19937 rng(99);
+  for (auto mode : {CVessels::AddNew::Always, CVessels::AddNew::SartOnly, CVessels::AddNew::Never}) {
+    for (bool full : {true, false}) {
+      auto one = std::make_unique<CVessels>();
+      auto batch = std::make_unique<CVessels>();
+      std::vector<CVessel> seed;
+      for (std::uint32_t m = 0; m < 500; m += 2) seed.push_back(record(m, 1.0, 2.0));
+      one->Merge(seed, true, CVessels::AddNew::Always);
+      batch->Merge(seed, true, CVessels::AddNew::Always);
+
+      std::vector<CVessel> records;
+      for (int i = 0; i < 3000; ++i) {
+        CVessel r = record(rng() % 1000, (rng() % 1600) / 10.0 - 80.0, (rng() % 3600) / 10.0 - 180.0);
+        r.sart = rng() % 10 == 0;
+        r.heading = static_cast<std::uint16_t>(rng() % 360);
+        r.rot = static_cast<std::int16_t>(static_cast<int>(rng() % 41) - 20);
+        r.shipType = static_cast<std::uint8_t>(rng() % 100);
+        if (rng() % 4 == 0) r.MarkUnset();
+        records.push_back(r);
+      }
+      std::size_t applied = 0;
+      for (const CVessel& r : records) {
+        const bool add = mode == CVessels::AddNew::Always || (mode == CVessels::AddNew::SartOnly && r.sart);
+        applied += (add ? one->AddOrUpdate(r.MMSI, r, full) : one->Update(r.MMSI, r, full)) ? 1 : 0;
+      }
+      EXPECT_EQ(batch->Merge(records, full, mode), applied);
+      ASSERT_EQ(batch->GetCount(), one->GetCount());
+      for (const auto& [mmsi, v] : one->VesselMap) {
+        const CVessel* w = batch->Find(mmsi);
+        ASSERT_NE(w, nullptr) << mmsi;
+        expectSameVessel(*v, *w);
+      }
+    }
+  }
+}
+
 TEST_F(VesselStore, DeclutterShowsTheLowestMmsiOfEachCell) {
   ASSERT_TRUE(add(500, 10.1, 20.1));
   ASSERT_TRUE(add(400, 10.2, 20.2));  // same 1/3-degree cell, lower MMSI
@@ -489,6 +547,34 @@ TEST(VesselTables, NavigationalStatusNames) {
   EXPECT_EQ(GetNavStatusName(5), "Moored");
   EXPECT_EQ(GetNavStatusName(16), "Unknown");
   EXPECT_EQ(GetNavStatusName(-1), "Unknown");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VesselTables, EtaTexts) {
+  auto eta = [](int month, int day, int hour, int minute) { return (month << 16) | (day << 11) | (hour << 6) | minute; };
+  const struct {
+    int eta;
+    const char* text;
+  } cases[] = {
+      {487838, "14 Jul 06:30"},
+      {eta(7, 14, 6, 30), "14 Jul 06:30"},
+      {eta(1, 1, 0, 0), "01 Jan 00:00"},
+      {eta(12, 31, 23, 59), "31 Dec 23:59"},
+      {eta(13, 1, 0, 0), "n/a"},
+      {eta(0, 1, 0, 0), "n/a"},
+      {eta(5, 1, 24, 0), "n/a"},
+      {eta(5, 1, 12, 60), "n/a"},
+      {0, "n/a"},
+      {1596, "n/a"},
+      {1569, "n/a"},  // the default of a new vessel
+      {0xFFFFF, "n/a"},
+      {-1, "n/a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatEta(c.eta), QString::fromLatin1(c.text)) << c.eta;
+  EXPECT_EQ(FormatEta(CVessel().eta), "n/a");
 }
 
 }  // namespace
