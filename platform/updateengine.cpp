@@ -1,0 +1,322 @@
+#include "platform/updateengine.h"
+
+#include "platform/httpclient.h"
+#include "platform/md5.h"
+#include "platform/safepath.h"
+#include "platform/signature.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace tdw {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long ConnectTimeoutMs = 10000;
+constexpr long ReadTimeoutMs = 30000;
+
+std::string_view trimView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Lines of a list: each ends in a line feed (a carriage return before it is dropped); a last line without
+// one still counts; every line is trimmed of surrounding blanks.
+std::vector<QString> listLines(const std::string& body) {
+  std::vector<QString> lines;
+  std::size_t pos = 0;
+  while (pos < body.size()) {
+    std::size_t end = body.find('\n', pos);
+    if (end == std::string::npos) end = body.size();
+    std::string_view line(body.data() + pos, end - pos);
+    lines.push_back(QString::fromUtf8(trimView(line)));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+QString joinPath(const QString& folder, const QString& name) {
+  if (folder.endsWith(QLatin1Char('/'))) return folder + name;
+  return folder + QLatin1Char('/') + name;
+}
+
+fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
+
+// Percent-encodes everything in a file name but the unreserved characters, so blanks and the like survive
+// inside a URL.
+std::string urlEncodeName(const QString& name) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name.toUtf8()) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 15]);
+    }
+  }
+  return out;
+}
+
+QString systemMessage(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Owner's write permission clear: the closest thing to the read-only attribute (root may write anyway).
+bool isReadOnlyFile(const fs::path& p) {
+  std::error_code ec;
+  const auto st = fs::status(p, ec);
+  if (ec || !fs::is_regular_file(st)) return false;
+  return (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// Writes bytes to path (not following a symbolic link there) and flushes them to the disk, so that the
+// rename that later installs the file never installs an empty one after a crash.
+bool saveFile(const fs::path& path, const std::string& bytes, QString& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    error = QStringLiteral("Can not create file '%1': %2").arg(QString::fromStdString(path.string()), systemMessage(errno));
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      error = QStringLiteral("Can not write file '%1': %2").arg(QString::fromStdString(path.string()), systemMessage(err));
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    error = QStringLiteral("Can not write file '%1': %2").arg(QString::fromStdString(path.string()), systemMessage(errno));
+    return false;
+  }
+  return true;
+}
+
+bool looksExecutable(const std::string& bytes) {
+  return bytes.rfind("\x7f" "ELF", 0) == 0 || bytes.rfind("#!", 0) == 0;
+}
+
+// The mode a downloaded file gets before it replaces the installed one: that of the installed file, so a
+// program stays runnable; a new file is 0644, or 0755 when it is a program (ELF or script).
+void setInstallMode(const fs::path& download, const fs::path& installed, const std::string& bytes) {
+  std::error_code ec;
+  const auto st = fs::status(installed, ec);
+  fs::perms mode;
+  if (!ec && fs::is_regular_file(st)) {
+    mode = st.permissions() & fs::perms::mask;
+  } else {
+    mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    if (looksExecutable(bytes)) mode |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  }
+  fs::permissions(download, mode, fs::perm_options::replace, ec);
+}
+
+}  // namespace
+
+UpdateEngine::UpdateEngine(ListKind kind, std::string publicKeyHex)
+    : kind_(kind), publicKeyHex_(std::move(publicKeyHex)), http_(std::make_unique<HttpClient>()) {
+  http_->setConnectTimeoutMs(ConnectTimeoutMs);
+  http_->setReadTimeoutMs(ReadTimeoutMs);
+  http_->setFollowRedirects(false);
+  http_->setProgress([this](HttpClient::Phase phase, std::int64_t bytes, std::int64_t expected) {
+    if (phase == HttpClient::Phase::Begin)
+      HttpWorkBegin(expected < 0 ? 0 : expected);
+    else if (phase == HttpClient::Phase::Work)
+      HttpWork(bytes);
+  });
+}
+
+UpdateEngine::~UpdateEngine() = default;
+
+void UpdateEngine::SetProxy(const QString& host, int port, const QString& userName, const QString& password,
+                            bool basicAuth) {
+  http_->clearProxy();
+  HttpProxy proxy;
+  proxy.host = host.toStdString();
+  proxy.port = port;
+  proxy.userName = userName.toStdString();
+  proxy.password = password.toStdString();
+  proxy.basicAuth = basicAuth;
+  http_->setProxy(std::move(proxy));
+}
+
+void UpdateEngine::Abort() { http_->abort(); }
+
+void UpdateEngine::HttpWorkBegin(std::int64_t expectedSize) {
+  if (!busy_ && OnFileStart) OnFileStart(currentIndex_, currentFile_, expectedSize);
+}
+
+void UpdateEngine::HttpWork(std::int64_t bytesSoFar) {
+  if (!busy_ && OnProgress) OnProgress(bytesSoFar);
+}
+
+bool UpdateEngine::Fail(const QString& text) {
+  lastError_ = text;
+  return false;
+}
+
+std::string UpdateEngine::SignedMessage(ListKind kind, const std::string& listBody) {
+  std::string message = SignaturePreamble;
+  message += kind == ListKind::WithHeader ? ScopeWithHeader : ScopePairs;
+  message += '\n';
+  message += listBody;
+  return message;
+}
+
+std::string UpdateEngine::SignatureUrl(const std::string& listUrl) {
+  const std::size_t query = listUrl.find('?');
+  if (query == std::string::npos) return listUrl + ".sig";
+  return listUrl.substr(0, query) + ".sig" + listUrl.substr(query);
+}
+
+bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body) {
+  if (!http_->get(url, body)) return Fail(QString::fromStdString(http_->errorText()));
+  std::string signature;
+  if (!http_->get(SignatureUrl(url), signature))
+    return Fail(QStringLiteral("Signature of the update list can not be downloaded! ") +
+                QString::fromStdString(http_->errorText()));
+  if (!verifyEd25519(SignedMessage(kind_, body), signature, publicKeyHex_))
+    return Fail(QStringLiteral("Signature of the update list is not valid!"));
+  return true;
+}
+
+bool UpdateEngine::ParseList(const std::string& body, const fs::path& dest) {
+  const std::vector<QString> lines = listLines(body);
+  std::size_t i = 0;
+  if (kind_ == ListKind::WithHeader) {
+    filesPath_ = i < lines.size() ? lines[i] : QString();
+    ++i;
+    startCommand_ = i < lines.size() ? lines[i] : QString();
+    ++i;
+  }
+  for (; i < lines.size(); i += 2) {
+    const QString name = lines[i];
+    const QString digest = i + 1 < lines.size() ? lines[i + 1].toLower() : QString();
+    if (name.isEmpty() && digest.isEmpty()) continue;  // blank padding, not an entry
+    if (!isPlainFileName(name.toStdString()))
+      return Fail(QStringLiteral("File name '%1' in the update list is not allowed!").arg(name));
+    const fs::path local = dest / name.toStdString();
+    std::error_code ec;
+    bool fetch = !fs::exists(fs::symlink_status(local, ec));
+    if (!fetch) {
+      const auto sum = md5FileHex(local);
+      if (!sum) return Fail(QStringLiteral("File '%1' can not be read!").arg(QString::fromStdString(local.string())));
+      fetch = QString::fromStdString(*sum) != digest;
+    }
+    if (fetch) files_.push_back(UFiles{name, digest});
+  }
+  return true;
+}
+
+int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder, const QString& listName) {
+  files_.clear();
+  listBuffer_.clear();
+  filesPath_.clear();
+  startCommand_.clear();
+  std::error_code ec;
+  const fs::path dest = toPath(destFolder);
+  if (!fs::is_directory(dest, ec)) {
+    Fail(QStringLiteral("Destination directory '%1' does not exist!").arg(destFolder));
+    return -1;
+  }
+  // The list fetch never reports file progress, whoever calls.
+  const bool wasBusy = busy_;
+  busy_ = true;
+  const bool fetched = FetchVerifiedList((baseUrl + QLatin1Char('/') + listName).toStdString(), listBuffer_);
+  busy_ = wasBusy;
+  if (!fetched || !ParseList(listBuffer_, dest)) {
+    files_.clear();
+    return -1;
+  }
+  return static_cast<int>(files_.size());
+}
+
+std::string UpdateEngine::FileUrl(const QString& baseUrl, const QString& name) const {
+  if (kind_ == ListKind::WithHeader) return (baseUrl + filesPath_).toStdString() + urlEncodeName(name);
+  return baseUrl.toStdString() + "/files/" + urlEncodeName(name);
+}
+
+bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, const QString& listName) {
+  std::error_code ec;
+  const fs::path dest = toPath(destFolder);
+  if (!fs::is_directory(dest, ec))
+    return Fail(QStringLiteral("Destination directory '%1' does not exist!").arg(destFolder));
+
+  {
+    const fs::path probe = dest / "test.f";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return Fail(QStringLiteral("Destination directory '%1' is ReadOnly!").arg(destFolder));
+    ::close(fd);
+    ::unlink(probe.c_str());
+  }
+
+  busy_ = true;
+  const int n = GetFileList(baseUrl, destFolder, listName);
+  busy_ = false;
+  if (n < 0) return false;
+  if (n == 0) return true;
+
+  if (OnUpdateStart) OnUpdateStart(n);
+
+  const QString tempFolder = joinPath(destFolder, QStringLiteral("temp"));
+  const fs::path temp = dest / "temp";
+  if (!fs::is_directory(temp, ec)) {
+    fs::create_directory(temp, ec);
+    if (ec || !fs::is_directory(temp, ec))
+      return Fail(QStringLiteral("Temporary directory '%1' can not be created!").arg(tempFolder));
+  }
+
+  // First pass: every file is downloaded and verified before any installed file is touched.
+  std::vector<std::string> modesFrom;  // content heads, to choose the mode of new files
+  modesFrom.reserve(files_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const UFiles& entry = files_[i];
+    currentFile_ = entry.FileName;
+    currentIndex_ = static_cast<int>(i) + 1;
+    const std::string name = entry.FileName.toStdString();
+    if (isReadOnlyFile(dest / name)) return Fail(QStringLiteral("File '%1' is ReadOnly!").arg(entry.FileName));
+
+    fileBuffer_.clear();
+    if (!http_->get(FileUrl(baseUrl, entry.FileName), fileBuffer_))
+      return Fail(QString::fromStdString(http_->errorText()));
+
+    QString error;
+    const fs::path saved = temp / name;
+    if (!saveFile(saved, fileBuffer_, error)) return Fail(error);
+    const auto sum = md5FileHex(saved);
+    if (!sum) return Fail(QStringLiteral("File '%1' can not be read!").arg(QString::fromStdString(saved.string())));
+    if (QString::fromStdString(*sum) != entry.MD5)
+      return Fail(QStringLiteral("File '%1' is corrupted! Wrong CRC after download!").arg(entry.FileName));
+    modesFrom.push_back(fileBuffer_.substr(0, 4));
+  }
+  fileBuffer_.clear();
+
+  // Second pass: each rename replaces an installed file in one step; a failure leaves it as it was.
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const UFiles& entry = files_[i];
+    currentFile_ = entry.FileName;
+    const std::string name = entry.FileName.toStdString();
+    const fs::path from = temp / name;
+    const fs::path to = dest / name;
+    setInstallMode(from, to, modesFrom[i]);
+    fs::rename(from, to, ec);
+    if (ec)
+      return Fail(QStringLiteral("File '%1' can not be overwritten! It might be used or locked by another application.")
+                      .arg(joinPath(destFolder, entry.FileName)));
+  }
+  return true;
+}
+
+}  // namespace tdw

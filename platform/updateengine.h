@@ -1,0 +1,110 @@
+// The common design of both programs' update clients: fetch a signed list of file names with their MD5
+// digests, download every file that is missing or differs, verify each download, and only when every
+// download is good replace the installed files, each in one rename.
+//
+// The list is accepted only when its Ed25519 signature, fetched beside it, verifies against the update key of
+// the build. The signature covers a fixed preamble naming the kind of list, so a list of one program cannot
+// be passed off as the other's:
+//
+//   signed message = "TIDEWISE UPDATE LIST\n" + scope + "\n" + the list's bytes as served
+//   scope          = "updates" (the list the launcher reads, with its two header lines)
+//                    "updates-tdw-launcher" (the list the viewer reads: pairs only)
+//   signature file = 128 hexadecimal digits (blanks and line ends around them are ignored), served at the
+//                    list's address with ".sig" appended to its path, before any query:
+//                    ".../index.php" -> ".../index.php.sig", ".../update.php?x=1" -> ".../update.php.sig?x=1"
+//
+// File names in a list must be plain names (no folder, no ".."), so nothing is read, written or replaced
+// outside the destination folder and its "temp" folder. One thread at a time uses an engine; only Abort()
+// may be called from another thread.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tdw {
+
+class HttpClient;
+
+// One file to fetch: its name relative to the destination folder and its expected digest (lower-case hex).
+struct UFiles {
+  QString FileName;
+  QString MD5;
+};
+
+class UpdateEngine {
+ public:
+  enum class ListKind {
+    Pairs,       // name and digest lines only
+    WithHeader,  // FilesPath and StartCommand first, then the pairs
+  };
+
+  using UpdateStartEvent = std::function<void(int count)>;
+  using FileStartEvent = std::function<void(int index, const QString& fileName, std::int64_t expectedSize)>;
+  using ProgressEvent = std::function<void(std::int64_t bytesSoFar)>;
+
+  static constexpr const char* SignaturePreamble = "TIDEWISE UPDATE LIST\n";
+  static constexpr const char* ScopeWithHeader = "updates";
+  static constexpr const char* ScopePairs = "updates-tdw-launcher";
+
+  // publicKeyHex: the key the lists must be signed with (tdw::build::UpdatePublicKey in the programs).
+  UpdateEngine(ListKind kind, std::string publicKeyHex);
+  ~UpdateEngine();
+  UpdateEngine(const UpdateEngine&) = delete;
+  UpdateEngine& operator=(const UpdateEngine&) = delete;
+
+  UpdateStartEvent OnUpdateStart;
+  FileStartEvent OnFileStart;
+  ProgressEvent OnProgress;
+
+  void SetProxy(const QString& host, int port, const QString& userName, const QString& password, bool basicAuth);
+  // Number of files to fetch, or -1 with LastError().
+  int GetFileList(const QString& baseUrl, const QString& destFolder, const QString& listName);
+  // True when every listed file is current at the end.
+  bool Update(const QString& baseUrl, const QString& destFolder, const QString& listName);
+  // From any thread: ends a running transfer and fails every later request of this engine.
+  void Abort();
+
+  const QString& LastError() const { return lastError_; }
+  const std::vector<UFiles>& Files() const { return files_; }
+  const QString& FilesPath() const { return filesPath_; }
+  const QString& StartCommand() const { return startCommand_; }
+  const QString& CurrentFile() const { return currentFile_; }
+  int CurrentIndex() const { return currentIndex_; }
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy) { busy_ = busy; }
+
+  // The signed message of a list body, and the address of a list's signature (exposed for the server side
+  // and for tests).
+  static std::string SignedMessage(ListKind kind, const std::string& listBody);
+  static std::string SignatureUrl(const std::string& listUrl);
+
+ private:
+  void HttpWorkBegin(std::int64_t expectedSize);
+  void HttpWork(std::int64_t bytesSoFar);
+  bool Fail(const QString& text);
+  bool FetchVerifiedList(const std::string& url, std::string& body);
+  bool ParseList(const std::string& body, const std::filesystem::path& dest);
+  std::string FileUrl(const QString& baseUrl, const QString& name) const;
+
+  ListKind kind_;
+  std::string publicKeyHex_;
+  std::unique_ptr<HttpClient> http_;
+  QString filesPath_;
+  QString startCommand_;
+  QString lastError_;
+  std::string listBuffer_;
+  std::string fileBuffer_;
+  std::vector<UFiles> files_;
+  bool busy_ = false;
+  QString currentFile_;
+  int currentIndex_ = 0;
+};
+
+}  // namespace tdw
