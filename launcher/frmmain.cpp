@@ -1,0 +1,321 @@
+#include "launcher/frmmain.h"
+
+#include "tdw_build_settings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+
+namespace tdw::launcher {
+
+namespace {
+
+constexpr int ClientWidth = 273;
+constexpr int ClientHeight = 129;
+constexpr int ImageHeight = 35;
+
+const char* const GreenText = "color: rgb(0, 128, 0);";
+const char* const RedText = "color: rgb(255, 0, 0);";
+
+const char* const ProgressStyle =
+    "QProgressBar { border: 1px solid rgb(160, 160, 160); background: white; text-align: center; }"
+    "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+    " stop:0 rgb(160, 196, 236), stop:1 rgb(32, 106, 189)); }";
+
+QPixmap windowPicture() {
+  QPixmap pixmap(ClientWidth, ImageHeight);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  QLinearGradient g(0, 0, ClientWidth, 0);
+  g.setColorAt(0, QColor(32, 106, 189));
+  g.setColorAt(1, QColor(120, 170, 225));
+  p.fillRect(pixmap.rect(), g);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPixelSize(18);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(pixmap.rect().adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tidewise"));
+  return pixmap;
+}
+
+QLabel* fixedLabel(QWidget* parent, const QString& text, QRect geometry, Qt::Alignment align, bool green) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(geometry);
+  label->setAlignment(align);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->setTextFormat(Qt::PlainText);
+  if (green) label->setStyleSheet(QString::fromLatin1(GreenText));
+  return label;
+}
+
+}  // namespace
+
+std::int64_t OverallKilobytes(std::int64_t sizeBefore, std::int64_t currentCount, std::int64_t currentSize) {
+  const std::int64_t bytes = sizeBefore + currentCount - currentSize;
+  return bytes > 0 ? bytes / 1024 : 0;
+}
+
+int CurrentFilePercent(std::int64_t currentCount, std::int64_t currentSize) {
+  if (currentSize <= 0 || currentCount <= 0) return 0;
+  if (currentCount >= currentSize) return 100;
+  // currentCount < currentSize, so currentCount * 100 overflows only beyond 92 petabytes.
+  return static_cast<int>(currentCount * 100 / currentSize);
+}
+
+QString UpdateListName(const QString& userName) {
+  QString name = QStringLiteral("update.php?params=1");
+  // The name is percent-encoded: a "&" or "#" in it must not change the request.
+  if (!userName.isEmpty())
+    name += QStringLiteral("&username=") + QString::fromLatin1(QUrl::toPercentEncoding(userName));
+  return name;
+}
+
+QString DefaultUpdateServerUrl() {
+  return QStringLiteral("http://") + QString::fromUtf8(build::UpdateServer) + QStringLiteral("/updates");
+}
+
+void GradientPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, QColor(219, 226, 216));
+  g.setColorAt(1, Qt::white);
+  p.fillRect(rect(), g);
+}
+
+TfrmMain::TfrmMain(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+  if (!options_.starter) options_.starter = DetachedProgramStarter();
+  updateServerUrl_ = options_.updateServerUrl.isEmpty() ? DefaultUpdateServerUrl() : options_.updateServerUrl;
+  buildControls();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::buildControls() {
+  setWindowTitle(QStringLiteral("Tidewise - Launcher"));
+  // Single border, no border icons.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(ClientWidth, ClientHeight);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  setFont(font);
+
+  Image1 = new QLabel(this);
+  Image1->setGeometry(0, 0, ClientWidth, ImageHeight);
+  Image1->setAttribute(Qt::WA_TranslucentBackground);
+  Image1->setPixmap(windowPicture());
+
+  RzPanel1 = new GradientPanel(this);
+  RzPanel1->setGeometry(0, ImageHeight, ClientWidth, ClientHeight - ImageHeight);
+
+  RzLabel1 = fixedLabel(RzPanel1, QStringLiteral("Overall Progress"), QRect(6, 2, 160, 13), Qt::AlignLeft, false);
+  lblOverall = fixedLabel(RzPanel1, {}, QRect(174, 2, 93, 13), Qt::AlignRight, true);
+  progressOverall = new QProgressBar(RzPanel1);
+  progressOverall->setGeometry(6, 15, 261, 16);
+  progressOverall->setStyleSheet(QString::fromLatin1(ProgressStyle));
+  progressOverall->setFormat(QStringLiteral("%v / %m"));
+  progressOverall->setRange(0, 1);
+  progressOverall->setValue(0);
+
+  RzLabel2 = fixedLabel(RzPanel1, QStringLiteral("Current File Progress"), QRect(5, 35, 110, 13), Qt::AlignLeft, false);
+  lblCurrentFile = fixedLabel(RzPanel1, {}, QRect(117, 35, 150, 13), Qt::AlignRight, true);
+  progressCurrent = new QProgressBar(RzPanel1);
+  progressCurrent->setGeometry(6, 48, 261, 16);
+  progressCurrent->setStyleSheet(QString::fromLatin1(ProgressStyle));
+  progressCurrent->setRange(0, 100);
+  progressCurrent->setValue(0);
+
+  lblMessage = fixedLabel(RzPanel1, {}, QRect(6, 65, 261, 26), Qt::AlignCenter, true);
+  lblMessage->setWordWrap(true);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+  }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Only the first showing runs the update; later activations (after a message box) do nothing.
+  if (!activated_) {
+    activated_ = true;
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The window has no close button; while the update runs it stays, so files are never left half replaced.
+  if (!finished_ && threadUpdate_.joinable() && !updateDone_.load()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TfrmMain::FormActivate() {
+  updater_ = options_.publicKeyHex.empty() ? std::make_unique<webUpdater>()
+                                           : std::make_unique<webUpdater>(options_.publicKeyHex);
+  updater_->OnFileStart = [this](int index, const QString& name, std::int64_t size) {
+    UpdaterFileStart(index, name, size);
+  };
+  updater_->OnProgress = [this](std::int64_t count) { UpdaterProgress(count); };
+
+  appFolder_ = options_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appFolder;
+  if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
+
+  proxySettings_ = ReadProxySettings(appFolder_);
+  updateUserName_ = ReadUpdateUserName(appFolder_);
+  if (proxySettings_.UseProxy)
+    updater_->SetProxy(proxySettings_.Host, proxySettings_.Port, proxySettings_.UserName, proxySettings_.Password,
+                       proxySettings_.BasicAuthentication);
+
+  threadUpdate_ = std::thread([this] { threadUpdateRun(); });
+}
+
+void TfrmMain::post(int code, QString text) {
+  UpdateProgress message;
+  message.code = code;
+  message.statusText = std::move(text);
+  message.currentFileName = currentFileName_;
+  message.filesTotal = filesTotal_.load();
+  message.fileIndex = fileIndex_.load();
+  message.currentSize = currentSize_.load();
+  message.sizeBefore = sizeBefore_.load();
+  message.currentCount = currentCount_.load();
+  // A queued call on the UI thread; Qt drops it when the window is gone.
+  QMetaObject::invokeMethod(this, [this, message] { WMUpdateProgress(message); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::threadUpdateRun() {
+  try {
+    const QString listName = UpdateListName(updateUserName_);
+    post(StatusText, QStringLiteral("Checking for updates..."));
+    const int total = updater_->CheckForUpdates(updateServerUrl_, appFolder_, listName);
+    filesTotal_.store(total);
+    if (total < 0) {
+      post(ErrorText, updater_->GetErrorMessage());
+    } else if (total == 0) {
+      post(StatusText, QStringLiteral("Software is up to date."));
+    } else {
+      post(StatusText, QStringLiteral("Downloading updates..."));
+      currentCount_.store(0);
+      sizeBefore_.store(0);
+      post(UpdateStarting);
+      if (updater_->Update(updateServerUrl_, appFolder_, listName))
+        post(StatusText, QStringLiteral("Successfull update."));
+      else
+        post(ErrorText, updater_->GetErrorMessage());
+    }
+  } catch (const std::exception& e) {
+    post(ErrorText, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    post(ErrorText, QStringLiteral("Unknown error during the update."));
+  }
+  updateDone_.store(true);
+  post(UpdateFinished);
+}
+
+void TfrmMain::UpdaterFileStart(int index, const QString& name, std::int64_t size) {
+  currentFileName_ = name;
+  fileIndex_.store(index);
+  currentSize_.store(size);
+  sizeBefore_.fetch_add(size);
+  post(FileBegins);
+}
+
+void TfrmMain::UpdaterProgress(std::int64_t count) {
+  currentCount_.store(count);
+  post(FileProgress);
+}
+
+void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
+  switch (m.code) {
+    case UpdateStarting:
+      lblOverall->clear();
+      lblCurrentFile->clear();
+      progressOverall->setRange(0, m.filesTotal > 0 ? m.filesTotal : 1);
+      progressOverall->setValue(0);
+      break;
+    case FileBegins:
+      progressOverall->setValue(m.fileIndex);
+      progressCurrent->setValue(0);
+      lblCurrentFile->setText(m.currentFileName);
+      break;
+    case FileProgress:
+      lblOverall->setText(QString::number(OverallKilobytes(m.sizeBefore, m.currentCount, m.currentSize)) +
+                          QStringLiteral(" KB"));
+      progressCurrent->setValue(CurrentFilePercent(m.currentCount, m.currentSize));
+      break;
+    case StatusText:
+      lblMessage->setStyleSheet(QString::fromLatin1(GreenText));
+      lblMessage->setText(m.statusText);
+      break;
+    case ErrorText:
+      errorBoxOpen_ = true;
+      showMessage(m.statusText);
+      errorBoxOpen_ = false;
+      lblMessage->setStyleSheet(QString::fromLatin1(RedText));
+      lblMessage->setText(m.statusText);
+      if (workerFinished_) beginFinish();  // the worker ended while the box was open
+      break;
+    case UpdateFinished:
+      if (threadUpdate_.joinable()) threadUpdate_.join();  // it has posted its last message
+      workerFinished_ = true;
+      if (!errorBoxOpen_) beginFinish();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmMain::showMessage(const QString& text) {
+  if (options_.showMessage) {
+    options_.showMessage(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void TfrmMain::beginFinish() {
+  if (finishing_) return;
+  finishing_ = true;
+  QTimer::singleShot(options_.finishDelayMs, this, [this] {
+    QTimer::singleShot(options_.startDelayMs, this, [this] { StartMainProgram(); });
+  });
+}
+
+void TfrmMain::StartMainProgram() {
+  const QString command = updater_ ? updater_->StartCommand() : QString();
+  const StartPlan plan = PlanStart(appFolder_, command);
+  if (!plan.ok) {
+    showMessage(plan.error);
+  } else if (!options_.starter(plan.programFile, plan.arguments, appFolder_)) {
+    showMessage(QStringLiteral("Program '%1' can not be started!").arg(plan.programFile));
+  }
+  updater_.reset();
+  finished_ = true;
+  emit launcherFinished();
+  close();
+}
+
+void TfrmMain::FormDestroy() {
+  if (threadUpdate_.joinable()) {
+    if (updater_) updater_->Abort();
+    threadUpdate_.join();
+  }
+}
+
+}  // namespace tdw::launcher

@@ -1,0 +1,26 @@
+// The launcher: brings the viewer's installation in its own folder up to date, then starts the viewer.
+#include "launcher/frmmain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <clocale>
+#include <exception>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  // The viewer uses the same name, so both programs share one group on the task bar.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tidewise"));
+  QApplication::setApplicationName(QStringLiteral("Tidewise - Launcher"));
+  try {
+    tdw::launcher::TfrmMain window;
+    window.show();
+    return app.exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QStringLiteral("Tidewise - Launcher"), QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    QMessageBox::critical(nullptr, QStringLiteral("Tidewise - Launcher"), QString());
+  }
+  return 1;
+}
