@@ -94,7 +94,7 @@ void GradientPanel::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), g);
 }
 
-TfrmMain::TfrmMain(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+TfrmMain::TfrmMain(LauncherOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   if (!options_.starter) options_.starter = DetachedProgramStarter();
   updateServerUrl_ = options_.updateServerUrl.isEmpty() ? DefaultUpdateServerUrl() : options_.updateServerUrl;
   buildControls();

@@ -66,21 +66,22 @@ class GradientPanel : public QWidget {
   void paintEvent(QPaintEvent*) override;
 };
 
+struct LauncherOptions {
+  QString appFolder;        // empty: the launcher's program folder
+  QString updateServerUrl;  // empty: DefaultUpdateServerUrl()
+  std::string publicKeyHex; // empty: the build's update key
+  ProgramStarter starter;   // empty: DetachedProgramStarter()
+  std::function<void(const QString&)> showMessage;  // empty: a modal message box
+  int finishDelayMs = 1000; // the last status stays readable for a moment
+  int startDelayMs = 500;
+};
+
 class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
-  struct Options {
-    QString appFolder;        // empty: the launcher's program folder
-    QString updateServerUrl;  // empty: DefaultUpdateServerUrl()
-    std::string publicKeyHex; // empty: the build's update key
-    ProgramStarter starter;   // empty: DetachedProgramStarter()
-    std::function<void(const QString&)> showMessage;  // empty: a modal message box
-    int finishDelayMs = 1000; // the last status stays readable for a moment
-    int startDelayMs = 500;
-  };
 
-  explicit TfrmMain(Options options = {}, QWidget* parent = nullptr);
+  explicit TfrmMain(LauncherOptions options = LauncherOptions(), QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // The window's controls, top to bottom.
@@ -120,7 +121,7 @@ class TfrmMain : public QWidget {
   void showMessage(const QString& text);
   void buildControls();
 
-  Options options_;
+  LauncherOptions options_;
   QString updateServerUrl_;
   QString appFolder_;
   QString updateUserName_;

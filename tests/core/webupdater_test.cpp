@@ -1,0 +1,290 @@
+#include "core/webupdater.h"
+
+#include "support/fake_update_server.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using tdw::UpdateEngine;
+using tdw::webUpdater;
+using tdw::test::FakeUpdateServer;
+using tdw::test::md5Of;
+using tdw::test::pathOf;
+using tdw::test::readBytes;
+using tdw::test::writeBytes;
+
+namespace {
+
+// The viewer's list lives at <base>/index.php, its files at <base>/files/<name>.
+class ViewerUpdater : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    dest = pathOf(dir);
+    destText = dir.path();
+  }
+
+  QString base() const { return server.qurl("/upd"); }
+  void serveList(const std::string& body) { server.setSignedList("/upd/index.php", body, UpdateEngine::ListKind::Pairs); }
+  void serveFile(const std::string& name, const std::string& bytes) { server.setBody("/upd/files/" + name, bytes); }
+
+  bool update(webUpdater& u) { return u.Update(base(), destText, QStringLiteral("index.php")); }
+
+  std::vector<std::string> fileRequests() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests())
+      if (r.rfind("/upd/files/", 0) == 0) out.push_back(r);
+    return out;
+  }
+
+  FakeUpdateServer server;
+  QTemporaryDir dir;
+  fs::path dest;
+  QString destText;
+  webUpdater updater{server.keys().publicKeyHex};
+};
+
+TEST_F(ViewerUpdater, UpToDateListChangesNothing) {
+  writeBytes(dest / "tidewise", "launcher v1");
+  writeBytes(dest / "readme.txt", "hello");
+  serveList("tidewise\n" + md5Of("launcher v1") + "\r\n  readme.txt  \n" + md5Of("hello") + "\n");
+
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 0) << updater.LastError().toStdString();
+  EXPECT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_TRUE(updater.LastError().isEmpty());
+  EXPECT_FALSE(fs::exists(dest / "temp"));
+  EXPECT_FALSE(fs::exists(dest / "test.f"));
+  EXPECT_TRUE(fileRequests().empty());
+}
+
+TEST_F(ViewerUpdater, ChangedAndMissingFilesAreReplacedWithEvents) {
+  writeBytes(dest / "tidewise", "launcher v1");
+  fs::permissions(dest / "tidewise", fs::perms(0755), fs::perm_options::replace);
+  writeBytes(dest / "keep.txt", "same");
+  const std::string v2 = "launcher v2, a little longer";
+  const std::string helper = std::string("\x7f" "ELF helper program", 22);
+  // Digests in upper case are compared in lower case.
+  std::string upper = md5Of(v2);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  serveList("tidewise\n" + upper + "\nkeep.txt\n" + md5Of("same") + "\nhelper\n" + md5Of(helper) + "\n");
+  serveFile("tidewise", v2);
+  serveFile("helper", helper);
+
+  std::vector<std::string> events;
+  updater.OnUpdateStart = [&](int n) { events.push_back("start " + std::to_string(n)); };
+  updater.OnFileStart = [&](int i, const QString& name, std::int64_t size) {
+    events.push_back("file " + std::to_string(i) + " " + name.toStdString() + " " + std::to_string(size));
+  };
+  std::int64_t lastProgress = -1;
+  updater.OnProgress = [&](std::int64_t bytes) { lastProgress = bytes; };
+
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+  EXPECT_EQ(readBytes(dest / "helper"), helper);
+  EXPECT_EQ(readBytes(dest / "keep.txt"), "same");
+  // No events for the list; one start, then each file with its index and size.
+  const std::vector<std::string> expected = {"start 2", "file 1 tidewise " + std::to_string(v2.size()),
+                                             "file 2 helper " + std::to_string(helper.size())};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(lastProgress, static_cast<std::int64_t>(helper.size()));
+  // A replaced program stays runnable; a new program becomes runnable.
+  EXPECT_EQ(fs::status(dest / "tidewise").permissions() & fs::perms::mask, fs::perms(0755));
+  EXPECT_EQ(fs::status(dest / "helper").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(fileRequests(), (std::vector<std::string>{"/upd/files/tidewise", "/upd/files/helper"}));
+  ASSERT_EQ(updater.Files().size(), 2u);
+  EXPECT_EQ(updater.Files()[0].MD5.toStdString(), md5Of(v2));
+}
+
+TEST_F(ViewerUpdater, ListIsRefusedUnlessSignedWithTheUpdateKey) {
+  writeBytes(dest / "tidewise", "launcher v1");
+  const std::string list = "tidewise\n" + md5Of("evil") + "\n";
+  serveFile("tidewise", "evil");
+  const auto otherKey = tdw::generateEd25519KeyPair().value();
+  const std::string invalid = "Signature of the update list is not valid!";
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> signature;  // nullopt: none served
+    std::string expectedStart;
+  } cases[] = {
+      {"signed by another key",
+       tdw::signEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::Pairs, list), otherKey.privateKeyHex).value(),
+       invalid},
+      {"signature of another list",
+       tdw::signEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::Pairs, "tidewise\n"),
+                        server.keys().privateKeyHex)
+           .value(),
+       invalid},
+      {"signed as the launcher's list",
+       tdw::signEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::WithHeader, list),
+                        server.keys().privateKeyHex)
+           .value(),
+       invalid},
+      {"garbage", std::string("not a signature"), invalid},
+      {"no signature", std::nullopt, "Signature of the update list can not be downloaded! "},
+  };
+  for (const auto& c : cases) {
+    server.setBody("/upd/index.php", list);
+    if (c.signature)
+      server.setBody("/upd/index.php.sig", *c.signature);
+    else
+      server.remove("/upd/index.php.sig");
+    server.clearRequests();
+    EXPECT_FALSE(update(updater)) << c.what;
+    EXPECT_EQ(updater.LastError().toStdString().rfind(c.expectedStart, 0), 0u)
+        << c.what << ": " << updater.LastError().toStdString();
+    EXPECT_TRUE(updater.Files().empty()) << c.what;
+    EXPECT_TRUE(fileRequests().empty()) << c.what;
+    EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1") << c.what;
+  }
+}
+
+TEST_F(ViewerUpdater, WrongDigestReplacesNothing) {
+  writeBytes(dest / "a.bin", "old a");
+  writeBytes(dest / "b.bin", "old b");
+  serveList("a.bin\n" + md5Of("new a") + "\nb.bin\n" + md5Of("new b") + "\n");
+  serveFile("a.bin", "new a");
+  serveFile("b.bin", "tampered b");
+
+  EXPECT_FALSE(update(updater));
+  EXPECT_EQ(updater.LastError(), QStringLiteral("File 'b.bin' is corrupted! Wrong CRC after download!"));
+  // The good download waits in the temporary folder; no installed file was touched.
+  EXPECT_EQ(readBytes(dest / "a.bin"), "old a");
+  EXPECT_EQ(readBytes(dest / "b.bin"), "old b");
+  EXPECT_EQ(readBytes(dest / "temp" / "a.bin"), "new a");
+}
+
+TEST_F(ViewerUpdater, MissingFileWithEmptyDigestFailsTheCheck) {
+  serveList("new.txt\n");  // a name without its digest line
+  serveFile("new.txt", "content");
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 1);
+  EXPECT_FALSE(update(updater));
+  EXPECT_EQ(updater.LastError(), QStringLiteral("File 'new.txt' is corrupted! Wrong CRC after download!"));
+  EXPECT_FALSE(fs::exists(dest / "new.txt"));
+}
+
+TEST_F(ViewerUpdater, FileNamesMustStayInTheFolder) {
+  const char* names[] = {"../tdw_escape_probe", "/etc/passwd", "sub/x", "..", ".", "a/../../tdw_escape_probe"};
+  for (const char* name : names) {
+    serveList(std::string("ok.txt\n") + md5Of("ok") + "\n" + name + "\n" + md5Of("bad") + "\n");
+    serveFile("ok.txt", "ok");
+    server.clearRequests();
+    EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1) << name;
+    EXPECT_EQ(updater.LastError(), QStringLiteral("File name '%1' in the update list is not allowed!").arg(name)) << name;
+    EXPECT_FALSE(update(updater)) << name;
+    EXPECT_TRUE(fileRequests().empty()) << name;
+    EXPECT_FALSE(fs::exists(dest / "ok.txt")) << name;
+  }
+  EXPECT_FALSE(fs::exists(dest.parent_path() / "tdw_escape_probe"));
+}
+
+TEST_F(ViewerUpdater, InterruptedDownloadKeepsTheInstalledFile) {
+  writeBytes(dest / "tidewise", "launcher v1");
+  const std::string v2(200000, 'z');
+  serveList("tidewise\n" + md5Of(v2) + "\n");
+  server.set("/upd/files/tidewise", FakeUpdateServer::Reply{200, v2, 1000, {}});
+
+  EXPECT_FALSE(update(updater));
+  EXPECT_FALSE(updater.LastError().isEmpty());
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1");
+  // The next run, with the full file served, completes.
+  serveFile("tidewise", v2);
+  EXPECT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+}
+
+TEST_F(ViewerUpdater, FailureTexts) {
+  // Destination missing.
+  const QString missing = destText + "/nope";
+  EXPECT_FALSE(updater.Update(base(), missing, "index.php"));
+  EXPECT_EQ(updater.LastError(), "Destination directory '" + missing + "' does not exist!");
+  EXPECT_EQ(updater.GetFileList(base(), missing, "index.php"), -1);
+  EXPECT_EQ(updater.LastError(), "Destination directory '" + missing + "' does not exist!");
+  EXPECT_TRUE(server.requests().empty());
+
+  // The list is not there: the client's text.
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_NE(updater.LastError().indexOf("404"), -1) << updater.LastError().toStdString();
+
+  // "temp" is taken by a file.
+  serveList("a.bin\n" + md5Of("a") + "\n");
+  serveFile("a.bin", "a");
+  writeBytes(dest / "temp", "in the way");
+  EXPECT_FALSE(update(updater));
+  EXPECT_EQ(updater.LastError(), "Temporary directory '" + destText + "/temp' can not be created!");
+  fs::remove(dest / "temp");
+
+  // A redirect is not followed.
+  server.set("/upd/files/a.bin", FakeUpdateServer::Reply{302, "", std::string::npos, server.url("/elsewhere")});
+  EXPECT_FALSE(update(updater));
+  EXPECT_FALSE(fs::exists(dest / "a.bin"));
+  EXPECT_FALSE(server.requested("/elsewhere"));
+
+  // An installed file without write permission stops the run before anything is replaced.
+  serveList("a.bin\n" + md5Of("a") + "\nb.bin\n" + md5Of("b") + "\n");
+  serveFile("a.bin", "a");
+  serveFile("b.bin", "b");
+  writeBytes(dest / "b.bin", "old b");
+  fs::permissions(dest / "b.bin", fs::perms(0444), fs::perm_options::replace);
+  EXPECT_FALSE(update(updater));
+  EXPECT_EQ(updater.LastError(), QStringLiteral("File 'b.bin' is ReadOnly!"));
+  EXPECT_FALSE(fs::exists(dest / "a.bin"));
+  EXPECT_EQ(readBytes(dest / "b.bin"), "old b");
+}
+
+TEST_F(ViewerUpdater, ReadOnlyDestinationIsReportedBeforeAnyRequest) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  fs::permissions(dest, fs::perms(0555), fs::perm_options::replace);
+  EXPECT_FALSE(update(updater));
+  fs::permissions(dest, fs::perms(0755), fs::perm_options::replace);
+  EXPECT_EQ(updater.LastError(), "Destination directory '" + destText + "' is ReadOnly!");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// The poll thread's check of the launcher's files: retried after a failure, never again after a success.
+class LauncherFilesCheck : public ViewerUpdater {
+ protected:
+  void SetUp() override {
+    ViewerUpdater::SetUp();
+    tdw::ResetLauncherUpdateForTesting();
+    request.baseUrl = base();
+    request.programFolder = destText + "/";
+    request.publicKeyHex = server.keys().publicKeyHex;
+  }
+  void TearDown() override { tdw::ResetLauncherUpdateForTesting(); }
+  tdw::LauncherUpdateRequest request;
+};
+
+TEST_F(LauncherFilesCheck, RetriesUntilOneCheckSucceeds) {
+  // No list yet: the check fails and is tried again after the next poll.
+  EXPECT_FALSE(tdw::CheckLauncherFiles(request));
+  EXPECT_FALSE(tdw::launcherUpdateChecked.load());
+  EXPECT_TRUE(server.requested("/upd/index.php"));
+
+  serveList("tidewise\n" + md5Of("launcher v2") + "\n");
+  serveFile("tidewise", "launcher v2");
+  EXPECT_TRUE(tdw::CheckLauncherFiles(request));
+  EXPECT_TRUE(tdw::launcherUpdateChecked.load());
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v2");
+
+  server.clearRequests();
+  EXPECT_TRUE(tdw::CheckLauncherFiles(request));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(LauncherFilesCheck, AbortEndsTheChecking) {
+  tdw::AbortLauncherUpdate();
+  serveList("tidewise\n" + md5Of("launcher v2") + "\n");
+  serveFile("tidewise", "launcher v2");
+  EXPECT_FALSE(tdw::CheckLauncherFiles(request));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(LauncherFilesCheckUrl, PointsAtTheUpdateServer) {
+  EXPECT_TRUE(tdw::LauncherUpdateBaseUrl().endsWith("/updates-tdw-launcher"));
+  EXPECT_TRUE(tdw::LauncherUpdateBaseUrl().startsWith("http://"));
+}
+
+}  // namespace
