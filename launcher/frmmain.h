@@ -96,6 +96,7 @@ class TfrmMain : public QWidget {
   QLabel* lblMessage = nullptr;
 
   bool finished() const { return finished_; }
+  bool workerFinished() const { return workerFinished_; }
   const QString& appFolder() const { return appFolder_; }
   const PROXYTYPE& proxySettings() const { return proxySettings_; }
   const QString& updateUserName() const { return updateUserName_; }

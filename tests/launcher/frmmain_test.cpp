@@ -1,0 +1,239 @@
+#include "launcher/frmmain.h"
+
+#include "dataserver/updates.h"
+#include "support/fake_update_server.h"
+#include "tdw_build_settings.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using tdw::UpdateEngine;
+using tdw::launcher::LauncherOptions;
+using tdw::launcher::TfrmMain;
+using tdw::test::FakeUpdateServer;
+using tdw::test::md5Of;
+using tdw::test::pathOf;
+using tdw::test::readBytes;
+using tdw::test::writeBytes;
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+TEST(LauncherProgress, SixtyFourBitArithmetic) {
+  struct Case {
+    std::int64_t count, size;
+    int percent;
+  } percents[] = {
+      {0, 0, 0},                        // no size sent: no division
+      {500, 0, 0},
+      {0, 1000, 0},
+      {500, 1000, 50},
+      {1000, 1000, 100},
+      {21474837, 21474837 * 2, 50},     // beyond where count * 100 leaves 32 bits
+      {1500000000, 3000000000, 50},
+      {3000000000, 3000000000, 100},
+      {6000000000, 3000000000, 100},    // more than announced
+  };
+  for (const auto& c : percents)
+    EXPECT_EQ(tdw::launcher::CurrentFilePercent(c.count, c.size), c.percent) << c.count << "/" << c.size;
+
+  // Kilobytes of everything begun so far, the current file counted by what has arrived.
+  EXPECT_EQ(tdw::launcher::OverallKilobytes(2048, 0, 1024), 1);
+  EXPECT_EQ(tdw::launcher::OverallKilobytes(0, 0, 0), 0);
+  const std::int64_t fiveGiB = std::int64_t{5} << 30;
+  EXPECT_EQ(tdw::launcher::OverallKilobytes(fiveGiB + 4096, 2048, 4096), (fiveGiB + 2048) / 1024);
+}
+
+TEST(LauncherListName, UserNameIsEncoded) {
+  EXPECT_EQ(tdw::launcher::UpdateListName(""), "update.php?params=1");
+  EXPECT_EQ(tdw::launcher::UpdateListName("demo"), "update.php?params=1&username=demo");
+  EXPECT_EQ(tdw::launcher::UpdateListName("a&params=2 #x"), "update.php?params=1&username=a%26params%3D2%20%23x");
+  EXPECT_TRUE(tdw::launcher::DefaultUpdateServerUrl().endsWith("/updates"));
+}
+
+// The window against a scripted server, with a recording program starter and message display.
+class LauncherWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = pathOf(dir);
+  }
+
+  LauncherOptions options() {
+    LauncherOptions o;
+    o.appFolder = dir.path();
+    o.updateServerUrl = server.qurl("/updates");
+    o.publicKeyHex = server.keys().publicKeyHex;
+    o.starter = [this](const QString& program, const QStringList& args, const QString& workDir) {
+      starts.push_back({program, args, workDir});
+      return true;
+    };
+    o.showMessage = [this](const QString& text) { messages.push_back(text); };
+    o.finishDelayMs = 0;
+    o.startDelayMs = 0;
+    return o;
+  }
+
+  void serveList(const std::string& body) {
+    server.setSignedList("/updates/update.php", body, UpdateEngine::ListKind::WithHeader);
+  }
+
+  void run(TfrmMain& window) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.finished(); }, WaitMs));
+  }
+
+  struct Start {
+    QString program;
+    QStringList args;
+    QString workDir;
+  };
+  FakeUpdateServer server;
+  QTemporaryDir dir{QDir::tempPath() + "/launcher-app-XXXXXX"};  // a "-" in the folder's path
+  fs::path folder;
+  std::vector<Start> starts;
+  std::vector<QString> messages;
+};
+
+TEST_F(LauncherWindow, UpToDateStartsTheDefaultViewer) {
+  writeBytes(folder / "tdw", "viewer");
+  serveList("/files/\n\ntdw\n" + md5Of("viewer") + "\n");  // no start command in the list
+  TfrmMain window(options());
+  run(window);
+
+  EXPECT_EQ(window.lblMessage->text(), "Software is up to date.");
+  EXPECT_TRUE(window.lblMessage->styleSheet().contains("0, 128, 0"));
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].program, dir.path() + "/tdw");
+  EXPECT_TRUE(starts[0].args.isEmpty());
+  EXPECT_EQ(starts[0].workDir, dir.path() + "/");
+  EXPECT_FALSE(window.isVisible());
+  // Without tdw.ini the default account name is sent.
+  EXPECT_EQ(window.updateUserName(), QString::fromUtf8(tdw::build::DefaultUser));
+}
+
+TEST_F(LauncherWindow, DownloadsShowProgressThenStartTheListedProgram) {
+  writeBytes(folder / "tdw", "viewer v1");
+  const std::string v2(300000, 'v');
+  const std::string lib(5000, 'l');
+  serveList("/files/\ntdw -x -y\ntdw\n" + md5Of(v2) + "\nlib.so\n" + md5Of(lib) + "\n");
+  server.setBody("/updates/files/tdw", v2);
+  server.setBody("/updates/files/lib.so", lib);
+  TfrmMain window(options());
+  run(window);
+
+  EXPECT_EQ(window.lblMessage->text(), "Successfull update.");
+  EXPECT_EQ(readBytes(folder / "tdw"), v2);
+  EXPECT_EQ(readBytes(folder / "lib.so"), lib);
+  EXPECT_EQ(window.progressOverall->maximum(), 2);
+  EXPECT_EQ(window.progressOverall->value(), 2);
+  EXPECT_EQ(window.lblCurrentFile->text(), "lib.so");
+  EXPECT_EQ(window.progressCurrent->value(), 100);
+  EXPECT_EQ(window.lblOverall->text(), QString::number((v2.size() + lib.size()) / 1024) + " KB");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].program, dir.path() + "/tdw");
+  EXPECT_EQ(starts[0].args, (QStringList{"-x", "-y"}));
+}
+
+TEST_F(LauncherWindow, ErrorIsShownThenTheInstalledViewerStartsOnce) {
+  writeBytes(folder / "tdw", "viewer");
+  // No list on the server. The message box stays open a while; the viewer must wait for it.
+  std::size_t startsWhileBoxOpen = 99;
+  TfrmMain* shown = nullptr;
+  auto o = options();
+  o.showMessage = [&](const QString& text) {
+    messages.push_back(text);
+    // The box stays open, its event loop running, until the worker has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->workerFinished(); }, WaitMs));
+    startsWhileBoxOpen = starts.size();
+  };
+  TfrmMain window(o);
+  shown = &window;
+  run(window);
+
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].indexOf("404"), -1) << messages[0].toStdString();
+  EXPECT_EQ(window.lblMessage->text(), messages[0]);
+  EXPECT_TRUE(window.lblMessage->styleSheet().contains("255, 0, 0"));
+  EXPECT_EQ(startsWhileBoxOpen, 0u);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].program, dir.path() + "/tdw");
+
+  // Showing the window again runs nothing a second time.
+  server.clearRequests();
+  window.show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(starts.size(), 1u);
+}
+
+TEST_F(LauncherWindow, MissingProgramIsReported) {
+  serveList("/files/\nviewer -x\n");
+  TfrmMain window(options());
+  run(window);
+  EXPECT_TRUE(starts.empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "File '" + dir.path() + "/viewer' does not exist!");
+}
+
+TEST_F(LauncherWindow, EmptyUserNameSendsNone) {
+  writeBytes(folder / "tdw.ini", "[Main]\r\nUserName=\r\n");
+  serveList("/files/\n\n");
+  TfrmMain window(options());
+  run(window);
+  EXPECT_TRUE(window.updateUserName().isEmpty());
+  EXPECT_TRUE(server.requested("/updates/update.php"));
+}
+
+// The whole road: the stand-in server's update routes serve a stand-in viewer, the launcher installs it,
+// makes it runnable and starts it from its folder with the listed parameters.
+TEST(LauncherEndToEnd, InstallsAndStartsTheStandInViewer) {
+  QTemporaryDir serverDir;
+  QTemporaryDir appDir(QDir::tempPath() + "/launcher-app-XXXXXX");
+  ASSERT_TRUE(serverDir.isValid() && appDir.isValid());
+  const fs::path files = pathOf(serverDir) / "updates" / "files";
+  fs::create_directories(files);
+  fs::copy_file(TDW_FAKE_VIEWER, files / "tdw");
+  writeBytes(pathOf(serverDir) / "updates" / "start-command", "tdw -name \"two words\" -z\n");
+
+  // Signed with the build's own key when this build made one, so the launcher's built-in key is used.
+  std::string signingKey = tdw::readUpdateSigningKey(tdw::build::UpdateSigningKeyFile);
+  std::string publicKey;
+  if (signingKey.empty()) {
+    const auto pair = tdw::generateEd25519KeyPair().value();
+    signingKey = pair.privateKeyHex;
+    publicKey = pair.publicKeyHex;
+  }
+  tdw::test::LoopbackHttp http;
+  tdw::registerUpdateRoutes(http.server(), {pathOf(serverDir), signingKey});
+  http.start();
+
+  LauncherOptions o;
+  o.appFolder = appDir.path();
+  o.updateServerUrl = QString::fromStdString(http.url("/updates"));
+  o.publicKeyHex = publicKey;
+  std::vector<QString> messages;
+  o.showMessage = [&](const QString& text) { messages.push_back(text); };
+  o.finishDelayMs = 0;
+  o.startDelayMs = 0;
+  TfrmMain window(o);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.finished(); }, WaitMs));
+  EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+  EXPECT_EQ(window.lblMessage->text(), "Successfull update.");
+
+  const fs::path started = pathOf(appDir) / "started.txt";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, WaitMs));
+  const std::string expected = "cwd=" + appDir.path().toStdString() + "\narg=-name\narg=two words\narg=-z\n";
+  EXPECT_EQ(readBytes(started), expected);
+  EXPECT_NE(fs::status(pathOf(appDir) / "tdw").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+}  // namespace
