@@ -116,6 +116,7 @@ TEST_F(LauncherWindow, UpToDateStartsTheDefaultViewer) {
   EXPECT_FALSE(window.isVisible());
   // Without tdw.ini the default account name is sent.
   EXPECT_EQ(window.updateUserName(), QString::fromUtf8(tdw::build::DefaultUser));
+  EXPECT_EQ(server.targets().at(0), std::string("/updates/update.php?params=1&username=") + tdw::build::DefaultUser);
 }
 
 TEST_F(LauncherWindow, DownloadsShowProgressThenStartTheListedProgram) {
@@ -189,7 +190,7 @@ TEST_F(LauncherWindow, EmptyUserNameSendsNone) {
   TfrmMain window(options());
   run(window);
   EXPECT_TRUE(window.updateUserName().isEmpty());
-  EXPECT_TRUE(server.requested("/updates/update.php"));
+  EXPECT_EQ(server.targets().at(0), "/updates/update.php?params=1");
 }
 
 // The whole road: the stand-in server's update routes serve a stand-in viewer, the launcher installs it,

@@ -63,6 +63,12 @@ class FakeUpdateServer {
   void clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    targets_.clear();
+  }
+  // Request targets as sent, with their queries.
+  std::vector<std::string> targets() const {
+    std::lock_guard lock(mutex_);
+    return targets_;
   }
   bool requested(const std::string& path) const {
     for (const auto& r : requests())
@@ -76,6 +82,7 @@ class FakeUpdateServer {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(req.path);
+      targets_.push_back(req.target);
       auto it = replies_.find(req.path);
       if (it != replies_.end()) reply = it->second;
     }
@@ -106,6 +113,7 @@ class FakeUpdateServer {
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::vector<std::string> requests_;
+  std::vector<std::string> targets_;
   LoopbackHttp http_;  // last: stopped first, while the handler's state still exists
 };
 

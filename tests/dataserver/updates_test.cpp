@@ -1,0 +1,104 @@
+#include "dataserver/updates.h"
+
+#include "core/webupdater.h"
+#include "platform/httpclient.h"
+#include "support/fake_update_server.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using tdw::UpdateEngine;
+using tdw::test::md5Of;
+using tdw::test::pathOf;
+using tdw::test::readBytes;
+using tdw::test::writeBytes;
+
+namespace {
+
+class UpdateRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(serverDir.isValid());
+    root = pathOf(serverDir);
+    fs::create_directories(root / "updates" / "files");
+    fs::create_directories(root / "updates-tdw-launcher" / "files");
+    tdw::registerUpdateRoutes(http.server(), {root, keys.privateKeyHex});
+    http.start();
+  }
+
+  std::string get(const std::string& target, long* status = nullptr) {
+    tdw::HttpClient client;
+    std::string body;
+    client.get(http.url(target), body);
+    if (status) *status = client.status();
+    return body;
+  }
+
+  tdw::Ed25519KeyPair keys = tdw::generateEd25519KeyPair().value();
+  QTemporaryDir serverDir;
+  fs::path root;
+  tdw::test::LoopbackHttp http;
+};
+
+TEST_F(UpdateRoutes, ListsNameTheVisibleFilesAndAreSigned) {
+  writeBytes(root / "updates" / "files" / "tdw", "viewer");
+  writeBytes(root / "updates" / "files" / "json.dat", "data");
+  writeBytes(root / "updates" / "files" / ".hidden", "x");
+  fs::create_directory(root / "updates" / "files" / "subfolder");
+  writeBytes(root / "updates-tdw-launcher" / "files" / "tidewise", "launcher");
+
+  const std::string viewerList = get("/updates/update.php?params=1&username=demo");
+  EXPECT_EQ(viewerList, "/files/\ntdw\njson.dat\n" + md5Of("data") + "\ntdw\n" + md5Of("viewer") + "\n");
+  EXPECT_TRUE(tdw::verifyEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::WithHeader, viewerList),
+                                 get("/updates/update.php.sig?params=1&username=demo"), keys.publicKeyHex));
+
+  const std::string launcherList = get("/updates-tdw-launcher/index.php");
+  EXPECT_EQ(launcherList, "tidewise\n" + md5Of("launcher") + "\n");
+  const std::string sig = get("/updates-tdw-launcher/index.php.sig");
+  EXPECT_TRUE(tdw::verifyEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::Pairs, launcherList), sig,
+                                 keys.publicKeyHex));
+  EXPECT_FALSE(tdw::verifyEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::WithHeader, launcherList), sig,
+                                  keys.publicKeyHex));
+
+  // The start command comes from its own file.
+  writeBytes(root / "updates" / "start-command", "  tdw -u  \nignored\n");
+  EXPECT_EQ(get("/updates/update.php").substr(0, 15), "/files/\ntdw -u\n");
+}
+
+TEST_F(UpdateRoutes, ServesOnlyFilesOfTheFolders) {
+  writeBytes(root / "updates" / "files" / "tdw", "viewer");
+  writeBytes(root / "updates" / "secret", "not served");
+  long status = 0;
+  EXPECT_EQ(get("/updates/files/tdw", &status), "viewer");
+  EXPECT_EQ(status, 200);
+  for (const char* target : {"/updates/files/..%2Fsecret", "/updates/files/%2E%2E%2Fsecret", "/updates/files/missing",
+                             "/updates/files/.hidden", "/updates-tdw-launcher/files/tdw"}) {
+    EXPECT_EQ(get(target, &status), "") << target;
+    EXPECT_EQ(status, 404) << target;
+  }
+}
+
+TEST_F(UpdateRoutes, ViewerUpdatesTheLauncherFromTheStandInServer) {
+  QTemporaryDir programDir;
+  ASSERT_TRUE(programDir.isValid());
+  writeBytes(pathOf(programDir) / "tidewise", "launcher v1");
+  writeBytes(root / "updates-tdw-launcher" / "files" / "tidewise", "launcher v2");
+
+  tdw::webUpdater updater(keys.publicKeyHex);
+  const QString base = QString::fromStdString(http.url("/updates-tdw-launcher"));
+  ASSERT_TRUE(updater.Update(base, programDir.path() + "/", "index.php")) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(pathOf(programDir) / "tidewise"), "launcher v2");
+  EXPECT_EQ(updater.GetFileList(base, programDir.path(), "index.php"), 0);
+}
+
+TEST(UpdateSigningKey, ReadsOnlyWellFormedKeyFiles) {
+  QTemporaryDir dir;
+  const auto pair = tdw::generateEd25519KeyPair().value();
+  writeBytes(pathOf(dir) / "good.key", pair.privateKeyHex + "\n");
+  writeBytes(pathOf(dir) / "bad.key", "not a key\n");
+  EXPECT_EQ(tdw::readUpdateSigningKey(pathOf(dir) / "good.key"), pair.privateKeyHex);
+  EXPECT_EQ(tdw::readUpdateSigningKey(pathOf(dir) / "bad.key"), "");
+  EXPECT_EQ(tdw::readUpdateSigningKey(pathOf(dir) / "missing.key"), "");
+}
+
+}  // namespace
