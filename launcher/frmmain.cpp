@@ -1,5 +1,6 @@
 #include "launcher/frmmain.h"
 
+#include "platform/fonts.h"
 #include "tdw_build_settings.h"
 
 #include <QCloseEvent>
@@ -107,9 +108,7 @@ void TfrmMain::buildControls() {
   // Single border, no border icons.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(ClientWidth, ClientHeight);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(makeFontByHeight(QStringLiteral("Tahoma"), -11));
 
   Image1 = new QLabel(this);
   Image1->setGeometry(0, 0, ClientWidth, ImageHeight);

@@ -28,7 +28,7 @@ StartPlan PlanStart(const QString& appFolder, const QString& startCommand) {
   plan.programFile = appFolder + parts.program;
   plan.arguments = parts.arguments;
   // Only a program of the launcher's own folder is started: the list cannot point anywhere else.
-  if (!isPlainFileName(parts.program.toStdString())) {
+  if (!isPlainFileName(parts.program)) {
     plan.error = QStringLiteral("Program '%1' is not a file of the folder '%2'!").arg(parts.program, appFolder);
     return plan;
   }

@@ -205,7 +205,7 @@ bool UpdateEngine::ParseList(const std::string& body, const fs::path& dest) {
     const QString name = lines[i];
     const QString digest = i + 1 < lines.size() ? lines[i + 1].toLower() : QString();
     if (name.isEmpty() && digest.isEmpty()) continue;  // blank padding, not an entry
-    if (name == QLatin1String(".") || !isPlainFileName(name.toStdString()))
+    if (!isPlainFileName(name))
       return Fail(QStringLiteral("File name '%1' in the update list is not allowed!").arg(name));
     const fs::path local = dest / name.toStdString();
     std::error_code ec;
