@@ -1,0 +1,1059 @@
+// Drawings, layers, entities, selection, palette and line types of the drawing kit.
+#include "platform/cad/cad_internal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tdw::cad::detail {
+
+namespace {
+std::uint32_t serialCounter = 0;
+
+}  // namespace
+
+std::uint32_t nextSerial() {
+  serialCounter = (serialCounter + 1) & 0x0FFFFFFF;
+  if (serialCounter == 0) serialCounter = 1;
+  return serialCounter;
+}
+
+namespace {
+void fillDefaultPalette(std::array<std::uint32_t, 256>& palette) {
+  // A small default palette: 0 black, 1 to 7 the primary and secondary colours, 8 and 9 greys,
+  // everything else black; 131 (the background) white.
+  palette.fill(0x000000);
+  const std::uint32_t base[] = {0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00,
+                                0xFF0000, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+  std::copy(std::begin(base), std::end(base), palette.begin());
+  palette[131] = 0xFFFFFF;
+}
+}  // namespace
+
+Kit& kit() {
+  // Never destroyed: windows hold Qt objects that must not outlive the application object.
+  static Kit* instance = [] {
+    auto* k = new Kit;
+    fillDefaultPalette(k->palette);
+    return k;
+  }();
+  return *instance;
+}
+
+void resetPalette() { fillDefaultPalette(kit().palette); }
+
+Drawing* drawingOf(CadHandle h) {
+  const HandleParts p = splitHandle(h);
+  if (h == 0 || p.kind != Kind::Drawing || p.slot >= kMaxDrawings) return nullptr;
+  Drawing* d = kit().drawings[p.slot].get();
+  return (d && d->serial == p.serial) ? d : nullptr;
+}
+
+static Drawing* ownerOf(const HandleParts& p) {
+  if (p.slot >= kMaxDrawings) return nullptr;
+  return kit().drawings[p.slot].get();
+}
+
+Window* windowOf(CadHandle h) {
+  const HandleParts p = splitHandle(h);
+  if (h == 0 || p.kind != Kind::Window) return nullptr;
+  Drawing* d = ownerOf(p);
+  if (!d || !d->window || d->window->serial != p.serial) return nullptr;
+  return d->window.get();
+}
+
+Layer* layerOf(CadHandle h, Drawing** drawing) {
+  const HandleParts p = splitHandle(h);
+  if (h == 0 || p.kind != Kind::Layer) return nullptr;
+  Drawing* d = ownerOf(p);
+  if (!d || p.index >= d->layers.size() || d->layers[p.index].serial != p.serial) return nullptr;
+  if (drawing) *drawing = d;
+  return &d->layers[p.index];
+}
+
+Entity* entityOf(CadHandle h, Drawing** drawing, std::uint32_t* index) {
+  const HandleParts p = splitHandle(h);
+  if (h == 0 || p.kind != Kind::Entity) return nullptr;
+  Drawing* d = ownerOf(p);
+  if (!d || p.index >= d->entities.size()) return nullptr;
+  Entity& e = d->entities[p.index];
+  if (e.serial != p.serial || e.erased) return nullptr;
+  if (drawing) *drawing = d;
+  if (index) *index = p.index;
+  return &e;
+}
+
+static Linetype* linetypeOf(CadHandle h, Drawing** drawing, std::uint32_t* index) {
+  const HandleParts p = splitHandle(h);
+  if (h == 0 || p.kind != Kind::Linetype) return nullptr;
+  Drawing* d = ownerOf(p);
+  if (!d || p.index >= d->linetypes.size() || d->linetypes[p.index].serial != p.serial) return nullptr;
+  if (drawing) *drawing = d;
+  if (index) *index = p.index;
+  return &d->linetypes[p.index];
+}
+
+void invalidate(Drawing& d) {
+  if (d.window) d.window->dirty = true;
+}
+
+void updateBounds(Entity& e) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  switch (e.type) {
+    case kPolyline:
+    case kPolygon:
+      if (e.verts.empty()) {
+        x0 = x1 = y0 = y1 = 0;
+      } else {
+        x0 = x1 = e.verts[0].x;
+        y0 = y1 = e.verts[0].y;
+        for (const Point& v : e.verts) {
+          x0 = std::min(x0, v.x);
+          x1 = std::max(x1, v.x);
+          y0 = std::min(y0, v.y);
+          y1 = std::max(y1, v.y);
+        }
+      }
+      break;
+    case kLine:
+      x0 = std::min(e.x, e.x2);
+      x1 = std::max(e.x, e.x2);
+      y0 = std::min(e.y, e.y2);
+      y1 = std::max(e.y, e.y2);
+      break;
+    case kCircle:
+      x0 = e.x - e.radius;
+      x1 = e.x + e.radius;
+      y0 = e.y - e.radius;
+      y1 = e.y + e.radius;
+      break;
+    default:
+      x0 = x1 = e.x;
+      y0 = y1 = e.y;
+  }
+  e.minX = x0;
+  e.minY = y0;
+  e.maxX = x1;
+  e.maxY = y1;
+}
+
+bool drawingBounds(const Drawing& d, double out[4]) {
+  bool any = false;
+  for (const Layer& layer : d.layers) {
+    for (std::uint32_t i : layer.order) {
+      if (i == kNoIndex) continue;
+      const Entity& e = d.entities[i];
+      if (!any) {
+        out[0] = e.minX;
+        out[1] = e.minY;
+        out[2] = e.maxX;
+        out[3] = e.maxY;
+        any = true;
+      } else {
+        out[0] = std::min(out[0], e.minX);
+        out[1] = std::min(out[1], e.minY);
+        out[2] = std::max(out[2], e.maxX);
+        out[3] = std::max(out[3], e.maxY);
+      }
+    }
+  }
+  return any;
+}
+
+std::vector<double> parseLinetype(std::string_view def, bool* ok) {
+  *ok = false;
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+  };
+  def = trim(def);
+  auto upper = [](std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+    return u;
+  };
+  if (def.empty() || upper(def) == "CONTINUOUS" || upper(def) == "SOLID") {
+    *ok = true;
+    return {};
+  }
+  if (def.size() < 4 || upper(def.substr(0, 4)) != "DASH") return {};
+  std::string_view rest = trim(def.substr(4));
+  std::vector<double> dashes;
+  bool positive = false;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find_first_of(", ");
+    std::string_view item = trim(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view{} : trim(rest.substr(comma + 1));
+    if (item.empty()) continue;
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
+    if (ec != std::errc{} || ptr != item.data() + item.size() || !std::isfinite(v) || v < 0 || v > 10000) return {};
+    if (v > 0) positive = true;
+    dashes.push_back(v);
+    if (dashes.size() > 16) return {};
+  }
+  if (dashes.empty() || !positive) return {};
+  if (dashes.size() % 2 == 1) dashes.push_back(dashes.back());  // "DASH 4" = 4 on, 4 off
+  *ok = true;
+  return dashes;
+}
+
+static Linetype makeContinuous() {
+  Linetype lt;
+  lt.serial = nextSerial();
+  lt.name = "CONTINUOUS";
+  lt.definition = "CONTINUOUS";
+  return lt;
+}
+
+void clearContent(Drawing& d) {
+  d.entities.clear();
+  d.entities.shrink_to_fit();
+  d.freeSlots.clear();
+  d.liveCount = 0;
+  d.erasedCount = 0;
+  d.layers.clear();
+  d.curLayer = -1;
+  d.selection.clear();
+  d.vertexList.clear();
+  d.hasExtents = false;
+  d.fonts.clear();
+  invalidate(d);
+}
+
+// ---- grid ---------------------------------------------------------------------------------------
+
+int PlaceGrid::cellOf(double x, double y, bool* isOutside) const {
+  double fx = std::floor((x - x0) / cellW);
+  double fy = std::floor((y - y0) / cellH);
+  const bool out = !(fx >= 0 && fx < nx && fy >= 0 && fy < ny);  // also NaN
+  fx = std::isnan(fx) ? 0 : std::clamp(fx, 0.0, nx - 1.0);
+  fy = std::isnan(fy) ? 0 : std::clamp(fy, 0.0, ny - 1.0);
+  if (isOutside) *isOutside = out;
+  return static_cast<int>(fy) * nx + static_cast<int>(fx);
+}
+
+void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all) {
+  if (e.cell < 0 || !layer.grid.built) {
+    e.cell = -1;
+    return;
+  }
+  auto& cell = layer.grid.cells[static_cast<std::size_t>(e.cell)];
+  const std::uint32_t pos = e.cellPos;
+  if (pos < cell.size()) {
+    const std::uint32_t last = cell.back();
+    cell[pos] = last;
+    all[last].cellPos = pos;
+    cell.pop_back();
+  }
+  e.cell = -1;
+}
+
+void placeInGrid(Layer& layer, std::uint32_t index, Entity& e, std::vector<Entity>& /*all*/) {
+  PlaceGrid& g = layer.grid;
+  if (!g.built) return;
+  bool out = false;
+  const int c = g.cellOf(e.x, e.y, &out);
+  if (out) ++g.outside;
+  auto& cell = g.cells[static_cast<std::size_t>(c)];
+  e.cell = c;
+  e.cellPos = static_cast<std::uint32_t>(cell.size());
+  cell.push_back(index);
+  if (g.outside > std::max<std::size_t>(256, g.builtFor / 4)) g.stale = true;
+  if (layer.places > std::max<std::size_t>(1024, g.builtFor * 4)) g.stale = true;
+}
+
+void buildGrid(Drawing& d, Layer& layer) {
+  PlaceGrid& g = layer.grid;
+  g = PlaceGrid{};
+  double b[4] = {0, 0, 0, 0};
+  bool any = false;
+  for (std::uint32_t i : layer.order) {
+    if (i == kNoIndex) continue;
+    const Entity& e = d.entities[i];
+    if (e.type != kImagePlace || !std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+    if (!any) {
+      b[0] = b[2] = e.x;
+      b[1] = b[3] = e.y;
+      any = true;
+    } else {
+      b[0] = std::min(b[0], e.x);
+      b[2] = std::max(b[2], e.x);
+      b[1] = std::min(b[1], e.y);
+      b[3] = std::max(b[3], e.y);
+    }
+  }
+  const double w = std::max(b[2] - b[0], 1e-9);
+  const double h = std::max(b[3] - b[1], 1e-9);
+  // About 8 places a cell, square-ish cells, at most 2048 x 2048 cells.
+  const double cells = std::clamp(static_cast<double>(layer.places) / 8.0, 1.0, 4.0 * 1024 * 1024);
+  int nx = static_cast<int>(std::clamp(std::sqrt(cells * w / h), 1.0, 2048.0));
+  int ny = static_cast<int>(std::clamp(cells / nx, 1.0, 2048.0));
+  g.x0 = b[0];
+  g.y0 = b[1];
+  g.nx = nx;
+  g.ny = ny;
+  g.cellW = w / nx * (1 + 1e-12);
+  g.cellH = h / ny * (1 + 1e-12);
+  g.cells.assign(static_cast<std::size_t>(nx) * ny, {});
+  g.built = true;
+  g.builtFor = layer.places;
+  for (std::uint32_t i : layer.order) {
+    if (i == kNoIndex) continue;
+    Entity& e = d.entities[i];
+    if (e.type == kImagePlace) placeInGrid(layer, i, e, d.entities);
+  }
+  g.outside = 0;
+  g.stale = false;
+}
+
+void compactLayer(Drawing& d, Layer& layer) {
+  if (d.busy > 0) return;  // a frame or a walk may be going through the order list
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < layer.order.size(); ++i) {
+    const std::uint32_t idx = layer.order[i];
+    if (idx == kNoIndex) continue;
+    d.entities[idx].orderPos = static_cast<std::uint32_t>(out);
+    layer.order[out++] = idx;
+  }
+  layer.order.resize(out);
+  layer.holes = 0;
+}
+
+}  // namespace tdw::cad::detail
+
+using namespace tdw::cad::detail;
+
+// ---- kit-wide settings --------------------------------------------------------------------------
+
+void CadEnableHIFI(int) {}
+void CadSetShowCross(int) {}
+void CadSetShowSysCursor(int) {}
+void CadMenuClear(int) {}
+void CadSetCharQuality(int) {}
+void CadSetMinCharSize(int) {}
+void CadSetMinCharFSize(int) {}
+
+void CadSetParam(int id, int value) {
+  if (id >= 0 && id < static_cast<int>(kit().params.size())) kit().params[static_cast<std::size_t>(id)] = value;
+}
+int CadGetParam(int id) {
+  if (id >= 0 && id < static_cast<int>(kit().params.size())) return kit().params[static_cast<std::size_t>(id)];
+  return 0;
+}
+
+void CadSetViewCoefs(double zoom, double panX, double panY) {
+  Kit& k = kit();
+  if (std::isfinite(zoom)) k.zoomCoef = std::clamp(zoom, 1.1, 100.0);
+  if (std::isfinite(panX)) k.panX = std::clamp(panX, 0.0, 1.0);
+  if (std::isfinite(panY)) k.panY = std::clamp(panY, 0.0, 1.0);
+}
+void CadGetViewCoefs(double* zoom, double* panX, double* panY) {
+  const Kit& k = kit();
+  if (zoom) *zoom = k.zoomCoef;
+  if (panX) *panX = k.panX;
+  if (panY) *panY = k.panY;
+}
+
+bool CadSetColor(int index, std::uint32_t color) {
+  if (index < 0 || index > 255) return false;
+  kit().palette[static_cast<std::size_t>(index)] = color;
+  for (auto& d : kit().drawings)
+    if (d) invalidate(*d);
+  return true;
+}
+std::uint32_t CadGetColor(int index) {
+  if (index < 0 || index > 255) return 0;
+  return kit().palette[static_cast<std::size_t>(index)];
+}
+
+void CadResetSettings() {
+  Kit& k = kit();
+  resetPalette();
+  k.zoomCoef = 2.0;
+  k.panX = 0.1;
+  k.panY = 0.1;
+  k.params.fill(0);
+}
+
+void CadSetReturnInt(int value) {
+  Kit& k = kit();
+  if (!k.intAnswers.empty()) k.intAnswers.back() = value;
+}
+void CadSetReturnStr(std::string_view value) {
+  Kit& k = kit();
+  if (!k.strAnswers.empty()) k.strAnswers.back() = std::string(value);
+}
+
+// ---- drawings -----------------------------------------------------------------------------------
+
+CadHandle CadCreate() {
+  Kit& k = kit();
+  for (std::uint32_t slot = 0; slot < kMaxDrawings; ++slot) {
+    if (k.drawings[slot]) continue;
+    auto d = std::make_unique<Drawing>();
+    d->slot = slot;
+    d->serial = nextSerial();
+    d->linetypes.push_back(makeContinuous());
+    k.drawings[slot] = std::move(d);
+    return k.drawings[slot]->handle();
+  }
+  return 0;
+}
+
+bool CadDelete(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || d->busy > 0) return false;
+  kit().drawings[d->slot].reset();
+  return true;
+}
+
+void CadPutPaintMark(CadHandle drawing, int mark) {
+  if (Drawing* d = drawingOf(drawing)) d->paintMark = mark;
+}
+
+void CadOnEventPaint(CadHandle drawing, CadPaintFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onPaint = std::move(fn);
+}
+void CadOnEventDrawImage(CadHandle drawing, CadDrawImageFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onDrawImage = std::move(fn);
+}
+void CadOnEventMouseDown(CadHandle drawing, CadMouseFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onMouseDown = std::move(fn);
+}
+void CadOnEventMouseUp(CadHandle drawing, CadMouseFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onMouseUp = std::move(fn);
+}
+void CadOnEventMouseMove(CadHandle drawing, CadMouseFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onMouseMove = std::move(fn);
+}
+void CadOnEventMouseWheel(CadHandle drawing, CadWheelFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onWheel = std::move(fn);
+}
+void CadOnEventFontReplace(CadHandle drawing, CadFontReplaceFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onFontReplace = std::move(fn);
+}
+
+static double extentValue(CadHandle drawing, int i) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return 0;
+  if (d->hasExtents) return d->ext[i];
+  double b[4];
+  return drawingBounds(*d, b) ? b[i] : 0;
+}
+double CadGetExtentLeft(CadHandle drawing) { return extentValue(drawing, 0); }
+double CadGetExtentBottom(CadHandle drawing) { return extentValue(drawing, 1); }
+double CadGetExtentRight(CadHandle drawing) { return extentValue(drawing, 2); }
+double CadGetExtentTop(CadHandle drawing) { return extentValue(drawing, 3); }
+
+int CadGetFontCount(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  return d ? static_cast<int>(d->fonts.size()) : 0;
+}
+std::string CadGetFontName(CadHandle drawing, int index) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || index < 0 || index >= static_cast<int>(d->fonts.size())) return {};
+  return d->fonts[static_cast<std::size_t>(index)];
+}
+
+// ---- layers -------------------------------------------------------------------------------------
+
+CadHandle CadAddLayer(CadHandle drawing, std::string_view name, int visible, int /*locked*/, int /*printable*/) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return 0;
+  for (std::uint32_t i = 0; i < d->layers.size(); ++i)
+    if (d->layers[i].name == name) return d->layerHandle(i);
+  if (d->layers.size() >= kMaxIndex) return 0;
+  Layer layer;
+  layer.serial = nextSerial();
+  layer.name = std::string(name);
+  layer.visible = visible != 0;
+  d->layers.push_back(std::move(layer));
+  invalidate(*d);
+  return d->layerHandle(static_cast<std::uint32_t>(d->layers.size() - 1));
+}
+
+CadHandle CadGetLayerByName(CadHandle drawing, std::string_view name) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return 0;
+  for (std::uint32_t i = 0; i < d->layers.size(); ++i)
+    if (d->layers[i].name == name) return d->layerHandle(i);
+  return 0;
+}
+
+bool CadSetCurLayer(CadHandle drawing, CadHandle layer) {
+  Drawing* d = drawingOf(drawing);
+  Drawing* owner = nullptr;
+  if (!d || !layerOf(layer, &owner) || owner != d) return false;
+  d->curLayer = static_cast<std::int32_t>(splitHandle(layer).index);
+  return true;
+}
+
+CadHandle CadGetCurLayer(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || d->curLayer < 0) return 0;
+  return d->layerHandle(static_cast<std::uint32_t>(d->curLayer));
+}
+
+int CadGetLayerCount(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  return d ? static_cast<int>(d->layers.size()) : 0;
+}
+
+CadHandle CadGetLayer(CadHandle drawing, int index) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || index < 0 || index >= static_cast<int>(d->layers.size())) return 0;
+  return d->layerHandle(static_cast<std::uint32_t>(index));
+}
+
+bool CadLayerPutVisible(CadHandle layer, bool visible) {
+  Drawing* d = nullptr;
+  Layer* l = layerOf(layer, &d);
+  if (!l) return false;
+  if (l->visible != visible) {
+    l->visible = visible;
+    invalidate(*d);
+  }
+  return true;
+}
+
+bool CadLayerGetVisible(CadHandle layer) {
+  Layer* l = layerOf(layer);
+  return l && l->visible;
+}
+
+std::string CadLayerGetName(CadHandle layer) {
+  Layer* l = layerOf(layer);
+  return l ? l->name : std::string{};
+}
+
+int CadLayerGetEntityCount(CadHandle layer) {
+  Layer* l = layerOf(layer);
+  return l ? static_cast<int>(l->shapes + l->places) : 0;
+}
+
+static CadHandle nextInLayer(Drawing& d, const Layer& l, std::size_t from) {
+  for (std::size_t i = from; i < l.order.size(); ++i)
+    if (l.order[i] != kNoIndex) return d.entityHandle(l.order[i]);
+  return 0;
+}
+
+CadHandle CadLayerGetFirstEntity(CadHandle layer) {
+  Drawing* d = nullptr;
+  Layer* l = layerOf(layer, &d);
+  return l ? nextInLayer(*d, *l, 0) : 0;
+}
+
+CadHandle CadLayerGetNextEntity(CadHandle layer, CadHandle entity) {
+  Drawing* d = nullptr;
+  Layer* l = layerOf(layer, &d);
+  Drawing* ed = nullptr;
+  std::uint32_t idx = 0;
+  Entity* e = entityOf(entity, &ed, &idx);
+  if (!l || !e || ed != d || &d->layers[e->layer] != l) return 0;
+  return nextInLayer(*d, *l, e->orderPos + 1);
+}
+
+static void eraseEntity(Drawing& d, std::uint32_t idx) {
+  Entity& e = d.entities[idx];
+  Layer& layer = d.layers[e.layer];
+  if (e.type == kImagePlace) {
+    detachFromGrid(layer, e, d.entities);
+    --layer.places;
+  } else {
+    --layer.shapes;
+  }
+  layer.order[e.orderPos] = kNoIndex;
+  ++layer.holes;
+  e.erased = true;
+  e.selected = false;
+  std::vector<Point>().swap(e.verts);
+  --d.liveCount;
+  ++d.erasedCount;
+  if (layer.holes > 1024 && layer.holes * 2 > layer.order.size()) compactLayer(d, layer);
+  invalidate(d);
+}
+
+int CadLayerEraseEntities(CadHandle layer) {
+  Drawing* d = nullptr;
+  Layer* l = layerOf(layer, &d);
+  if (!l) return 0;
+  std::vector<std::uint32_t> live;
+  for (std::uint32_t idx : l->order)
+    if (idx != kNoIndex) live.push_back(idx);
+  for (std::uint32_t idx : live) eraseEntity(*d, idx);
+  return static_cast<int>(live.size());
+}
+
+// ---- entities -----------------------------------------------------------------------------------
+
+void CadClearVertices(CadHandle drawing) {
+  if (Drawing* d = drawingOf(drawing)) d->vertexList.clear();
+}
+
+void CadAddVertex(CadHandle drawing, double x, double y, double /*z*/) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(x) || !std::isfinite(y) || d->vertexList.size() >= kMaxIndex) return;
+  d->vertexList.push_back(Point{x, y});
+}
+
+static std::uint32_t currentLayer(Drawing& d) {
+  if (d.curLayer < 0 || static_cast<std::size_t>(d.curLayer) >= d.layers.size()) {
+    const CadHandle h = CadAddLayer(d.handle(), "0", 1, 0, 1);
+    d.curLayer = h ? static_cast<std::int32_t>(splitHandle(h).index) : -1;
+  }
+  return static_cast<std::uint32_t>(d.curLayer);
+}
+
+static CadHandle addEntity(Drawing& d, Entity&& e) {
+  const std::uint32_t layerIndex = currentLayer(d);
+  if (d.curLayer < 0) return 0;
+  std::uint32_t idx;
+  if (!d.freeSlots.empty()) {
+    idx = d.freeSlots.back();
+    d.freeSlots.pop_back();
+  } else {
+    if (d.entities.size() >= kMaxIndex) return 0;
+    idx = static_cast<std::uint32_t>(d.entities.size());
+    d.entities.emplace_back();
+  }
+  Layer& layer = d.layers[layerIndex];
+  e.serial = nextSerial();
+  e.layer = layerIndex;
+  e.linetype = d.curLinetype;
+  e.orderPos = static_cast<std::uint32_t>(layer.order.size());
+  e.cell = -1;
+  updateBounds(e);
+  d.entities[idx] = std::move(e);
+  layer.order.push_back(idx);
+  if (d.entities[idx].type == kImagePlace) {
+    ++layer.places;
+    placeInGrid(layer, idx, d.entities[idx], d.entities);
+  } else {
+    ++layer.shapes;
+  }
+  ++d.liveCount;
+  invalidate(d);
+  return d.entityHandle(idx);
+}
+
+CadHandle CadAddPolyline(CadHandle drawing, int closed, int /*reserved*/) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || d->vertexList.empty()) return 0;
+  Entity e;
+  e.type = kPolyline;
+  e.closed = closed != 0;
+  e.verts = d->vertexList;
+  return addEntity(*d, std::move(e));
+}
+
+CadHandle CadAddPolygon(CadHandle drawing, int fillColor, int filled) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || d->vertexList.empty()) return 0;
+  Entity e;
+  e.type = kPolygon;
+  e.closed = true;
+  e.filled = filled != 0;
+  e.color = fillColor;
+  e.verts = d->vertexList;
+  return addEntity(*d, std::move(e));
+}
+
+CadHandle CadAddLine(CadHandle drawing, double x1, double y1, double x2, double y2) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return 0;
+  Entity e;
+  e.type = kLine;
+  e.x = x1;
+  e.y = y1;
+  e.x2 = x2;
+  e.y2 = y2;
+  return addEntity(*d, std::move(e));
+}
+
+CadHandle CadAddCircle(CadHandle drawing, double x, double y, double radius) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || radius < 0) return 0;
+  Entity e;
+  e.type = kCircle;
+  e.x = x;
+  e.y = y;
+  e.radius = radius;
+  return addEntity(*d, std::move(e));
+}
+
+CadHandle CadAddImagePlace(CadHandle drawing, int imageId, double x, double y) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(x) || !std::isfinite(y)) return 0;
+  Entity e;
+  e.type = kImagePlace;
+  e.imageId = imageId;
+  e.x = x;
+  e.y = y;
+  return addEntity(*d, std::move(e));
+}
+
+int CadEntityGetType(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return e ? e->type : 0;
+}
+
+CadHandle CadEntityGetLayer(CadHandle entity) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  return e ? d->layerHandle(e->layer) : 0;
+}
+
+bool CadEntityPutColor(CadHandle entity, int colorIndex) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  if (!e) return false;
+  e->color = colorIndex;
+  invalidate(*d);
+  return true;
+}
+int CadEntityGetColor(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return e ? e->color : -1;
+}
+
+bool CadEntityPutBordColor(CadHandle entity, int colorIndex) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  if (!e) return false;
+  e->border = colorIndex;
+  invalidate(*d);
+  return true;
+}
+int CadEntityGetBordColor(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return e ? e->border : -1;
+}
+
+bool CadEntityPutVisible(CadHandle entity, bool visible) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  if (!e) return false;
+  if (e->visible != visible) {
+    e->visible = visible;
+    invalidate(*d);
+  }
+  return true;
+}
+bool CadEntityGetVisible(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return e && e->visible;
+}
+
+bool CadEntityPutUserData(CadHandle entity, std::int64_t value) {
+  Entity* e = entityOf(entity);
+  if (!e) return false;
+  e->userData = value;
+  return true;
+}
+std::int64_t CadEntityGetUserData(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return e ? e->userData : 0;
+}
+
+static void movePlace(Drawing& d, std::uint32_t idx, double x, double y) {
+  Entity& e = d.entities[idx];
+  Layer& layer = d.layers[e.layer];
+  e.x = x;
+  e.y = y;
+  updateBounds(e);
+  if (layer.grid.built) {
+    bool out = false;
+    const int c = layer.grid.cellOf(x, y, &out);
+    if (c != e.cell) {
+      detachFromGrid(layer, e, d.entities);
+      placeInGrid(layer, idx, e, d.entities);
+    } else if (out) {
+      ++layer.grid.outside;
+    }
+  }
+  invalidate(d);
+}
+
+bool CadEntityMove(CadHandle entity, double dx, double dy, double /*dz*/) {
+  Drawing* d = nullptr;
+  std::uint32_t idx = 0;
+  Entity* e = entityOf(entity, &d, &idx);
+  if (!e || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+  switch (e->type) {
+    case kImagePlace:
+      movePlace(*d, idx, e->x + dx, e->y + dy);
+      return true;
+    case kPolyline:
+    case kPolygon:
+      for (Point& v : e->verts) {
+        v.x += dx;
+        v.y += dy;
+      }
+      break;
+    case kLine:
+      e->x2 += dx;
+      e->y2 += dy;
+      [[fallthrough]];
+    default:
+      e->x += dx;
+      e->y += dy;
+  }
+  updateBounds(*e);
+  invalidate(*d);
+  return true;
+}
+
+bool CadEntityErase(CadHandle entity) {
+  Drawing* d = nullptr;
+  std::uint32_t idx = 0;
+  if (!entityOf(entity, &d, &idx)) return false;
+  eraseEntity(*d, idx);
+  return true;
+}
+
+int CadImageGetId(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return (e && e->type == kImagePlace) ? e->imageId : 0;
+}
+
+bool CadImagePutPoint(CadHandle entity, double x, double y, double /*z*/) {
+  Drawing* d = nullptr;
+  std::uint32_t idx = 0;
+  Entity* e = entityOf(entity, &d, &idx);
+  if (!e || e->type != kImagePlace || !std::isfinite(x) || !std::isfinite(y)) return false;
+  movePlace(*d, idx, x, y);
+  return true;
+}
+
+bool CadLinePutPoint2(CadHandle entity, double x, double y, double /*z*/) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  if (!e || e->type != kLine || !std::isfinite(x) || !std::isfinite(y)) return false;
+  e->x2 = x;
+  e->y2 = y;
+  updateBounds(*e);
+  invalidate(*d);
+  return true;
+}
+
+bool CadArcPutRadius(CadHandle entity, double radius) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  if (!e || e->type != kCircle || !std::isfinite(radius) || radius < 0) return false;
+  e->radius = radius;
+  updateBounds(*e);
+  invalidate(*d);
+  return true;
+}
+
+double CadArcGetRadius(CadHandle entity) {
+  Entity* e = entityOf(entity);
+  return (e && e->type == kCircle) ? e->radius : 0;
+}
+
+bool CadPointGetCoord(CadHandle entity, double* x, double* y, double* z) {
+  Entity* e = entityOf(entity);
+  if (!e) return false;
+  double px = e->x, py = e->y;
+  if (e->type == kPolyline || e->type == kPolygon) {
+    if (e->verts.empty()) return false;
+    px = e->verts[0].x;
+    py = e->verts[0].y;
+  }
+  if (x) *x = px;
+  if (y) *y = py;
+  if (z) *z = 0;
+  return true;
+}
+
+static Entity* plineOf(CadHandle entity, Drawing** d) {
+  Entity* e = entityOf(entity, d);
+  return (e && (e->type == kPolyline || e->type == kPolygon)) ? e : nullptr;
+}
+
+int CadPlineGetNumVers(CadHandle entity) {
+  Drawing* d = nullptr;
+  Entity* e = plineOf(entity, &d);
+  return e ? static_cast<int>(e->verts.size()) : 0;
+}
+
+bool CadPlineGetVer(CadHandle entity, int index, double* x, double* y, double* z) {
+  Drawing* d = nullptr;
+  Entity* e = plineOf(entity, &d);
+  if (!e || index < 0 || index >= static_cast<int>(e->verts.size())) return false;
+  if (x) *x = e->verts[static_cast<std::size_t>(index)].x;
+  if (y) *y = e->verts[static_cast<std::size_t>(index)].y;
+  if (z) *z = 0;
+  return true;
+}
+
+bool CadPlinePutVer(CadHandle entity, int index, double x, double y, double /*z*/) {
+  Drawing* d = nullptr;
+  Entity* e = plineOf(entity, &d);
+  if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || !std::isfinite(x) || !std::isfinite(y)) return false;
+  e->verts[static_cast<std::size_t>(index)] = Point{x, y};
+  updateBounds(*e);
+  invalidate(*d);
+  return true;
+}
+
+bool CadPlineInsertVer(CadHandle entity, int index) {
+  Drawing* d = nullptr;
+  Entity* e = plineOf(entity, &d);
+  if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || e->verts.size() >= kMaxIndex) return false;
+  const Point copy = e->verts[static_cast<std::size_t>(index)];
+  e->verts.insert(e->verts.begin() + index + 1, copy);
+  invalidate(*d);
+  return true;
+}
+
+bool CadPlineDeleteVer(CadHandle entity, int index) {
+  Drawing* d = nullptr;
+  Entity* e = plineOf(entity, &d);
+  if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || e->verts.size() <= 1) return false;
+  e->verts.erase(e->verts.begin() + index);
+  updateBounds(*e);
+  invalidate(*d);
+  return true;
+}
+
+// ---- selection and purge ------------------------------------------------------------------------
+
+void CadSelClear(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return;
+  for (std::uint32_t idx : d->selection)
+    if (idx < d->entities.size()) d->entities[idx].selected = false;
+  d->selection.clear();
+}
+
+int CadSelectByLayer(CadHandle drawing, int mode) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || mode != 1 || d->curLayer < 0 || static_cast<std::size_t>(d->curLayer) >= d->layers.size()) return 0;
+  int n = 0;
+  for (std::uint32_t idx : d->layers[static_cast<std::size_t>(d->curLayer)].order) {
+    if (idx == kNoIndex) continue;
+    Entity& e = d->entities[idx];
+    if (e.selected) continue;
+    e.selected = true;
+    d->selection.push_back(idx);
+    ++n;
+  }
+  return n;
+}
+
+int CadSelCount(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return 0;
+  int n = 0;
+  for (std::uint32_t idx : d->selection)
+    if (idx < d->entities.size() && d->entities[idx].selected && !d->entities[idx].erased) ++n;
+  return n;
+}
+
+int CadSelErase(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return 0;
+  int n = 0;
+  std::vector<std::uint32_t> sel;
+  sel.swap(d->selection);
+  for (std::uint32_t idx : sel) {
+    if (idx >= d->entities.size()) continue;
+    Entity& e = d->entities[idx];
+    if (!e.selected || e.erased || e.serial == 0) continue;
+    eraseEntity(*d, idx);
+    ++n;
+  }
+  return n;
+}
+
+bool CadPurge(CadHandle drawing, int mode) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || d->busy > 0) return false;
+  if (mode == 0) {
+    clearContent(*d);
+    return true;
+  }
+  if (mode != 3) return false;
+  for (std::uint32_t i = 0; i < d->entities.size(); ++i) {
+    Entity& e = d->entities[i];
+    if (e.erased && e.serial != 0) {
+      e = Entity{};  // serial 0: free
+      d->freeSlots.push_back(i);
+    }
+  }
+  // reuse low slots first, so the entity table stays dense
+  std::sort(d->freeSlots.begin(), d->freeSlots.end(), std::greater<>());
+  d->erasedCount = 0;
+  for (Layer& layer : d->layers) compactLayer(*d, layer);
+  return true;
+}
+
+int CadGetEntityCount(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  return d ? static_cast<int>(d->liveCount) : 0;
+}
+int CadGetErasedCount(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  return d ? static_cast<int>(d->erasedCount) : 0;
+}
+
+// ---- line types ---------------------------------------------------------------------------------
+
+CadHandle CadAddLinetype(CadHandle drawing, std::string_view name, std::string_view definition) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || name.empty()) return 0;
+  for (std::uint32_t i = 0; i < d->linetypes.size(); ++i)
+    if (d->linetypes[i].name == name) return d->linetypeHandle(i);
+  bool ok = false;
+  std::vector<double> dashes = parseLinetype(definition, &ok);
+  if (!ok || d->linetypes.size() >= 4096) return 0;
+  Linetype lt;
+  lt.serial = nextSerial();
+  lt.name = std::string(name);
+  lt.definition = std::string(definition);
+  lt.dashes = std::move(dashes);
+  d->linetypes.push_back(std::move(lt));
+  return d->linetypeHandle(static_cast<std::uint32_t>(d->linetypes.size() - 1));
+}
+
+CadHandle CadGetLinetypeByName(CadHandle drawing, std::string_view name) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return 0;
+  for (std::uint32_t i = 0; i < d->linetypes.size(); ++i)
+    if (d->linetypes[i].name == name) return d->linetypeHandle(i);
+  return 0;
+}
+
+CadHandle CadGetCurLinetype(CadHandle drawing) {
+  Drawing* d = drawingOf(drawing);
+  return d ? d->linetypeHandle(d->curLinetype) : 0;
+}
+
+bool CadSetCurLinetype(CadHandle drawing, CadHandle linetype) {
+  Drawing* d = drawingOf(drawing);
+  Drawing* owner = nullptr;
+  std::uint32_t idx = 0;
+  if (!d || !linetypeOf(linetype, &owner, &idx) || owner != d) return false;
+  d->curLinetype = idx;
+  return true;
+}
+
+bool CadPutLwScale(CadHandle drawing, double scale) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(scale) || scale <= 0 || scale > 1000) return false;
+  d->lwScale = scale;
+  invalidate(*d);
+  return true;
+}
+
+bool CadPutLwDefault(CadHandle drawing, double weight) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(weight) || weight <= 0 || weight > 1000) return false;
+  d->lwDefault = weight;
+  invalidate(*d);
+  return true;
+}

@@ -1,0 +1,237 @@
+// The drawing kit's inner state, shared by its units (not for use outside platform/cad).
+#pragma once
+
+#include "platform/cad/cad.h"
+
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+class QImage;
+
+namespace tdw::cad {
+class CadWidget;
+}
+
+namespace tdw::cad::detail {
+
+// Handle layout: kind (4 bits) | drawing slot (8) | serial (28) | index (24).
+enum class Kind : std::uint8_t { Drawing = 1, Window = 2, Layer = 3, Entity = 4, Linetype = 5 };
+
+constexpr int kMaxDrawings = 256;
+constexpr std::uint32_t kMaxIndex = (1u << 24) - 1;
+constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+
+constexpr CadHandle makeHandle(Kind kind, std::uint32_t slot, std::uint32_t serial, std::uint32_t index) {
+  return (static_cast<CadHandle>(kind) << 60) | (static_cast<CadHandle>(slot & 0xFF) << 52) |
+         (static_cast<CadHandle>(serial & 0x0FFFFFFF) << 24) | (index & kMaxIndex);
+}
+struct HandleParts {
+  Kind kind;
+  std::uint32_t slot;
+  std::uint32_t serial;
+  std::uint32_t index;
+};
+constexpr HandleParts splitHandle(CadHandle h) {
+  return HandleParts{static_cast<Kind>(h >> 60), static_cast<std::uint32_t>((h >> 52) & 0xFF),
+                     static_cast<std::uint32_t>((h >> 24) & 0x0FFFFFFF), static_cast<std::uint32_t>(h & kMaxIndex)};
+}
+// Serial numbers run from 1 to 2^28 - 1 and then wrap; 0 marks a free slot.
+std::uint32_t nextSerial();
+
+enum EntityType : std::uint8_t { kNone = 0, kPolyline = 1, kPolygon = 2, kLine = 3, kCircle = 4, kImagePlace = 5 };
+
+struct Point {
+  double x, y;
+};
+
+struct Entity {
+  std::uint32_t serial = 0;  // 0: free or purged slot
+  EntityType type = kNone;
+  bool visible = true;
+  bool erased = false;
+  bool selected = false;
+  bool closed = false;
+  bool filled = true;
+  std::uint32_t layer = 0;
+  std::uint32_t orderPos = 0;  // position in the layer's order list
+  std::int32_t cell = -1;      // image places: cell of the layer's grid, -1 when not in it
+  std::uint32_t cellPos = 0;
+  std::int32_t color = 0;
+  std::int32_t border = -1;
+  std::uint32_t linetype = 0;
+  std::int32_t imageId = 0;
+  std::int64_t userData = 0;
+  double x = 0, y = 0;    // image place, circle centre, line start
+  double x2 = 0, y2 = 0;  // line end
+  double radius = 0;
+  std::vector<Point> verts;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;  // shapes: cached bounds
+};
+
+// Uniform grid over the image places of one layer, so that a zoomed-in frame visits only the
+// cells it sees. Places outside the grid's bounds sit in the nearest edge cell.
+struct PlaceGrid {
+  bool built = false;
+  bool stale = false;      // rebuild before the next use
+  double x0 = 0, y0 = 0;   // lower-left corner
+  double cellW = 1, cellH = 1;
+  int nx = 0, ny = 0;
+  std::size_t builtFor = 0;  // places when built
+  std::size_t outside = 0;   // places added or moved outside the bounds since
+  std::vector<std::vector<std::uint32_t>> cells;
+  int cellOf(double x, double y, bool* isOutside) const;
+};
+
+struct Layer {
+  std::uint32_t serial = 0;
+  std::string name;
+  bool visible = true;
+  std::vector<std::uint32_t> order;  // entity indexes in insertion order; kNoIndex = erased
+  std::size_t holes = 0;
+  std::size_t shapes = 0;  // live entities other than image places
+  std::size_t places = 0;  // live image places
+  PlaceGrid grid;
+};
+
+struct Linetype {
+  std::uint32_t serial = 0;
+  std::string name;
+  std::string definition;
+  std::vector<double> dashes;  // empty: continuous
+};
+
+struct Window;
+
+struct Drawing {
+  std::uint32_t slot = 0;
+  std::uint32_t serial = 0;
+  std::vector<Entity> entities;
+  std::vector<std::uint32_t> freeSlots;  // purged entity slots
+  std::size_t liveCount = 0;
+  std::size_t erasedCount = 0;
+  std::vector<Layer> layers;
+  std::int32_t curLayer = -1;
+  std::vector<Linetype> linetypes;  // [0]: CONTINUOUS
+  std::uint32_t curLinetype = 0;
+  std::vector<Point> vertexList;
+  std::vector<std::uint32_t> selection;
+  double lwScale = 4.0;
+  double lwDefault = 1.0;
+  bool hasExtents = false;
+  double ext[4] = {0, 0, 0, 0};
+  std::vector<std::string> fonts;
+  int paintMark = 0;
+  int busy = 0;  // > 0 while a frame renders or a file loads: deferred housekeeping
+  CadPaintFn onPaint;
+  CadDrawImageFn onDrawImage;
+  CadMouseFn onMouseDown, onMouseUp, onMouseMove;
+  CadWheelFn onWheel;
+  CadFontReplaceFn onFontReplace;
+  std::unique_ptr<Window> window;
+
+  CadHandle handle() const { return makeHandle(Kind::Drawing, slot, serial, 0); }
+  CadHandle entityHandle(std::uint32_t i) const { return makeHandle(Kind::Entity, slot, entities[i].serial, i); }
+  CadHandle layerHandle(std::uint32_t i) const { return makeHandle(Kind::Layer, slot, layers[i].serial, i); }
+  CadHandle linetypeHandle(std::uint32_t i) const {
+    return makeHandle(Kind::Linetype, slot, linetypes[i].serial, i);
+  }
+};
+
+struct View {
+  double left = 0, top = 1, scale = 1;  // right = left + width * scale, bottom = top - height * scale
+};
+
+struct Window {
+  std::uint32_t serial = 0;
+  Drawing* drawing = nullptr;
+  int width = 0, height = 0;
+  View view;
+  bool viewSet = false;
+  bool pendingRect = false;  // a rectangle arrived before the window had a size
+  double pending[4] = {0, 0, 0, 0};
+  View accepted;  // the last view that paint stage 0 accepted
+  bool hasAccepted = false;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::uint64_t frames = 0;
+  bool dirty = true;
+  bool scheduled = false;
+  bool rendering = false;
+  std::unique_ptr<QObject> scheduler;  // context of the queued frame
+  QPointer<CadWidget> widget;
+  bool focus = false;  // off-screen focus
+  // input and commands
+  int buttons = 0;
+  int mouseX = 0, mouseY = 0;
+  int command = 0;
+  double panAnchorX = 0, panAnchorY = 0;  // model point held under the cursor
+  bool zoomDragging = false;
+  int zoomX0 = 0, zoomY0 = 0;
+  int wheelRest = 0;
+
+  CadHandle handle() const { return makeHandle(Kind::Window, drawing->slot, serial, 0); }
+  ~Window();
+};
+
+struct Kit {
+  std::array<std::unique_ptr<Drawing>, kMaxDrawings> drawings;
+  std::array<std::uint32_t, 256> palette{};
+  double zoomCoef = 2.0, panX = 0.1, panY = 0.1;
+  std::array<int, 64> params{};
+  std::vector<int> intAnswers;  // one a running callback
+  std::vector<std::string> strAnswers;
+  std::uint64_t callbackFailures = 0;
+};
+Kit& kit();
+void resetPalette();
+
+Drawing* drawingOf(CadHandle h);
+Window* windowOf(CadHandle h);
+Layer* layerOf(CadHandle h, Drawing** drawing = nullptr);
+Entity* entityOf(CadHandle h, Drawing** drawing = nullptr, std::uint32_t* index = nullptr);
+
+// Shared between units.
+void invalidate(Drawing& d);  // the window needs a new frame (no scheduling)
+void clearContent(Drawing& d);
+void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all);
+void placeInGrid(Layer& layer, std::uint32_t index, Entity& e, std::vector<Entity>& all);
+void buildGrid(Drawing& d, Layer& layer);
+void compactLayer(Drawing& d, Layer& layer);
+void updateBounds(Entity& e);
+bool drawingBounds(const Drawing& d, double out[4]);
+std::vector<double> parseLinetype(std::string_view definition, bool* ok);
+void renderFrame(Window& w);
+void scheduleFrame(Window& w);
+void ensureSurface(Window& w);
+void fitRect(Window& w, double l, double b, double r, double t);
+// From the widget.
+void windowResized(CadHandle window, int width, int height);
+QImage windowImage(CadHandle window);  // wraps the surface, no copy
+void windowFocusChanged(CadHandle window, bool focus);
+
+// Runs a callback with an answer slot and returns the answer. What a callback throws stops at the
+// kit: that call counts as unanswered (0) and the kit goes on.
+template <class F>
+int withIntAnswer(F&& f) {
+  Kit& k = kit();
+  k.intAnswers.push_back(0);
+  struct Pop {
+    Kit& k;
+    ~Pop() { k.intAnswers.pop_back(); }
+  } pop{k};
+  try {
+    f();
+  } catch (...) {
+    ++k.callbackFailures;
+    return 0;
+  }
+  return k.intAnswers.back();
+}
+
+}  // namespace tdw::cad::detail

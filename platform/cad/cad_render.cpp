@@ -1,0 +1,467 @@
+// One frame of the drawing kit: background, paint stage 0, each visible layer in creation order
+// (its lines and areas in insertion order, then its image places in insertion order through the
+// draw-image callback), paint stage 1, the zoom rectangle while one is dragged.
+#include "platform/cad/cad_internal.h"
+#include "platform/cad/cad_widget.h"
+#include "platform/color.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tdw::cad::detail {
+
+namespace {
+
+// Image places this far outside the window still get their callback: their symbols reach in.
+constexpr double kPlaceMargin = 32;
+// Paths whose pixels stay within this range go to cairo as they are; larger ones (deep zoom on a
+// big polygon) are clipped first, cairo's fixed-point coordinates would overflow.
+constexpr double kSafePixels = 1 << 20;
+// Layers with fewer image places are walked in full; the grid would not pay.
+constexpr std::size_t kGridMinPlaces = 512;
+
+struct PaletteColor {
+  double r, g, b, a;
+  bool antialias;
+};
+
+PaletteColor paletteColor(int index) {
+  const std::uint32_t c = CadGetColor(index);
+  const RgbF rgb = winColorToCairo(c);
+  const std::uint8_t flag = winColorFlag(c);
+  return PaletteColor{rgb.r, rgb.g, rgb.b, (128 - (flag >> 1)) / 128.0, (flag & 1) != 0};
+}
+
+void setSource(cairo_t* cr, const PaletteColor& c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+  cairo_set_antialias(cr, c.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+struct Frame {
+  double left, top, scale, inv;
+  int width, height;
+  double px(double x) const { return (x - left) * inv; }
+  double py(double y) const { return (top - y) * inv; }
+};
+
+// Sutherland-Hodgman against one edge of the clip rectangle.
+template <class Inside, class Cut>
+void clipEdge(const std::vector<Point>& in, std::vector<Point>& out, Inside inside, Cut cut) {
+  out.clear();
+  if (in.empty()) return;
+  Point prev = in.back();
+  bool prevIn = inside(prev);
+  for (const Point& cur : in) {
+    const bool curIn = inside(cur);
+    if (curIn != prevIn) out.push_back(cut(prev, cur));
+    if (curIn) out.push_back(cur);
+    prev = cur;
+    prevIn = curIn;
+  }
+}
+
+void clipPolygon(std::vector<Point>& pts, double x0, double y0, double x1, double y1) {
+  std::vector<Point> tmp;
+  auto cutX = [](double x) {
+    return [x](const Point& a, const Point& b) {
+      const double t = (x - a.x) / (b.x - a.x);
+      return Point{x, a.y + t * (b.y - a.y)};
+    };
+  };
+  auto cutY = [](double y) {
+    return [y](const Point& a, const Point& b) {
+      const double t = (y - a.y) / (b.y - a.y);
+      return Point{a.x + t * (b.x - a.x), y};
+    };
+  };
+  clipEdge(pts, tmp, [x0](const Point& p) { return p.x >= x0; }, cutX(x0));
+  clipEdge(tmp, pts, [x1](const Point& p) { return p.x <= x1; }, cutX(x1));
+  clipEdge(pts, tmp, [y0](const Point& p) { return p.y >= y0; }, cutY(y0));
+  clipEdge(tmp, pts, [y1](const Point& p) { return p.y <= y1; }, cutY(y1));
+}
+
+// Liang-Barsky: clips segment a-b to the rectangle; false when nothing is left.
+bool clipSegment(Point& a, Point& b, double x0, double y0, double x1, double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const Point a0 = a;
+  a = Point{a0.x + t0 * dx, a0.y + t0 * dy};
+  b = Point{a0.x + t1 * dx, a0.y + t1 * dy};
+  return true;
+}
+
+void pathPolyline(cairo_t* cr, const std::vector<Point>& pix, bool closed, bool needClip, double lineWidth,
+                  const Frame& f) {
+  if (pix.empty()) return;
+  if (!needClip) {
+    cairo_move_to(cr, pix[0].x, pix[0].y);
+    for (std::size_t i = 1; i < pix.size(); ++i) cairo_line_to(cr, pix[i].x, pix[i].y);
+    if (closed) cairo_close_path(cr);
+    if (pix.size() == 1) cairo_line_to(cr, pix[0].x, pix[0].y);
+    return;
+  }
+  const double m = 8 + lineWidth;
+  const double x0 = -m, y0 = -m, x1 = f.width + m, y1 = f.height + m;
+  const std::size_t n = pix.size();
+  const std::size_t segments = closed ? n : n - 1;
+  bool penDown = false;
+  Point last{0, 0};
+  for (std::size_t i = 0; i < segments; ++i) {
+    Point a = pix[i], b = pix[(i + 1) % n];
+    if (!clipSegment(a, b, x0, y0, x1, y1)) {
+      penDown = false;
+      continue;
+    }
+    if (!penDown || a.x != last.x || a.y != last.y) cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+    last = b;
+    penDown = true;
+  }
+}
+
+class Renderer {
+ public:
+  Renderer(Window& w, CadDC& dc) : w_(w), d_(*w.drawing), dc_(dc) {
+    f_.left = w.view.left;
+    f_.top = w.view.top;
+    f_.scale = w.view.scale;
+    f_.inv = 1.0 / w.view.scale;
+    f_.width = w.width;
+    f_.height = w.height;
+  }
+
+  void layers() {
+    for (std::size_t li = 0; li < d_.layers.size(); ++li) {
+      if (!d_.layers[li].visible) continue;
+      if (d_.layers[li].shapes > 0) shapes(li);
+      if (d_.layers[li].places > 0 && d_.onDrawImage) places(li);
+    }
+  }
+
+ private:
+  double lineWidth() const { return std::max(d_.lwDefault * d_.lwScale / 4.0, 0.1); }
+
+  void toPixels(const std::vector<Point>& verts, std::vector<Point>& out) const {
+    out.resize(verts.size());
+    for (std::size_t i = 0; i < verts.size(); ++i) out[i] = Point{f_.px(verts[i].x), f_.py(verts[i].y)};
+  }
+
+  void applyLinetype(cairo_t* cr, std::uint32_t linetype) {
+    if (linetype < d_.linetypes.size() && !d_.linetypes[linetype].dashes.empty()) {
+      const auto& dashes = d_.linetypes[linetype].dashes;
+      cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    } else {
+      cairo_set_dash(cr, nullptr, 0, 0);
+    }
+  }
+
+  void shapes(std::size_t li) {
+    cairo_t* cr = dc_.cr;
+    const double lw = lineWidth();
+    const double slack = (lw + 2) * f_.scale;
+    const double vx0 = f_.left - slack, vx1 = f_.left + f_.width * f_.scale + slack;
+    const double vy1 = f_.top + slack, vy0 = f_.top - f_.height * f_.scale - slack;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_line_width(cr, lw);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (std::size_t i = 0; i < d_.layers[li].order.size(); ++i) {
+      const std::uint32_t idx = d_.layers[li].order[i];
+      if (idx == kNoIndex) continue;
+      const Entity& e = d_.entities[idx];
+      if (e.type == kImagePlace || !e.visible || e.erased) continue;
+      if (e.maxX < vx0 || e.minX > vx1 || e.maxY < vy0 || e.minY > vy1) continue;
+      const double extent = std::max(e.maxX - e.minX, e.maxY - e.minY) * f_.inv;
+      const bool needClip = extent > kSafePixels || std::abs(f_.px(e.minX)) > kSafePixels ||
+                            std::abs(f_.py(e.maxY)) > kSafePixels;
+      shape(e, needClip, lw);
+    }
+    cairo_restore(cr);
+  }
+
+  void shape(const Entity& e, bool needClip, double lw) {
+    cairo_t* cr = dc_.cr;
+    cairo_new_path(cr);
+    switch (e.type) {
+      case kPolygon: {
+        toPixels(e.verts, pix_);
+        if (needClip) {
+          const double m = 8 + lw;
+          clipPolygon(pix_, -m, -m, f_.width + m, f_.height + m);
+          if (pix_.empty()) return;
+        }
+        if (e.filled) {
+          pathPolyline(cr, pix_, true, false, lw, f_);
+          setSource(cr, paletteColor(e.color));
+          cairo_fill(cr);
+        }
+        if (e.border >= 0 || !e.filled) {
+          // the border of a clipped polygon runs along the clip edge, outside the window
+          pathPolyline(cr, pix_, true, false, lw, f_);
+          setSource(cr, paletteColor(e.border >= 0 ? e.border : e.color));
+          applyLinetype(cr, e.linetype);
+          cairo_stroke(cr);
+        }
+        return;
+      }
+      case kPolyline:
+        toPixels(e.verts, pix_);
+        pathPolyline(cr, pix_, e.closed, needClip, lw, f_);
+        break;
+      case kLine: {
+        pix_ = {Point{f_.px(e.x), f_.py(e.y)}, Point{f_.px(e.x2), f_.py(e.y2)}};
+        pathPolyline(cr, pix_, false, needClip, lw, f_);
+        break;
+      }
+      case kCircle: {
+        const double r = e.radius * f_.inv;
+        const double cx = f_.px(e.x), cy = f_.py(e.y);
+        if (!needClip) {
+          cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        } else {
+          // a huge circle: its outline as a fine polygon, clipped like a polyline
+          constexpr int kSteps = 4096;
+          pix_.resize(kSteps);
+          for (int k = 0; k < kSteps; ++k) {
+            const double a = 2 * M_PI * k / kSteps;
+            pix_[static_cast<std::size_t>(k)] = Point{cx + r * std::cos(a), cy + r * std::sin(a)};
+          }
+          pathPolyline(cr, pix_, true, true, lw, f_);
+        }
+        break;
+      }
+      default:
+        return;
+    }
+    setSource(cr, paletteColor(e.color));
+    applyLinetype(cr, e.linetype);
+    cairo_stroke(cr);
+  }
+
+  // Visible image places of a layer in insertion order, through the grid when it pays.
+  void places(std::size_t li) {
+    const double mx0 = f_.left - kPlaceMargin * f_.scale;
+    const double mx1 = f_.left + (f_.width + kPlaceMargin) * f_.scale;
+    const double my1 = f_.top + kPlaceMargin * f_.scale;
+    const double my0 = f_.top - (f_.height + kPlaceMargin) * f_.scale;
+    const CadDrawImageFn fn = d_.onDrawImage;
+    const CadHandle dh = d_.handle();
+
+    std::vector<std::uint32_t> picked;
+    bool useGrid = false;
+    {
+      Layer& layer = d_.layers[li];
+      if (layer.places >= kGridMinPlaces) {
+        if (!layer.grid.built || layer.grid.stale) buildGrid(d_, layer);
+        useGrid = gather(layer, mx0, my0, mx1, my1, picked);
+      }
+    }
+
+    cairo_t* cr = dc_.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    auto visit = [&](std::uint32_t idx) {
+      if (idx >= d_.entities.size()) return;
+      const Entity& e = d_.entities[idx];
+      if (e.type != kImagePlace || !e.visible || e.erased || e.serial == 0) return;
+      if (e.x < mx0 || e.x > mx1 || e.y < my0 || e.y > my1) return;
+      const int x = static_cast<int>(std::floor(f_.px(e.x)));
+      const int y = static_cast<int>(std::floor(f_.py(e.y)));
+      const CadHandle eh = d_.entityHandle(idx);
+      const int id = e.imageId;
+      withIntAnswer([&] { fn(dh, dc_, eh, id, x, y); });
+    };
+    if (useGrid) {
+      for (std::uint32_t idx : picked) visit(idx);
+    } else {
+      const std::size_t n = d_.layers[li].order.size();
+      for (std::size_t i = 0; i < n && i < d_.layers[li].order.size(); ++i) {
+        const std::uint32_t idx = d_.layers[li].order[i];
+        if (idx != kNoIndex) visit(idx);
+      }
+    }
+    cairo_restore(cr);
+  }
+
+  // Collects the places of the grid cells the rectangle touches, in insertion order. False when
+  // the rectangle covers so much that walking the whole layer is cheaper.
+  bool gather(Layer& layer, double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) {
+    const PlaceGrid& g = layer.grid;
+    auto col = [&](double x) { return static_cast<int>(std::clamp(std::floor((x - g.x0) / g.cellW), 0.0, g.nx - 1.0)); };
+    auto row = [&](double y) { return static_cast<int>(std::clamp(std::floor((y - g.y0) / g.cellH), 0.0, g.ny - 1.0)); };
+    const int c0 = col(x0), c1 = col(x1), r0 = row(y0), r1 = row(y1);
+    const std::size_t cellsSeen = static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
+    if (cellsSeen * 2 > g.cells.size()) return false;
+    std::size_t total = 0;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) total += g.cells[static_cast<std::size_t>(r) * g.nx + c].size();
+    if (total * 2 > layer.places) return false;
+    std::vector<std::uint64_t> keyed;
+    keyed.reserve(total);
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) {
+        for (std::uint32_t idx : g.cells[static_cast<std::size_t>(r) * g.nx + c]) {
+          const Entity& e = d_.entities[idx];
+          if (e.x < x0 || e.x > x1 || e.y < y0 || e.y > y1 || !e.visible) continue;
+          keyed.push_back((static_cast<std::uint64_t>(e.orderPos) << 32) | idx);
+        }
+      }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    out.resize(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = static_cast<std::uint32_t>(keyed[i]);
+    return true;
+  }
+
+  Window& w_;
+  Drawing& d_;
+  CadDC& dc_;
+  Frame f_{};
+  std::vector<Point> pix_;
+};
+
+int callPaint(Window& w, CadDC& dc, int stage) {
+  Drawing& d = *w.drawing;
+  if (!d.onPaint) return 0;
+  const CadPaintFn fn = d.onPaint;
+  const double l = w.view.left, t = w.view.top, s = w.view.scale;
+  const double r = l + w.width * s, b = t - w.height * s;
+  const CadHandle dh = d.handle();
+  cairo_save(dc.cr);
+  const int answer = withIntAnswer([&] { fn(dh, dc, stage, w.width, w.height, l, b, r, t, s); });
+  cairo_restore(dc.cr);
+  return answer;
+}
+
+void paintBackground(CadDC& dc) {
+  const RgbF bg = winColorToCairo(CadGetColor(131));
+  cairo_save(dc.cr);
+  cairo_identity_matrix(dc.cr);
+  cairo_reset_clip(dc.cr);
+  cairo_set_operator(dc.cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(dc.cr, bg.r, bg.g, bg.b);
+  cairo_paint(dc.cr);
+  cairo_restore(dc.cr);
+}
+
+void paintZoomRect(Window& w, CadDC& dc) {
+  if (w.command != CAD_CMD_ZOOM_WINDOW || !w.zoomDragging) return;
+  cairo_t* cr = dc.cr;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, 1);
+  const double x0 = std::min(w.zoomX0, w.mouseX) + 0.5, y0 = std::min(w.zoomY0, w.mouseY) + 0.5;
+  const double x1 = std::max(w.zoomX0, w.mouseX) + 0.5, y1 = std::max(w.zoomY0, w.mouseY) + 0.5;
+  const double dash[] = {4, 4};
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_stroke_preserve(cr);
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+bool sameView(const View& a, const View& b) { return a.left == b.left && a.top == b.top && a.scale == b.scale; }
+
+}  // namespace
+
+void ensureSurface(Window& w) {
+  if (w.surface && cairo_image_surface_get_width(w.surface) == w.width &&
+      cairo_image_surface_get_height(w.surface) == w.height)
+    return;
+  if (w.cr) cairo_destroy(w.cr);
+  if (w.surface) cairo_surface_destroy(w.surface);
+  w.cr = nullptr;
+  w.surface = nullptr;
+  if (w.width <= 0 || w.height <= 0) return;
+  w.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w.width, w.height);
+  if (cairo_surface_status(w.surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(w.surface);
+    w.surface = nullptr;
+    return;
+  }
+  w.cr = cairo_create(w.surface);
+}
+
+void renderFrame(Window& w) {
+  if (w.rendering) return;
+  ensureSurface(w);
+  if (!w.surface) {
+    w.dirty = false;
+    return;
+  }
+  Drawing& d = *w.drawing;
+  const CadHandle wh = w.handle();
+  w.rendering = true;
+  ++d.busy;
+  struct Done {
+    Window& w;
+    Drawing& d;
+    ~Done() {
+      w.rendering = false;
+      --d.busy;
+    }
+  } done{w, d};
+
+  CadDC dc;
+  dc.cr = w.cr;
+  dc.surface = w.surface;
+  dc.pixels = cairo_image_surface_get_data(w.surface);
+  dc.stride = cairo_image_surface_get_stride(w.surface);
+  dc.width = w.width;
+  dc.height = w.height;
+
+  bool refused = false;
+  for (int attempt = 0;; ++attempt) {
+    paintBackground(dc);
+    if (callPaint(w, dc, 0) != 1) {
+      w.accepted = w.view;
+      w.hasAccepted = true;
+      break;
+    }
+    if (attempt == 0 && w.hasAccepted && !sameView(w.accepted, w.view)) {
+      w.view = w.accepted;  // back to the last view the program accepted, and draw that
+      continue;
+    }
+    refused = true;
+    break;
+  }
+  if (!refused) {
+    cairo_surface_flush(w.surface);
+    Renderer(w, dc).layers();
+    cairo_surface_mark_dirty(w.surface);
+    callPaint(w, dc, 1);
+    paintZoomRect(w, dc);
+  }
+  cairo_surface_flush(w.surface);
+  w.dirty = false;
+  ++w.frames;
+  if (windowOf(wh) == &w && w.widget) w.widget->update();
+}
+
+}  // namespace tdw::cad::detail

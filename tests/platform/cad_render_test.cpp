@@ -1,0 +1,306 @@
+// Drawing kit: what a frame shows, and in which order the callbacks run.
+#include "cad_fixture.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CadRender : public CadFixture {
+ protected:
+  void SetUp() override {
+    CadFixture::SetUp();
+    CadSetColor(131, 0x00FFFFFF);  // white background
+    CadSetColor(41, 0x000000FF);   // red
+    CadSetColor(42, 0x00FF0000);   // blue
+    CadSetColor(43, 0x0000FF00);   // green
+  }
+};
+
+TEST_F(CadRender, PolygonShowsItsFillAndBorder) {
+  CadPutLwDefault(drawing, 4);  // 4 x 4 / 4 = 4 pixels wide
+  addRect(20, 20, 80, 80);
+  const CadHandle poly = CadAddPolygon(drawing, 41, 1);
+  ASSERT_TRUE(CadEntityPutBordColor(poly, 42));
+  const QImage image = render();
+  // model (50, 50) is pixel (50, 50) from the bottom: row 100 - 50
+  EXPECT_EQ(rgbAt(image, 50, 50), 0xFF0000u);    // fill
+  EXPECT_EQ(rgbAt(image, 20, 50), 0x0000FFu);    // left border
+  EXPECT_EQ(rgbAt(image, 50, 20), 0x0000FFu);    // top border (model y 80)
+  EXPECT_EQ(rgbAt(image, 150, 50), 0xFFFFFFu);   // background
+  EXPECT_EQ(rgbAt(image, 10, 90), 0xFFFFFFu);
+}
+
+TEST_F(CadRender, HiddenLayersAndEntitiesAreNotDrawn) {
+  struct Case {
+    const char* what;
+    bool layerVisible, entityVisible, erased;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"shown", true, true, false, 0xFF0000},
+      {"layer hidden", false, true, false, 0xFFFFFF},
+      {"entity hidden", true, false, false, 0xFFFFFF},
+      {"erased", true, true, true, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CadPurge(drawing, 0);
+    const CadHandle layer = CadAddLayer(drawing, "coast", 1, 0, 1);
+    CadSetCurLayer(drawing, layer);
+    addRect(10, 10, 90, 90);
+    const CadHandle poly = CadAddPolygon(drawing, 41, 1);
+    CadLayerPutVisible(layer, c.layerVisible);
+    CadEntityPutVisible(poly, c.entityVisible);
+    if (c.erased) CadEntityErase(poly);
+    EXPECT_EQ(rgbAt(render(), 50, 50), c.expected);
+  }
+}
+
+TEST_F(CadRender, LayersDrawInCreationOrderEntitiesInInsertionOrder) {
+  const CadHandle lower = CadAddLayer(drawing, "lower", 1, 0, 1);
+  const CadHandle upper = CadAddLayer(drawing, "upper", 1, 0, 1);
+  CadSetCurLayer(drawing, upper);
+  addRect(0, 0, 100, 100);
+  CadAddPolygon(drawing, 43, 1);  // green, upper layer, left half
+  CadSetCurLayer(drawing, lower);
+  addRect(0, 0, 200, 100);
+  CadAddPolygon(drawing, 41, 1);  // red under it, whole window
+  addRect(150, 0, 200, 100);
+  CadAddPolygon(drawing, 42, 1);  // blue over the red (added later, same layer)
+  const QImage image = render();
+  EXPECT_EQ(rgbAt(image, 50, 50), 0x00FF00u);
+  EXPECT_EQ(rgbAt(image, 120, 50), 0xFF0000u);
+  EXPECT_EQ(rgbAt(image, 180, 50), 0x0000FFu);
+}
+
+TEST_F(CadRender, ColourFlagByteGivesTransparency) {
+  struct Case {
+    std::uint32_t color;
+    int red;  // of the red drawn over white
+  };
+  // t = top byte >> 1; alpha = (128 - t) / 128
+  const Case cases[] = {{0x000000FF, 255}, {0x010000FF, 255}, {0x400000FF, 255}, {0x810000FF, 255}};
+  for (const Case& c : cases) {
+    CadPurge(drawing, 0);
+    CadSetColor(44, c.color);
+    addRect(0, 0, 200, 100);
+    CadAddPolygon(drawing, 44, 1);
+    const QImage image = render();
+    const QRgb p = image.pixel(100, 50);
+    const double alpha = (128 - (c.color >> 25)) / 128.0;
+    EXPECT_EQ(qRed(p), c.red) << std::hex << c.color;
+    EXPECT_NEAR(qGreen(p), 255 * (1 - alpha), 1.0) << std::hex << c.color;
+    EXPECT_NEAR(qBlue(p), 255 * (1 - alpha), 1.0) << std::hex << c.color;
+  }
+}
+
+TEST_F(CadRender, DashedLinetypeLeavesGaps) {
+  CadPutLwDefault(drawing, 4);  // 4 pixels wide, easy to hit
+  const CadHandle dash = CadAddLinetype(drawing, "TrackDash", "DASH 5,5");
+  ASSERT_TRUE(CadSetCurLinetype(drawing, dash));
+  CadClearVertices(drawing);
+  CadAddVertex(drawing, 0, 50);
+  CadAddVertex(drawing, 200, 50);
+  const CadHandle dashed = CadAddPolyline(drawing, 0, 0);
+  CadEntityPutColor(dashed, 41);
+  const QImage image = render();
+  // on for 5 pixels, off for 5, along row 50
+  for (int x : {1, 3, 11, 13, 21, 101}) EXPECT_EQ(rgbAt(image, x, 50), 0xFF0000u) << x;
+  for (int x : {6, 8, 16, 18, 106}) EXPECT_EQ(rgbAt(image, x, 50), 0xFFFFFFu) << x;
+}
+
+TEST_F(CadRender, ShapesStillDrawAtDeepZoom) {
+  // a polygon and a circle far larger than the window, seen at a small scale: cairo must never
+  // see their raw pixel coordinates
+  addRect(-2e7, -2e7, 2e7, 2e7);
+  CadAddPolygon(drawing, 41, 1);
+  CadPutLwDefault(drawing, 8);
+  const CadHandle ring = CadAddCircle(drawing, -1e7, 0, 1e7 + 1000.01);
+  CadEntityPutColor(ring, 42);
+  ASSERT_TRUE(CadViewRect(drawing, window, 1000, -0.5, 1000.02, 0.5));  // 0.01 units a pixel
+  const QImage image = render();
+  EXPECT_EQ(rgbAt(image, 10, 50), 0xFF0000u);
+  EXPECT_EQ(rgbAt(image, 198, 50), 0xFF0000u);
+  EXPECT_EQ(rgbAt(image, 101, 50), 0x0000FFu);  // the ring passes x = 1000.01
+}
+
+struct Call {
+  std::string what;
+  int id, x, y;
+  bool operator==(const Call&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << c.what << " " << c.id << " (" << c.x << "," << c.y << ")";
+}
+
+class CadCallbacks : public CadRender {
+ protected:
+  void SetUp() override {
+    CadRender::SetUp();
+    CadOnEventPaint(drawing, [this](CadHandle, CadDC& dc, int stage, int, int, double, double, double, double,
+                                    double scale) {
+      calls.push_back(Call{"paint", stage, 0, 0});
+      if (stage == 0 && refuseBelow > 0 && scale < refuseBelow) CadSetReturnInt(1);
+      if (stage == 1 && markStage1) {
+        cairo_set_source_rgb(dc.cr, 0, 1, 0);
+        cairo_rectangle(dc.cr, 0, 0, 5, 5);
+        cairo_fill(dc.cr);
+      }
+    });
+    CadOnEventDrawImage(drawing, [this](CadHandle d, CadDC& dc, CadHandle entity, int id, int x, int y) {
+      EXPECT_EQ(d, drawing);
+      EXPECT_EQ(CadImageGetId(entity), id);
+      calls.push_back(Call{"image", id, x, y});
+      CadSetReturnInt(1);
+      if (x >= 0 && y >= 0 && x < dc.width && y < dc.height) {
+        auto* row = reinterpret_cast<std::uint32_t*>(dc.pixels + y * dc.stride);
+        row[x] = 0xFF000000u;  // a black pixel exactly at the place
+      }
+    });
+  }
+  std::vector<Call> calls;
+  double refuseBelow = 0;
+  bool markStage1 = false;
+};
+
+TEST_F(CadCallbacks, FrameRunsStageZeroEntitiesImagesStageOne) {
+  markStage1 = true;
+  const CadHandle ports = CadAddLayer(drawing, "tdw_ports", 1, 0, 1);
+  const CadHandle ships = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, ships);
+  CadAddImagePlace(drawing, 7, 20.5, 79.5);   // pixel (20, 20)
+  const CadHandle hidden = CadAddImagePlace(drawing, 8, 40, 40);
+  CadEntityPutVisible(hidden, false);
+  CadAddImagePlace(drawing, 9, 199.9, 0.1);   // pixel (199, 99)
+  CadAddImagePlace(drawing, 10, 230, 50);     // just outside: its symbol may reach in
+  CadAddImagePlace(drawing, 11, 1000, 50);    // far outside
+  CadAddImagePlace(drawing, 12, -10, 50);
+  CadSetCurLayer(drawing, ports);
+  CadAddImagePlace(drawing, 400001, 100, 50);
+  addRect(0, 0, 200, 100);
+  CadAddPolygon(drawing, 41, 1);  // under every image place of this layer
+  const QImage image = render();
+  const std::vector<Call> expected = {
+      {"paint", 0, 0, 0},     {"image", 400001, 100, 50}, {"image", 7, 20, 20},  {"image", 9, 199, 99},
+      {"image", 10, 230, 50}, {"image", 12, -10, 50},     {"paint", 1, 0, 0},
+  };
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(rgbAt(image, 20, 20), 0x000000u);    // the place's pixel
+  EXPECT_EQ(rgbAt(image, 199, 99), 0x000000u);
+  EXPECT_EQ(rgbAt(image, 100, 50), 0x000000u);   // a place over the polygon of its own layer
+  EXPECT_EQ(rgbAt(image, 21, 20), 0xFF0000u);
+  EXPECT_EQ(rgbAt(image, 2, 2), 0x00FF00u);      // stage 1 drew last
+
+  calls.clear();
+  CadLayerPutVisible(ships, false);
+  render();
+  EXPECT_EQ(calls.size(), 3u);  // paint 0, the port, paint 1
+}
+
+TEST_F(CadCallbacks, RefusedViewFallsBackToTheLastAcceptedOne) {
+  refuseBelow = 1.0;  // like tile zooms out of range
+  ASSERT_TRUE(CadViewRect(drawing, window, 0, 0, 400, 200));  // scale 2: accepted
+  render();
+  calls.clear();
+  CadExecute(drawing, window, 103);
+  CadExecute(drawing, window, 103);  // scale 0.5: refused
+  render();
+  EXPECT_EQ(CadGetViewScale(drawing), 2.0);
+  const std::vector<Call> expected = {{"paint", 0, 0, 0}, {"paint", 0, 0, 0}, {"paint", 1, 0, 0}};
+  EXPECT_EQ(calls, expected);
+  // with nothing to go back to, the frame ends after stage 0
+  refuseBelow = 100;
+  calls.clear();
+  render();
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(CadCallbacks, UpdatesMergeIntoOneFrame) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  QCoreApplication::processEvents();
+  const std::uint64_t before = CadWndFrameCount(window);
+  for (int i = 0; i < 10; ++i) {
+    CadUpdate(drawing);
+    CadAddImagePlace(drawing, i, i, i);
+    CadExecute(drawing, window, 114);
+  }
+  EXPECT_EQ(CadWndFrameCount(window), before);  // nothing drawn inside the calls
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CadWndFrameCount(window), before + 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CadWndFrameCount(window), before + 1);  // no request, no frame
+  EXPECT_FALSE(CadWndRenderPending(window));
+}
+
+TEST_F(CadCallbacks, GridVisitsTheSamePlacesInTheSameOrderAsAFullWalk) {
+  const CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, layer);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(-10000, 10000);
+  std::vector<CadHandle> places;
+  for (int i = 0; i < 20000; ++i) places.push_back(CadAddImagePlace(drawing, i, coord(rng), coord(rng)));
+  // live moves, hidden and erased places
+  for (int i = 0; i < 2000; ++i) CadImagePutPoint(places[static_cast<std::size_t>(i * 7)], coord(rng), coord(rng));
+  for (int i = 0; i < 500; ++i) CadEntityPutVisible(places[static_cast<std::size_t>(i * 13)], false);
+  for (int i = 0; i < 500; ++i) CadEntityErase(places[static_cast<std::size_t>(i * 17 + 3)]);
+  // places added after the grid was built, some far outside it
+  ASSERT_TRUE(CadViewRect(drawing, window, 0, 0, 400, 200));
+  render();
+  for (int i = 0; i < 300; ++i) places.push_back(CadAddImagePlace(drawing, 30000 + i, coord(rng) * 3, coord(rng)));
+  CadImagePutPoint(places[5], 100, 100);
+
+  struct View {
+    double l, b, r, t;
+  };
+  for (View v : {View{0, 0, 400, 200}, View{-9000, 5000, -8000, 5500}, View{9000, -9800, 12000, -8300},
+                 View{-20000, -20000, 20000, 20000}}) {
+    ASSERT_TRUE(CadViewRect(drawing, window, v.l, v.b, v.r, v.t));
+    calls.clear();
+    render();
+    std::vector<int> seen;
+    for (const Call& c : calls)
+      if (c.what == "image") seen.push_back(c.id);
+    // the same walk done by hand: every live, visible place within 32 pixels of the window
+    double l, b, r, t;
+    CadGetWinRect(drawing, &l, &b, &r, &t);
+    const double m = 32 * CadGetViewScale(drawing);
+    std::vector<int> expected;
+    for (CadHandle e = CadLayerGetFirstEntity(layer); e; e = CadLayerGetNextEntity(layer, e)) {
+      double x, y;
+      CadPointGetCoord(e, &x, &y, nullptr);
+      if (CadEntityGetVisible(e) && x >= l - m && x <= r + m && y >= b - m && y <= t + m)
+        expected.push_back(CadImageGetId(e));
+    }
+    EXPECT_EQ(seen, expected) << v.l;
+    EXPECT_FALSE(expected.empty());
+  }
+}
+
+TEST_F(CadCallbacks, CallbacksMayChangeTheDrawingWhileItRenders) {
+  CadSetCurLayer(drawing, CadAddLayer(drawing, "tdw_ships", 1, 0, 1));
+  std::vector<CadHandle> places;
+  for (int i = 0; i < 600; ++i) places.push_back(CadAddImagePlace(drawing, i, i % 200, i % 100));
+  int visited = 0;
+  CadOnEventDrawImage(drawing, [&](CadHandle d, CadDC&, CadHandle entity, int id, int, int) {
+    ++visited;
+    CadEntityErase(entity);                      // itself
+    CadEntityErase(places[static_cast<std::size_t>((id + 1) % 600)]);  // the next one
+    CadAddImagePlace(d, 1000 + id, 5, 5);        // a new one
+    CadAddLayer(d, "more" + std::to_string(id), 1, 0, 1);
+    EXPECT_FALSE(CadPurge(d, 0));                // refused while drawing
+    EXPECT_FALSE(CadDelete(d));
+    throw std::runtime_error("a failing callback does not stop the frame");
+  });
+  render();
+  EXPECT_EQ(visited, 300);
+  render();  // the next frame sees the new places
+  EXPECT_GT(visited, 300);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The sprite copy gives what cairo gives for source-over with a constant alpha.
+#include "platform/cad/sprite.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using tdw::cad::Sprite;
+
+Sprite testSprite() {
+  Sprite s(9, 7);
+  cairo_t* cr = cairo_create(s.surface());
+  // transparent corners, an opaque core, soft edges
+  cairo_set_source_rgba(cr, 0.2, 0.6, 0.9, 1);
+  cairo_arc(cr, 4.5, 3.5, 3.2, 0, 6.3);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 1, 0.1, 0.1, 0.5);
+  cairo_rectangle(cr, 0, 5, 9, 2);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  s.updated();
+  return s;
+}
+
+cairo_surface_t* background(int w, int h, unsigned seed) {
+  cairo_surface_t* bg = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(bg);
+  std::mt19937 rng(seed);
+  auto* data = cairo_image_surface_get_data(bg);
+  const int stride = cairo_image_surface_get_stride(bg);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t a = (x + y) % 3 == 0 ? 255 : rng() % 256;  // opaque and translucent
+      auto c = [&] { return static_cast<std::uint32_t>(rng() % (a + 1)); };
+      row[x] = (a << 24) | (c() << 16) | (c() << 8) | c();
+    }
+  }
+  cairo_surface_mark_dirty(bg);
+  return bg;
+}
+
+TEST(Sprite, BlendMatchesCairoPaintWithAlpha) {
+  const Sprite s = testSprite();
+  struct Case {
+    int x, y, alpha;
+  };
+  const Case cases[] = {{3, 2, 255}, {3, 2, 128}, {0, 0, 1},     {5, 4, 200},   {-4, -3, 255},
+                        {16, 8, 255}, {-8, 2, 90}, {19, 12, 255}, {40, 40, 255}, {-9, 0, 255}};
+  for (const Case& c : cases) {
+    cairo_surface_t* ours = background(20, 12, 1);
+    cairo_surface_t* ref = background(20, 12, 1);
+    cairo_surface_flush(ours);
+    tdw::cad::blendSprite(cairo_image_surface_get_data(ours), cairo_image_surface_get_stride(ours), 20, 12, s, c.x,
+                          c.y, static_cast<std::uint8_t>(c.alpha));
+    cairo_surface_mark_dirty(ours);
+    cairo_t* cr = cairo_create(ref);
+    cairo_set_source_surface(cr, s.surface(), c.x, c.y);
+    cairo_paint_with_alpha(cr, c.alpha / 255.0);
+    cairo_destroy(cr);
+    cairo_surface_flush(ref);
+    cairo_surface_flush(ours);
+    int worst = 0;
+    for (int y = 0; y < 12; ++y) {
+      const auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(ours) +
+                                                             y * cairo_image_surface_get_stride(ours));
+      const auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(ref) +
+                                                             y * cairo_image_surface_get_stride(ref));
+      for (int x = 0; x < 20; ++x)
+        for (int k = 0; k < 32; k += 8)
+          worst = std::max(worst, std::abs(int((a[x] >> k) & 255) - int((b[x] >> k) & 255)));
+    }
+    EXPECT_LE(worst, 1) << c.x << "," << c.y << " alpha " << c.alpha;
+    cairo_surface_destroy(ours);
+    cairo_surface_destroy(ref);
+  }
+}
+
+TEST(Sprite, SizesAndPixels) {
+  Sprite s;
+  EXPECT_TRUE(s.empty());
+  EXPECT_FALSE(s.create(0, 5));
+  EXPECT_FALSE(s.create(5, 2000));
+  ASSERT_TRUE(s.create(15, 15));
+  EXPECT_EQ(s.width(), 15);
+  EXPECT_EQ(s.pixel(7, 7), 0u);
+  EXPECT_EQ(s.pixel(-1, 0), 0u);
+  Sprite moved = std::move(s);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(moved.height(), 15);
+  // nothing to blend: no harm
+  std::uint32_t px = 0x12345678;
+  tdw::cad::blendSprite(reinterpret_cast<std::uint8_t*>(&px), 4, 1, 1, s, 0, 0, 255);
+  tdw::cad::blendSprite(nullptr, 4, 1, 1, moved, 0, 0, 255);
+  EXPECT_EQ(px, 0x12345678u);
+}
+
+}  // namespace
