@@ -12,9 +12,8 @@
 #include <QString>
 
 #include "core/tgzcontainer.h"
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
-#include <cstdio>
-#include <unistd.h>
 
 namespace tdw {
 namespace {
@@ -46,23 +45,6 @@ void check(archive* a, int rc, const char* what) {
     const char* msg = archive_error_string(a);
     throw ContainerWriteError(std::string(what) + ": " + (msg ? msg : "tar writer failure"));
   }
-}
-
-bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path tmp = path.string() + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -134,7 +116,10 @@ std::string TTGZWriter::Build(const ContainerOptions& options) const {
 
 void TTGZWriter::Save(const std::filesystem::path& path, const ContainerOptions& options) const {
   const std::string bytes = Build(options);
-  if (!writeFileAtomic(path, bytes)) throw ContainerWriteError("Cannot write " + path.string());
+  std::string error;
+  if (!writeFileAtomic(path, bytes, 0666, &error)) {
+    throw ContainerWriteError("Cannot write " + path.string() + (error.empty() ? "" : ": " + error));
+  }
 }
 
 std::string GzipBytes(std::string_view data) {

@@ -11,9 +11,7 @@
 
 #include <QStringDecoder>
 
-#include <cstdio>
-#include <unistd.h>
-
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/textformat.h"
 
@@ -22,23 +20,6 @@ namespace {
 
 // Read, change and write back happen under one lock, so two writers in this process never lose each other's key.
 std::mutex writeMutex;
-
-bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path tmp = path.string() + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 struct Parsed {
   enum Kind { Other, Section, Key } kind = Other;
@@ -99,8 +80,9 @@ void saveLines(const std::filesystem::path& path, const std::vector<QString>& li
     out += line.toUtf8();
     out += "\r\n";
   }
-  if (!writeFileAtomic(path, std::string_view(out.constData(), static_cast<std::size_t>(out.size())))) {
-    throw IniError("Unable to write to " + path.string());
+  std::string error;
+  if (!writeFileAtomic(path, std::string_view(out.constData(), static_cast<std::size_t>(out.size())), 0666, &error)) {
+    throw IniError("Unable to write to " + path.string() + (error.empty() ? "" : ": " + error));
   }
 }
 
