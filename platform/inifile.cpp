@@ -17,7 +17,7 @@ namespace tdw {
 namespace {
 
 // Read, change and write back happen under one lock, so two writers in this process never lose each other's key.
-std::mutex writeMutex;
+std::recursive_mutex writeMutex;
 
 struct Parsed {
   enum Kind { Other, Section, Key } kind = Other;
@@ -97,8 +97,7 @@ std::optional<std::pair<std::size_t, std::size_t>> findSection(const std::vector
   return std::nullopt;
 }
 
-std::optional<QString> lookup(const std::filesystem::path& path, const QString& section, const QString& key) {
-  const auto lines = loadLines(path);
+std::optional<QString> lookup(const std::vector<QString>& lines, const QString& section, const QString& key) {
   const auto range = findSection(lines, section);
   if (!range) return std::nullopt;
   for (std::size_t i = range->first; i < range->second; ++i) {
@@ -154,12 +153,41 @@ std::optional<std::int64_t> parseInteger(QString text) {
 
 }  // namespace
 
+std::vector<QString> IniFile::lines() const { return pending_ ? *pending_ : loadLines(path_); }
+
+void IniFile::store(std::vector<QString> lines) {
+  if (pending_) {
+    *pending_ = std::move(lines);
+  } else {
+    saveLines(path_, lines);
+  }
+}
+
+void IniFile::batch(const std::function<void(IniFile&)>& changes) {
+  if (pending_) {  // already inside a batch: part of it
+    changes(*this);
+    return;
+  }
+  std::lock_guard lock(writeMutex);
+  const std::vector<QString> before = loadLines(path_);
+  pending_ = before;
+  try {
+    changes(*this);
+  } catch (...) {
+    pending_.reset();
+    throw;
+  }
+  std::vector<QString> after = std::move(*pending_);
+  pending_.reset();
+  if (after != before) saveLines(path_, after);
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-  return lookup(path_, section, key).value_or(def);
+  return lookup(lines(), section, key).value_or(def);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-  const auto text = lookup(path_, section, key);
+  const auto text = lookup(lines(), section, key);
   if (!text) return def;
   const auto v = parseInteger(*text);
   // Hexadecimal values up to 0xFFFFFFFF stand for the 32-bit pattern, as the Windows reader takes them.
@@ -179,7 +207,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 double IniFile::readFloat(const QString& section, const QString& key, double def) const {
-  const auto text = lookup(path_, section, key);
+  const auto text = lookup(lines(), section, key);
   if (!text) return def;
   const std::string s = text->trimmed().toStdString();
   double v = 0;
@@ -193,15 +221,15 @@ double IniFile::readFloat(const QString& section, const QString& key, double def
 }
 
 bool IniFile::sectionExists(const QString& section) const {
-  return findSection(loadLines(path_), section).has_value();
+  return findSection(lines(), section).has_value();
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
-  return lookup(path_, section, key).has_value();
+  return lookup(lines(), section, key).has_value();
 }
 
 QStringList IniFile::readSection(const QString& section) const {
-  const auto lines = loadLines(path_);
+  const auto lines = this->lines();
   QStringList keys;
   if (const auto range = findSection(lines, section)) {
     for (std::size_t i = range->first; i < range->second; ++i) {
@@ -215,15 +243,16 @@ QStringList IniFile::readSection(const QString& section) const {
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
   checkNames(section, key);
   const QString line = key.trimmed() + u'=' + storedValue(value);
-  std::lock_guard lock(writeMutex);
-  auto lines = loadLines(path_);
+  std::unique_lock lock(writeMutex, std::defer_lock);
+  if (!pending_) lock.lock();
+  auto lines = this->lines();
   if (const auto range = findSection(lines, section)) {
     std::size_t insertAt = range->first;
     for (std::size_t i = range->first; i < range->second; ++i) {
       const Parsed p = parse(lines[i]);
       if (p.kind == Parsed::Key && same(p.name, key)) {
         lines[i] = p.name + u'=' + storedValue(value);  // keep the key's spelling as the file has it
-        saveLines(path_, lines);
+        store(std::move(lines));
         return;
       }
       if (!lines[i].trimmed().isEmpty()) insertAt = i + 1;
@@ -234,7 +263,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     lines.push_back(u'[' + section.trimmed() + u']');
     lines.push_back(line);
   }
-  saveLines(path_, lines);
+  store(std::move(lines));
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -250,8 +279,9 @@ void IniFile::writeFloat(const QString& section, const QString& key, double valu
 }
 
 void IniFile::eraseSection(const QString& section) {
-  std::lock_guard lock(writeMutex);
-  auto lines = loadLines(path_);
+  std::unique_lock lock(writeMutex, std::defer_lock);
+  if (!pending_) lock.lock();
+  auto lines = this->lines();
   std::vector<QString> kept;
   bool inside = false;
   bool changed = false;
@@ -264,19 +294,20 @@ void IniFile::eraseSection(const QString& section) {
     }
     kept.push_back(std::move(line));
   }
-  if (changed) saveLines(path_, kept);
+  if (changed) store(std::move(kept));
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-  std::lock_guard lock(writeMutex);
-  auto lines = loadLines(path_);
+  std::unique_lock lock(writeMutex, std::defer_lock);
+  if (!pending_) lock.lock();
+  auto lines = this->lines();
   const auto range = findSection(lines, section);
   if (!range) return;
   for (std::size_t i = range->first; i < range->second; ++i) {
     const Parsed p = parse(lines[i]);
     if (p.kind == Parsed::Key && same(p.name, key)) {
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-      saveLines(path_, lines);
+      store(std::move(lines));
       return;
     }
   }

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,12 @@ class IniFile {
  public:
   explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
   explicit IniFile(const QString& path) : path_(path.toStdString()) {}
+  IniFile(const IniFile& other) : path_(other.path_) {}
+  IniFile& operator=(const IniFile& other) {
+    path_ = other.path_;
+    pending_.reset();
+    return *this;
+  }
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -52,8 +61,16 @@ class IniFile {
   void eraseSection(const QString& section);
   void deleteKey(const QString& section, const QString& key);
 
+  // Runs `changes` (reads and writes through this object) against the file's content in memory and replaces the
+  // file once at the end: all of the changes or, when one raises, none of them. Saves many keys in one write.
+  void batch(const std::function<void(IniFile&)>& changes);
+
  private:
+  std::vector<QString> lines() const;
+  void store(std::vector<QString> lines);
+
   std::filesystem::path path_;
+  std::optional<std::vector<QString>> pending_;  // the content while a batch runs
 };
 
 }  // namespace tdw

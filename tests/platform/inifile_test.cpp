@@ -178,3 +178,24 @@ TEST_F(IniFileTest, MissingFilesGiveDefaultsAndFailedWritesRaise) {
     EXPECT_NE(std::string(e.what()).find("tdw.ini"), std::string::npos) << e.what();
   }
 }
+
+TEST_F(IniFileTest, BatchWritesAllChangesOnceOrNone) {
+  spit(file(), kWindowsFile);
+  IniFile ini(file());
+  ini.batch([](IniFile& f) {
+    f.eraseSection("FavoriteViews");
+    for (int n = 0; n < 50; ++n) f.writeString("FavoriteViews", QString("Name_%1").arg(n), QString("View %1").arg(n));
+    EXPECT_EQ(f.readString("FavoriteViews", "Name_49", ""), "View 49");  // reads see the pending content
+  });
+  EXPECT_EQ(IniFile(file()).readSection("FavoriteViews").size(), 50);
+  EXPECT_EQ(IniFile(file()).readString("Main", "UserName", ""), "skipper");
+
+  const std::string before = slurp(file());
+  EXPECT_THROW(ini.batch([](IniFile& f) {
+    f.writeInteger("Main", "Refresh", 1);
+    f.writeString("Bad]", "K", "v");
+  }),
+               tdw::IniError);
+  EXPECT_EQ(slurp(file()), before);
+  EXPECT_EQ(ini.readInteger("Main", "Refresh", 0), 120);  // the object works on the file again
+}

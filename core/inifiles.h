@@ -1,0 +1,63 @@
+// The settings files of the program folder: tdw.ini (sections "Main", "Settings", "LastChartPosition",
+// "Details"), proxy.ini (section "Proxy") and lastlogin.ini, moved to and from the global records params,
+// settings and proxy; and the check of the change log against the digest kept in tdw.ini.
+// Everything runs on the UI thread except WriteLastLogin, which the poll thread calls too.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include <QString>
+
+// A file of the program folder (params.exeFolder plus the name).
+std::filesystem::path ProgramFilePath(const QString& name);
+
+void LoadSettings();
+void SaveSettings();
+void LoadProxySettings();
+void SaveProxySettings();
+void LoadLastChartPosition(double& left, double& right, double& top, double& bottom, std::int32_t& zoom);
+void SaveLastChartPosition(double left, double right, double top, double bottom, std::int32_t zoom);
+
+// The checked state of the main window's layer and track-length menu items. The main window shows these
+// switches in its menus: it applies them to its items after LoadLayerSwitches and copies its items' states
+// here before SaveLayerSwitches. The track items form a radio group; the form starts with chkTrack3Day checked.
+struct TLayerSwitches {
+  bool chkGrid = false;
+  bool chkPorts = false;
+  bool chkRouteing = false;
+  bool chkTWaters = false;
+  bool chkCaptions = false;
+  bool chkFlags = false;
+  bool chkDest = false;
+  bool chkCourse = false;
+  bool chkSpeed = false;
+  bool chkHazMat = false;
+  bool chkTrackLast12 = false;
+  bool chkTrack1Day = false;
+  bool chkTrack3Day = true;
+  bool chkTrack1Week = false;
+  bool chkTrack2Weeks = false;
+};
+extern TLayerSwitches layerSwitches;
+
+void LoadLayerSwitches();
+void SaveLayerSwitches();
+void LoadLayerSwitches(TLayerSwitches& switches);
+void SaveLayerSwitches(const TLayerSwitches& switches);
+
+// True when "changelog.rtf" changed since the digest in tdw.ini was stored (the new digest is then stored).
+bool CheckChangeLog();
+
+// lastlogin.ini: three decimal numbers (time, client number, check value). ReadLastLogin leaves the variables as
+// they were when the file does not open; WriteLastLogin skips silently when the file cannot be written.
+void ReadLastLogin(std::int32_t& time, std::int32_t& clientNumber, std::int32_t& check);
+void WriteLastLogin(std::int32_t time, std::int32_t clientNumber, std::int32_t check);
+// The check value of a signed record. The constant only marks a clean close; it protects nothing.
+std::int32_t LastLoginCheckValue(std::int32_t time, std::int32_t clientNumber);
+// The quick restart at start, after params.SessionId got a fresh random number: reads the record into params,
+// takes over its client number when it was signed 0 to 100 seconds before `now`, and rewrites it unsigned.
+// Returns true when the stored client number was taken over.
+bool ApplyLastLogin(std::int64_t now);
+// At close: reads the record, stores its check value in params.lastLoginCheck and writes it back signed.
+void SignLastLogin();
