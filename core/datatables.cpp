@@ -523,7 +523,7 @@ void UpdateRefPointsForChart() {
 // ---------------------------------------------------------------------------------------------------------------
 
 QDateTime UnixToDateTime(std::int64_t unixSeconds, bool utc) {
-  const std::tm tm = utc ? gcc_gmtime(unixSeconds) : gcc_localtime(unixSeconds);
+  const std::tm tm = utc ? tdw::gcc_gmtime(unixSeconds) : tdw::gcc_localtime(unixSeconds);
   const QDate date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   const QTime time(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59), 0);
   return QDateTime(date, time, utc ? Qt::UTC : Qt::LocalTime);

@@ -81,7 +81,7 @@ void LoadSettings() {
   params.chartType = ini.readString(kLastChart, "LastChart", "OSM");
 
   // An index outside the four choices leaves the age limit as it was.
-  if (const auto hours = tdw::SatDelayHours(settings.satDelayIndex)) settings.satDelay = *hours;
+  if (const auto hours = SatDelayHours(settings.satDelayIndex)) settings.satDelay = *hours;
 }
 
 void SaveSettings() {
