@@ -1,9 +1,10 @@
 'use strict';
 // Lays out the members of json.dat in one folder: the hand-kept tables are copied, ports.json is
-// made from the seaport list. Usage: node stage_json.js DATA_SOURCE_DIR OUTPUT_DIR
+// made from the seaport list and poly.json from the routeing measures. Usage: node stage_json.js DATA_SOURCE_DIR OUTPUT_DIR
 const fs = require('fs');
 const path = require('path');
 const { readPorts, portsJson } = require('./ports.js');
+const { readRouteing, polyJson } = require('./routeing.js');
 
 function copyTree(from, to) {
   fs.mkdirSync(to, { recursive: true });
@@ -30,6 +31,8 @@ function main() {
   const countries = JSON.parse(fs.readFileSync(path.join(srcDir, 'json', 'cinfo.json'), 'utf8'));
   const ports = readPorts(path.join(srcDir, 'ports', 'seaports.txt'));
   fs.writeFileSync(path.join(outDir, 'ports.json'), portsJson(ports, countries));
+  const schemes = readRouteing(path.join(srcDir, 'charts', 'routeing.txt'));
+  fs.writeFileSync(path.join(outDir, 'poly.json'), polyJson(schemes));
 }
 
 main();

@@ -1,0 +1,232 @@
+// The chart data the build makes from Natural Earth and the routeing measures: the coast files read
+// as the chart's coast loader reads them, seaports lie on those coasts, and the routeing marks and
+// polygons are where the scheme puts them.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/tgzcontainer.h"
+
+namespace {
+
+constexpr double kR = 6366707.0;
+constexpr double kPi = 3.14159265358979323846;
+const std::filesystem::path kProgramDir = TDW_PROGRAM_DIR;
+const std::filesystem::path kStage = std::filesystem::path(TDW_BINARY_DIR) / "data";
+
+double lonToX(double lon) { return lon * kPi / 180.0 * kR; }
+double latToY(double lat) { return kR * std::log(std::tan(kPi / 4 + lat * kPi / 360.0)); }
+
+struct Polygon {
+  std::vector<std::pair<std::int32_t, std::int32_t>> points;
+};
+
+std::int32_t le32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(p[3]) << 24);
+}
+
+// Records up to the end: int32 n, then n pairs of int32 x, y. The whole file must be records of
+// 3 to 20000 vertices, each one complete.
+std::vector<Polygon> parseCoast(const std::string& bytes) {
+  std::vector<Polygon> out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    EXPECT_LE(pos + 4, bytes.size());
+    if (pos + 4 > bytes.size()) break;
+    const std::int32_t n = le32(p + pos);
+    pos += 4;
+    EXPECT_GE(n, 3);
+    EXPECT_LE(n, 20000);
+    if (n < 0 || pos + std::size_t(n) * 8 > bytes.size()) {
+      ADD_FAILURE() << "record runs past the end";
+      break;
+    }
+    Polygon poly;
+    for (std::int32_t i = 0; i < n; ++i, pos += 8) poly.points.emplace_back(le32(p + pos), le32(p + pos + 4));
+    out.push_back(std::move(poly));
+  }
+  return out;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string member(TTGZContainer& c, const char* name) {
+  auto [buf, size] = c.ReadFileToBuffer(QString::fromLatin1(name));
+  if (!buf) return {};
+  return std::string(reinterpret_cast<const char*>(buf.get()), static_cast<std::size_t>(size));
+}
+
+void expectInsideTheWorld(const std::vector<Polygon>& polys) {
+  const double maxX = kPi * kR + 1;
+  const double maxY = latToY(85.0512);
+  for (const Polygon& poly : polys)
+    for (const auto& [x, y] : poly.points) {
+      ASSERT_LE(std::fabs(double(x)), maxX);
+      ASSERT_LE(std::fabs(double(y)), maxY);
+    }
+}
+
+TEST(ShippedCharts, WorldContainerHoldsTheCoarseLand) {
+  TTGZContainer c(kProgramDir / "world.dat", true);
+  const std::string bytes = member(c, "world.bin");
+  ASSERT_FALSE(bytes.empty());
+  const auto polys = parseCoast(bytes);
+  EXPECT_GT(polys.size(), 1000u);
+  expectInsideTheWorld(polys);
+}
+
+TEST(ShippedCharts, MapCoastFileHoldsTheFineLand) {
+  const auto polys = parseCoast(readFile(kStage / "charts" / "map" / "map.bin"));
+  EXPECT_GT(polys.size(), 4000u);
+  std::size_t vertices = 0;
+  for (const Polygon& p : polys) vertices += p.points.size();
+  EXPECT_GT(vertices, 300000u);
+  expectInsideTheWorld(polys);
+}
+
+// Distance from a chart point to the nearest coast edge, through a grid of edges.
+class CoastIndex {
+ public:
+  explicit CoastIndex(const std::vector<Polygon>& polys) {
+    for (const Polygon& poly : polys) {
+      const auto& pts = poly.points;
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto a = pts[i];
+        const auto b = pts[(i + 1) % pts.size()];
+        const int cx0 = cell(std::min(a.first, b.first)), cx1 = cell(std::max(a.first, b.first));
+        const int cy0 = cell(std::min(a.second, b.second)), cy1 = cell(std::max(a.second, b.second));
+        for (int cx = cx0; cx <= cx1; ++cx)
+          for (int cy = cy0; cy <= cy1; ++cy) cells_[key(cx, cy)].push_back({a, b});
+      }
+    }
+  }
+  double distance(double x, double y) const {
+    double best = 1e30;
+    for (int cx = cell(x) - 1; cx <= cell(x) + 1; ++cx)
+      for (int cy = cell(y) - 1; cy <= cell(y) + 1; ++cy) {
+        const auto it = cells_.find(key(cx, cy));
+        if (it == cells_.end()) continue;
+        for (const auto& [a, b] : it->second) best = std::min(best, segment(x, y, a, b));
+      }
+    return best;
+  }
+
+ private:
+  using Pt = std::pair<std::int32_t, std::int32_t>;
+  static constexpr double kCell = 50000.0;
+  static int cell(double v) { return int(std::floor(v / kCell)); }
+  static std::int64_t key(int cx, int cy) { return (std::int64_t(cx) << 32) ^ std::uint32_t(cy); }
+  static double segment(double x, double y, Pt a, Pt b) {
+    const double ax = a.first - x, ay = a.second - y, dx = b.first - a.first, dy = b.second - a.second;
+    const double len = dx * dx + dy * dy;
+    double t = len > 0 ? -(ax * dx + ay * dy) / len : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(ax + t * dx, ay + t * dy);
+  }
+  std::map<std::int64_t, std::vector<std::pair<Pt, Pt>>> cells_;
+};
+
+TEST(ShippedCharts, SeaportsLieOnTheCoastOfTheMapChart) {
+  const CoastIndex coast(parseCoast(readFile(kStage / "charts" / "map" / "map.bin")));
+  QFile f(QString::fromStdString((kStage / "json" / "ports.json").string()));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QJsonArray ports = QJsonDocument::fromJson(f.readAll()).array();
+  ASSERT_GE(ports.size(), 500);
+  int checked = 0;
+  for (const QJsonValue& v : ports) {
+    const QJsonArray p = v.toArray();
+    if (p[5].toString().contains(QLatin1Char('I')) || p[5].toString().contains(QLatin1Char('O'))) continue;
+    const double lat = p[1].toDouble(), lon = p[2].toDouble();
+    // Chart units shrink true distances by the cosine of the latitude.
+    const double metres = coast.distance(lonToX(lon), latToY(lat)) * std::cos(lat * kPi / 180);
+    EXPECT_LT(metres, 0.1 * kPi / 180 * kR) << p[0].toString().toStdString() << " lies "
+                                              << metres / 1000 << " km from the coast";
+    ++checked;
+  }
+  EXPECT_GT(checked, 800);
+}
+
+TEST(ShippedCharts, RouteingMarksReadAsTheObjectLoaderReadsThem) {
+  TTGZContainer c(kProgramDir / "objects.dat", true);
+  ASSERT_FALSE(c.Files.empty());
+  int marks = 0, others = 0;
+  for (const STarFile& f : c.Files) {
+    const QList<QByteArray> lines = QByteArray::fromStdString(member(c, f.name.toLatin1().constData())).split('\n');
+    int i = 0;
+    auto next = [&]() { return i < lines.size() ? lines[i++].trimmed() : QByteArray(); };
+    while (i < lines.size() && !lines[i].trimmed().isEmpty()) {
+      const QByteArray name = next();
+      ASSERT_FALSE(name.isEmpty());
+      const int groups = next().toInt();
+      const int values = next().toInt();
+      ASSERT_EQ(values, 2);
+      double lat = 0, lon = 0;
+      for (int g = 0; g < groups; ++g) {
+        bool okLat = false, okLon = false;
+        lat = next().toDouble(&okLat);
+        lon = next().toDouble(&okLon);
+        ASSERT_TRUE(okLat && okLon) << name.toStdString();
+        // Every position of the shipped scheme lies between Tenerife and Gran Canaria.
+        EXPECT_GT(lat, 27.9);
+        EXPECT_LT(lat, 28.7);
+        EXPECT_GT(lon, -16.4);
+        EXPECT_LT(lon, -15.6);
+      }
+      const int attributes = next().toInt();
+      int colour = 1;
+      for (int a = 0; a < attributes; ++a) {
+        const QByteArray key = next();
+        next();
+        const QByteArray value = next();
+        if (key == "COLOUR") colour = value.toInt();
+      }
+      if (groups == 1) {
+        EXPECT_GE(colour, 1);
+        EXPECT_LE(colour, 6);
+        ++marks;
+      } else {
+        ++others;
+      }
+    }
+  }
+  EXPECT_EQ(marks, 16);
+  EXPECT_EQ(others, 3);
+}
+
+TEST(ShippedCharts, RouteingPolygonsHoldLatitudeFirst) {
+  TTGZContainer c(kProgramDir / "json.dat", true);
+  const QJsonArray polys = QJsonDocument::fromJson(QByteArray::fromStdString(member(c, "poly.json"))).array();
+  ASSERT_EQ(polys.size(), 1);
+  const QJsonArray points = polys[0].toObject().value(QLatin1String("POINTS")).toArray();
+  ASSERT_EQ(points.size(), 8);
+  // Corner (8) of the separation zone: 28 deg 01.608 min N, 016 deg 16.917 min W.
+  EXPECT_EQ(points[0].toArray()[0].toInteger(), 16816080);
+  EXPECT_EQ(points[0].toArray()[1].toInteger(), -9769170);
+  for (const QJsonValue& v : points) {
+    EXPECT_NEAR(v.toArray()[0].toDouble() / 600000, 28.3, 0.4);
+    EXPECT_NEAR(v.toArray()[1].toDouble() / 600000, -16.0, 0.4);
+  }
+}
+
+}  // namespace
