@@ -64,7 +64,7 @@ TEST_F(ViewerUpdater, ChangedAndMissingFilesAreReplacedWithEvents) {
   fs::permissions(dest / "tidewise", fs::perms(0755), fs::perm_options::replace);
   writeBytes(dest / "keep.txt", "same");
   const std::string v2 = "launcher v2, a little longer";
-  const std::string helper = std::string("\x7f" "ELF helper program", 22);
+  const std::string helper = std::string("\x7f" "ELF helper program");
   // Digests in upper case are compared in lower case.
   std::string upper = md5Of(v2);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
