@@ -61,15 +61,17 @@ void perVessel(benchmark::State& state) {
       benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// 200,000 full records of new vessels into an empty store, merged as a snapshot's batch.
+// 200,000 full records of new vessels into an empty store, merged as a snapshot's batch (which
+// the merge uses up: the texts move into the store).
 void BM_StoreFill200k(benchmark::State& state) {
   setChartExtent();
   const std::vector<CVessel> records = makeRecords(1);
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<CVessels>();
+    std::vector<CVessel> batch = records;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(store->Merge(records, true, CVessels::AddNew::Always));
+    benchmark::DoNotOptimize(store->Merge(std::move(batch), true, CVessels::AddNew::Always));
     state.PauseTiming();
     if (store->GetCount() != kCount) state.SkipWithError("store not full");
     store.reset();
@@ -79,7 +81,7 @@ void BM_StoreFill200k(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
 
-// The same, one AddOrUpdate call a vessel.
+// The same, one AddOrUpdate call a vessel (texts copied).
 void BM_StoreFillOneByOne200k(benchmark::State& state) {
   setChartExtent();
   const std::vector<CVessel> records = makeRecords(1);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -185,7 +186,10 @@ const QString& sartTestName() {
   return s;
 }
 
-void applyRecord(CVessel& v, std::uint32_t mmsi, const CVessel& r, bool full) {
+// Record is const CVessel& (texts copied) or CVessel& (texts moved out of a consumed batch).
+template <class Record>
+void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
+  constexpr bool kMove = !std::is_const_v<Record>;
   // The map key, not the record, names the vessel: the two must never disagree.
   v.MMSI = mmsi;
   v.satellite = r.satellite;
@@ -233,10 +237,17 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, const CVessel& r, bool full) {
     v.dimD = r.dimD;
     v.eta = r.eta;
     v.draught = r.draught;
-    v.name = r.name;
-    v.callSign = r.callSign;
-    v.destination = r.destination;
-    v.destPort = r.destPort;
+    if constexpr (kMove) {
+      v.name = std::move(r.name);
+      v.callSign = std::move(r.callSign);
+      v.destination = std::move(r.destination);
+      v.destPort = std::move(r.destPort);
+    } else {
+      v.name = r.name;
+      v.callSign = r.callSign;
+      v.destination = r.destination;
+      v.destPort = r.destPort;
+    }
     v.color = shipTypeEntry(v.shipType).color;
   }
 
@@ -480,23 +491,32 @@ void CVessels::Clear() {
   resetFreeSlots();
 }
 
-void CVessels::prefetchFor(std::uint32_t mmsi) const {
+void CVessels::prefetchFor(std::uint32_t mmsi, bool full) const {
   const int slot = VesselMap.findSlot(mmsi);
   if (slot < 0) return;
   const char* p = reinterpret_cast<const char*>(storage_ + slot);
-  for (std::size_t off = 0; off < sizeof(CVessel); off += 64) __builtin_prefetch(p + off, 1);
+  // A position record leaves the texts' cache line alone.
+  for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
+    if (full || off != 128) __builtin_prefetch(p + off, 1);
+  }
 }
 
-std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew) {
-  // Two stages ahead of the record being applied: first the hash bucket of a later record is
-  // fetched, then, a few records later, the vessel it names. Applying stays strictly in order.
-  constexpr std::size_t kBucketAhead = 16;
-  constexpr std::size_t kVesselAhead = 8;
+template <class Record>
+std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full, AddNew addNew) {
+  // Stages ahead of the record being applied: the record itself, then the hash bucket it names,
+  // then the vessel behind that bucket. Applying stays strictly in order.
+  constexpr std::size_t kRecordAhead = 16;
+  constexpr std::size_t kBucketAhead = 10;
+  constexpr std::size_t kVesselAhead = 5;
   std::size_t applied = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    if (i + kRecordAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(records + i + kRecordAhead);
+      for (std::size_t off = 0; off < sizeof(CVessel); off += 64) __builtin_prefetch(ahead + off);
+    }
     if (i + kBucketAhead < count) __builtin_prefetch(VesselMap.bucketAddress(records[i + kBucketAhead].MMSI));
-    if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI);
-    const CVessel& r = records[i];
+    if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI, full);
+    Record& r = records[i];
     CVessel* v = VesselMap.find(r.MMSI);
     if (v == nullptr) {
       const bool add = addNew == AddNew::Always || (addNew == AddNew::SartOnly && r.sart);
@@ -507,6 +527,16 @@ std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full
     ++applied;
   }
   return applied;
+}
+
+std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew) {
+  return mergeRecords(records, count, full, addNew);
+}
+
+std::size_t CVessels::Merge(std::vector<CVessel>&& records, bool full, AddNew addNew) {
+  const std::size_t n = mergeRecords(records.data(), records.size(), full, addNew);
+  records.clear();
+  return n;
 }
 
 int CVessels::HitTest(double x, double y, double half_size) const {

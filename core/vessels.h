@@ -192,6 +192,9 @@ class CVessels {
   std::size_t Merge(const std::vector<CVessel>& records, bool full, AddNew addNew) {
     return Merge(records.data(), records.size(), full, addNew);
   }
+  // The same for a batch that is used up: its texts move into the store and the batch is left
+  // empty.
+  std::size_t Merge(std::vector<CVessel>&& records, bool full, AddNew addNew);
 
  private:
   int takeLowestFreeSlot();
@@ -199,7 +202,9 @@ class CVessels {
   void resetFreeSlots();
   CVessel* addVessel(std::uint32_t mmsi);
   void removeVessel(CVessel* v);
-  void prefetchFor(std::uint32_t mmsi) const;
+  void prefetchFor(std::uint32_t mmsi, bool full) const;
+  template <class Record>
+  std::size_t mergeRecords(Record* records, std::size_t count, bool full, AddNew addNew);
 
   // Storage of all slots, reserved at once and touched only as slots are first taken (the
   // system supplies the pages then); slots below constructed_ hold a vessel object, and a free

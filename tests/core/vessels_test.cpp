@@ -388,10 +388,12 @@ TEST_F(VesselStore, BatchMergeEqualsOneCallARecord) {
     for (bool full : {true, false}) {
       auto one = std::make_unique<CVessels>();
       auto batch = std::make_unique<CVessels>();
+      auto moved = std::make_unique<CVessels>();
       std::vector<CVessel> seed;
       for (std::uint32_t m = 0; m < 500; m += 2) seed.push_back(record(m, 1.0, 2.0));
       one->Merge(seed, true, CVessels::AddNew::Always);
       batch->Merge(seed, true, CVessels::AddNew::Always);
+      moved->Merge(seed, true, CVessels::AddNew::Always);
 
       std::vector<CVessel> records;
       for (int i = 0; i < 3000; ++i) {
@@ -409,11 +411,18 @@ TEST_F(VesselStore, BatchMergeEqualsOneCallARecord) {
         applied += (add ? one->AddOrUpdate(r.MMSI, r, full) : one->Update(r.MMSI, r, full)) ? 1 : 0;
       }
       EXPECT_EQ(batch->Merge(records, full, mode), applied);
+      std::vector<CVessel> consumed = records;
+      EXPECT_EQ(moved->Merge(std::move(consumed), full, mode), applied);
+      EXPECT_TRUE(consumed.empty());
       ASSERT_EQ(batch->GetCount(), one->GetCount());
+      ASSERT_EQ(moved->GetCount(), one->GetCount());
       for (const auto& [mmsi, v] : one->VesselMap) {
         const CVessel* w = batch->Find(mmsi);
         ASSERT_NE(w, nullptr) << mmsi;
         expectSameVessel(*v, *w);
+        const CVessel* m = moved->Find(mmsi);
+        ASSERT_NE(m, nullptr) << mmsi;
+        expectSameVessel(*v, *m);
       }
     }
   }
