@@ -1,6 +1,9 @@
 #include "core/startup.h"
 
+#include "core/datatables.h"
 #include "core/globals.h"
+#include "core/inifiles.h"
+#include "platform/gcctime.h"
 #include "tdw_build_settings.h"
 
 #include <QProcess>
@@ -27,12 +30,30 @@ void StartupInit() {
   params.staticUpdate = 0;
   params.retryWait = 10;
 
+  params.winVer = GetOSVersionText();
+
   // The client number: drawn from the system's entropy, not the clock alone, so that clients started
   // in the same second differ.
   std::random_device entropy;
   std::mt19937 generator(entropy());
   std::uniform_int_distribution<std::int32_t> number(0, 2147483646);
   params.SessionId = QString::number(number(generator));
+
+  // A restart within 100 seconds of a clean close keeps the client number of the run before.
+  ApplyLastLogin(tdw::gcc_time());
+
+  // The order matters: an older favourites section is rewritten (and the main window's list refilled)
+  // before the settings are read, and a missing "json.dat" stops the start at the countries.
+  LoadCountries();
+  LoadFavoriteViews();
+  LoadRefPoints();
+  LoadSettings();
+  LoadProxySettings();
+  LoadLayerSwitches();
+  LoadNotes();
+  LoadEriShipTypes();
+  LoadIcons();
+  params.changeLogChanged = CheckChangeLog();
 
   params.feedRate = params.refreshInterval.load();
   params.serverHost = params.aisServer1.get();

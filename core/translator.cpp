@@ -1,14 +1,13 @@
 #include "core/translator.h"
 
+#include "core/datatables.h"
 #include "core/globals.h"
-#include "core/tgzcontainer.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 #include "platform/safepath.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QFile>
 #include <QHash>
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -55,16 +54,9 @@ bool acceptableCode(const QString& code) { return tdw::isPlainFileName(code); }
 // A JSON file of the program folder, else the member of that name in "json.dat"; null when neither
 // parses. A container that is missing or cannot be opened counts as not having the member.
 cJSON* loadJson(const QString& name) {
-  QFile loose(params.exeFolder + name);
-  if (loose.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = loose.readAll();
-    if (cJSON* doc = cJSON_ParseWithLength(bytes.constData(), static_cast<size_t>(bytes.size()))) return doc;
-  }
+  if (JsonPtr loose = LoadJsonFile(name, false)) return loose.release();
   try {
-    TTGZContainer container(params.exeFolder + QStringLiteral("json.dat"), true);
-    const auto [data, size] = container.ReadFileToBuffer(name);
-    if (!data) return nullptr;
-    return cJSON_ParseWithLength(reinterpret_cast<const char*>(data.get()), static_cast<size_t>(size));
+    return LoadJsonFile(name, true).release();
   } catch (...) {
     return nullptr;
   }

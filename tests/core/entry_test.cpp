@@ -42,6 +42,7 @@ class ProgramFolder {
   bool viewerReady() const { return viewerReady_; }
   fs::path path() const { return path_; }
   QString runtime() const { return QString::fromStdString(runtime_.string()); }
+  void copyJsonDat() const { fs::copy_file(fs::path(TDW_PROGRAM_DIR) / "json.dat", path_ / "json.dat"); }
   QString marker() const { return QString::fromStdString((path_ / "started").string()); }
 
   // The viewer as a process in this folder's private runtime folder.
@@ -155,4 +156,46 @@ TEST(Entry, ASecondStartWhileTheViewerIsNotReadySaysSo) {
   // It now waits in its message box for the user; the test ends it.
   second.kill();
   second.waitForFinished(10000);
+}
+
+TEST(Entry, TheOneInstanceStartsAndShowsItsWindowToALaterStart) {
+  ProgramFolder folder;
+  ASSERT_TRUE(folder.viewerReady()) << "build the viewer (target tdw) first";
+  folder.copyJsonDat();
+  QProcess viewer;
+  folder.start(viewer, {});
+  ASSERT_TRUE(viewer.waitForStarted(10000));
+
+  // A later start asks until the viewer has made all its windows and answers that it showed the main one.
+  tdw::SingleInstance later(QStringLiteral("TIDEWISE"), folder.runtime());
+  const bool shown = tdw::test::waitUntil([&] {
+    return viewer.state() == QProcess::NotRunning ||
+           later.requestActivation(2000) == tdw::SingleInstance::Activation::Shown;
+  }, 60000);
+  EXPECT_TRUE(shown && viewer.state() == QProcess::Running) << viewer.readAllStandardError().constData();
+  EXPECT_FALSE(later.acquire());
+  viewer.kill();
+  viewer.waitForFinished(10000);
+  // Once it is gone, the next start is the one instance again.
+  EXPECT_TRUE(later.acquire());
+}
+
+TEST(Entry, WithoutJsonDatTheViewerSaysWhyAndStartsNothing) {
+  ProgramFolder folder;
+  ASSERT_TRUE(folder.viewerReady()) << "build the viewer (target tdw) first";
+  QProcess viewer;
+  folder.start(viewer, {});
+  QByteArray err;
+  const QByteArray expected = QByteArray("No such file: ") + QByteArray::fromStdString((folder.path() / "json.dat").string());
+  tdw::test::waitUntil([&] {
+    err += viewer.readAllStandardError();
+    return err.contains(expected) || viewer.state() == QProcess::NotRunning;
+  });
+  EXPECT_TRUE(err.contains(expected)) << err.constData();
+  // While it shows the message it holds the name but has no window to show.
+  tdw::SingleInstance later(QStringLiteral("TIDEWISE"), folder.runtime());
+  EXPECT_FALSE(later.acquire());
+  EXPECT_EQ(later.requestActivation(5000), tdw::SingleInstance::Activation::NotReady);
+  viewer.kill();
+  viewer.waitForFinished(10000);
 }

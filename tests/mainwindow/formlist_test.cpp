@@ -156,6 +156,19 @@ TEST_F(FormsTest, EnglishSectionsMatchTheWindows) {
   EXPECT_EQ(frmMain->windowTitle(), ApplicationTitle());
 }
 
+TEST_F(FormsTest, WithoutJsonDatTheStartStopsAfterTheMainWindow) {
+  ASSERT_FALSE(tdw::CreateForms());
+  EXPECT_FALSE(tdw::FormsCreated());
+  EXPECT_TRUE(tdw::StartupFailed());
+  const QString reason = tdw::StartupFailureReason();
+  EXPECT_TRUE(reason.startsWith("No such file: ")) << reason.toStdString();
+  EXPECT_TRUE(reason.contains("json.dat")) << reason.toStdString();
+  EXPECT_NE(frameErrorMessage, nullptr);
+  EXPECT_NE(frmMain, nullptr);
+  EXPECT_EQ(frmTrafficAnalysis, nullptr);
+  EXPECT_EQ(frmPersonalMessage, nullptr);
+}
+
 namespace {
 
 // In creation order.
