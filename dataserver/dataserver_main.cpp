@@ -1,0 +1,134 @@
+// tdw-dataserver: the stand-in data server as a program.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "dataserver/dataserver.h"
+#include "tdw_build_settings.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+
+void usage(std::ostream& out) {
+  out << "Usage: tdw-dataserver [options]\n"
+         "Serves snapshots, information-script queries and live positions of a simulated fleet.\n\n"
+         "  --host ADDR          address to listen on (default 127.0.0.1)\n"
+         "  --http-port N        HTTP port (default " << tdw::build::HttpPort << "; 0 = any free port)\n"
+         "  --udp-port N         live-position UDP port (default " << tdw::build::UdpPort << "; 0 = any free port)\n"
+         "  --count N            number of vessels, 1 to 200000 (default 20000)\n"
+         "  --seed N             seed of the simulation (default 1)\n"
+         "  --account USER:KEY   an account (repeatable; default " << tdw::build::DefaultUser
+      << " with the build's client key);\n"
+         "                       append :blocked to block it\n"
+         "  --rate N             refresh interval the snapshots ask for, seconds (default 60)\n"
+         "  --message TEXT       server message carried by every snapshot\n"
+         "  --land FILE          TopoJSON land polygons (default: world-atlas beside the build)\n"
+         "  --no-land            no land mask: the whole world is sea\n"
+         "  --ports FILE         ports.json to draw destinations from (default: the shipped one)\n"
+         "  --update-folder DIR  folder of the update lists and files\n"
+         "  --tile-source DIR    folder of the map tiles\n"
+         "  --live-period MS     interval of the live datagrams (default 1000)\n"
+         "  --help               this text\n";
+}
+
+bool number(const char* s, long long lo, long long hi, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s, &end, 10);
+  if (errno || !end || *end || end == s || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tdw::DataServer::Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::cerr << "tdw-dataserver: " << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    auto num = [&](long long lo, long long hi) {
+      long long v;
+      const char* s = value();
+      if (!number(s, lo, hi, v)) {
+        std::cerr << "tdw-dataserver: bad value for " << a << ": " << s << "\n";
+        std::exit(2);
+      }
+      return v;
+    };
+    if (a == "--help" || a == "-h") {
+      usage(std::cout);
+      return 0;
+    } else if (a == "--host") {
+      o.host = value();
+    } else if (a == "--http-port") {
+      o.httpPort = static_cast<int>(num(0, 65535));
+    } else if (a == "--udp-port") {
+      o.udpPort = static_cast<int>(num(0, 65535));
+    } else if (a == "--count") {
+      o.vesselCount = static_cast<std::size_t>(num(1, 200000));
+    } else if (a == "--seed") {
+      o.seed = static_cast<std::uint64_t>(num(0, 0x7FFFFFFFFFFFFFFFll));
+    } else if (a == "--account") {
+      std::string s = value();
+      tdw::DataServerAccount acc;
+      if (s.size() > 8 && s.compare(s.size() - 8, 8, ":blocked") == 0) {
+        acc.blocked = true;
+        s.resize(s.size() - 8);
+      }
+      const auto colon = s.find(':');
+      if (colon == std::string::npos || colon == 0) {
+        std::cerr << "tdw-dataserver: --account wants USER:KEY\n";
+        return 2;
+      }
+      acc.userName = s.substr(0, colon);
+      acc.userKey = s.substr(colon + 1);
+      o.accounts.push_back(std::move(acc));
+    } else if (a == "--rate") {
+      o.rateSeconds = static_cast<int>(num(1, 86400));
+    } else if (a == "--message") {
+      o.message = value();
+    } else if (a == "--land") {
+      o.landFile = value();
+    } else if (a == "--no-land") {
+      o.useLand = false;
+    } else if (a == "--ports") {
+      o.portsFile = value();
+    } else if (a == "--update-folder") {
+      o.updateFolder = value();
+    } else if (a == "--tile-source") {
+      o.tileSource = value();
+    } else if (a == "--live-period") {
+      o.livePeriodMs = static_cast<int>(num(0, 3600000));
+    } else {
+      std::cerr << "tdw-dataserver: unknown option " << a << "\n";
+      usage(std::cerr);
+      return 2;
+    }
+  }
+  tdw::DataServer server(o);
+  if (!server.start()) {
+    std::cerr << "tdw-dataserver: " << server.errorText() << "\n";
+    return 1;
+  }
+  std::cout << "tdw-dataserver: " << o.vesselCount << " vessels, HTTP on " << server.hostPort() << ", UDP port "
+            << server.udpPort() << std::endl;
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  while (!stopRequested) pause();
+  server.stop();
+  return 0;
+}
