@@ -17,6 +17,10 @@
 #include <vector>
 
 struct TCountryInfo;
+struct SnapshotBatch;
+namespace tdw {
+class MemoryStream;
+}
 
 // Handle of an image place of the drawing kit; 0 means none.
 using ChartEntityHandle = std::uint64_t;
@@ -182,6 +186,22 @@ class CVessels {
   void RebuildDeclutter();
 
   void SetChartVisibility(const IChartVisibility* visibility) { chartVisibility_ = visibility; }
+
+  // The snapshot parser (core/snapshot.cpp; the batch and the hub codes are in core/snapshot.h).
+  // LoadSnapshot decodes a snapshot payload on the calling (snapshot) thread and has the UI thread merge
+  // it; true after a complete parse. Reads are bounded by the payload's size.
+  bool LoadSnapshot(const tdw::MemoryStream& stream);
+  bool LoadSnapshot(const void* data, std::size_t size);
+  // The two halves of LoadSnapshot: decoding (any thread; sends codes 9 and 10 and waits for them) and
+  // merging (UI thread: records, AtoN list, snapshot counter, RemoveOld, declutter grid).
+  bool DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch& batch);
+  void MergeSnapshot(SnapshotBatch& batch);
+  // One position record (full = false) or full record at offset, which advances past it. A record that
+  // runs past `size` throws tdw::ReadOverrun.
+  static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& record,
+                           bool full);
+  // One AtoN record at offset, appended to `list` when its position is valid (the result).
+  static bool DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::vector<aton_s>& list);
 
   // Which records of unknown vessels a merge adds.
   enum class AddNew { Never, SartOnly, Always };

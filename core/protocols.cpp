@@ -1,0 +1,367 @@
+#include "core/protocols.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "core/snapshot.h"
+#include "platform/codepage.h"
+#include "platform/gzip.h"
+#include "platform/httpclient.h"
+#include "platform/hub.h"
+#include "platform/lereader.h"
+#include "platform/memorystream.h"
+
+tdw::SharedText ClientInfo;
+
+namespace {
+
+// The three clients. Each is used by its own thread only; the mutex guards the pointers, which the UI
+// thread reads at shut-down to abort a transfer on another thread, and the one-time creation.
+std::mutex clientsMutex;
+std::shared_ptr<tdw::HttpClient> queryHttp;
+std::shared_ptr<tdw::HttpClient> imageHttp;
+std::shared_ptr<tdw::HttpClient> snapshotHttp;
+
+// The machine texts of the client information, filled by the main window at start.
+QString machineScreen, machineMemAvail, machineMemTotal;
+
+struct KindInfo {
+  const char* name;
+  bool gzip;
+};
+constexpr KindInfo Kinds[RequestKindCount] = {
+    {"Selection", true},
+    {"Ship search", true},
+    {"Full vessel info", true},
+    {"Current triggers", true},
+    {"Port image with polygon(google)", true},
+    {"Update user phone/mail", true},
+    {"Insert/Update/Delete trigger", true},
+    {"Sail Histroy", true},
+    {"Track", true},
+    {"Vessel photo", false},
+    {"Vessels in port", true},
+    {"Arrivals/Departures", true},
+    {"Get Transits", true},
+    {"Inmarsat Details", true},
+    {"Gross Tonnage/DeadWeight", true},
+    {"Distance/Calculator", true},
+};
+
+void configure(tdw::HttpClient& c) {
+  c.setReadTimeoutMs(60000);
+  c.setConnectTimeoutMs(10000);
+  c.setFollowRedirects(true);
+  c.setReferer(ClientInfo.get().toStdString());
+}
+
+// The snapshot client reports its download as code 11: -1 at the start, each new whole percent, -2 at
+// the end. Without an expected size only the start and the end are posted.
+void attachProgress(tdw::HttpClient& c) {
+  struct State {
+    std::int64_t onePercent = 0;
+    std::int64_t last = -1;
+  };
+  auto state = std::make_shared<State>();
+  c.setProgress([state](tdw::HttpClient::Phase phase, std::int64_t bytes, std::int64_t expected) {
+    auto& hub = tdw::MessageHub::instance();
+    switch (phase) {
+      case tdw::HttpClient::Phase::Begin:
+        state->onePercent = expected > 0 ? expected / 100 : 0;
+        state->last = -1;
+        hub.post(NotifyDownloadProgress, -1);
+        break;
+      case tdw::HttpClient::Phase::Work:
+        if (state->onePercent > 0) {
+          // A server that sends more than it announced does not push the bar past its end.
+          const std::int64_t p = std::min<std::int64_t>(bytes / state->onePercent, 100);
+          if (p != state->last) {
+            state->last = p;
+            hub.post(NotifyDownloadProgress, p);
+          }
+        }
+        break;
+      case tdw::HttpClient::Phase::End:
+        hub.post(NotifyDownloadProgress, -2);
+        break;
+    }
+  });
+}
+
+std::shared_ptr<tdw::HttpClient> newClient(bool snapshot) {
+  auto c = std::make_shared<tdw::HttpClient>();
+  configure(*c);
+  if (snapshot) attachProgress(*c);
+  return c;
+}
+
+// The client of one exchange, created when missing. Only the calling thread's own client is touched.
+std::shared_ptr<tdw::HttpClient> ownClient(std::shared_ptr<tdw::HttpClient>& slot, bool snapshot) {
+  std::lock_guard lock(clientsMutex);
+  if (!slot) slot = newClient(snapshot);
+  return slot;
+}
+
+void dropClient(std::shared_ptr<tdw::HttpClient>& slot, const std::shared_ptr<tdw::HttpClient>& client) {
+  std::lock_guard lock(clientsMutex);
+  if (slot == client) slot.reset();
+}
+
+std::string hostOf() { return params.serverHost.get().toStdString(); }
+
+}  // namespace
+
+const char* RequestKindName(int kind, bool imageClient) {
+  if (kind < 0 || kind >= RequestKindCount) return "?";
+  if (kind == rkVesselPhoto && imageClient) return "Vessel Thumbnail";
+  return Kinds[kind].name;
+}
+
+bool RequestKindGzip(int kind) { return kind >= 0 && kind < RequestKindCount && Kinds[kind].gzip; }
+
+QString BuildClientInfo(const QString& userName, const QString& userKey, const QString& screen,
+                        const QString& memAvail, const QString& memTotal, const QString& language) {
+  return "USERNAME:[" + userName + "],USERKEY:[" + userKey + "],RES:[" + screen + "],MEM:[" + memAvail + "/" +
+         memTotal + "],LANG:[" + language + "]";
+}
+
+std::uint8_t FeedKeyByteFor(const QString& userKey) { return tdw::wire::DeriveFeedKeyByte(userKey.toStdString()); }
+
+void SetClientMachineTexts(const QString& screen, const QString& memAvail, const QString& memTotal) {
+  machineScreen = screen;
+  machineMemAvail = memAvail;
+  machineMemTotal = memTotal;
+}
+
+void CreateHttpClients(bool rebuild) {
+  if (rebuild)
+    ClientInfo = BuildClientInfo(params.userName.get(), params.userKey, machineScreen, machineMemAvail,
+                                 machineMemTotal, settings.language);
+  std::lock_guard lock(clientsMutex);
+  if (!queryHttp) queryHttp = newClient(false);
+  if (!imageHttp) imageHttp = newClient(false);
+  if (!snapshotHttp) snapshotHttp = newClient(true);
+}
+
+void DisconnectHttpClients() {
+  std::shared_ptr<tdw::HttpClient> q, i, s;
+  {
+    std::lock_guard lock(clientsMutex);
+    q = queryHttp;
+    i = imageHttp;
+    s = snapshotHttp;
+  }
+  // abort() is the one call another thread's client takes; the query client is this thread's own.
+  if (s) s->abort();
+  if (i) i->abort();
+  if (q) {
+    q->abort();
+    q->disconnect();
+  }
+}
+
+void ApplyProxy(tdw::HttpClient& client) {
+  const TPROXY p = proxy.get();
+  if (p.useProxy && !p.proxyHost.isEmpty()) {
+    client.setProxy({p.proxyHost.toStdString(), p.proxyPort, p.proxyUserName.toStdString(),
+                     p.proxyPassword.toStdString(), p.proxyBasicAuth});
+  } else {
+    client.clearProxy();
+  }
+}
+
+std::string InfoScriptUrl() { return "http://" + hostOf() + tdw::wire::InfoScript; }
+
+std::string SnapshotUrl(const std::string& proxyHost) {
+  using tdw::wire::PercentEncode;
+  const QString script = params.SnapshotScript.get();
+  return "http://" + hostOf() + (script.isEmpty() ? std::string(tdw::wire::SnapshotScript) : script.toStdString()) +
+         "?username=" + PercentEncode(params.userName.get().toStdString()) +
+         "&userkey=" + PercentEncode(params.userKey.toStdString()) +
+         "&randkey=" + PercentEncode(params.SessionId.toStdString()) +
+         "&winver=" + PercentEncode(params.winVer.toStdString()) +
+         "&lastupdate=" + std::to_string(params.lastUpdate.load()) +
+         "&staticupdate=" + std::to_string(params.staticUpdate.load()) +
+         "&map=" + PercentEncode(params.chartType.get().toStdString()) + "&proxy=" + PercentEncode(proxyHost) +
+         "&&satdelay=" + std::to_string(settings.satDelay.load());
+}
+
+bool FetchSnapshot(tdw::MemoryStream& output) {
+  output.clear();
+  const auto client = ownClient(snapshotHttp, true);
+  bool ok = false;
+  try {
+    ApplyProxy(*client);
+    client->setReferer(ClientInfo.get().toStdString());
+    std::string reply;
+    if (client->get(SnapshotUrl(client->proxy().host), reply) && !reply.empty()) {
+      const std::uint8_t key = params.feedKeyByte ? params.feedKeyByte : FeedKeyByteFor(params.userKey);
+      tdw::wire::XorBytes(reply, key);
+      std::string payload;
+      if (tdw::gunzip(reply, payload)) {
+        output.bytes().assign(payload.begin(), payload.end());
+        output.rewind();
+      }
+    }
+    ok = output.size() > 0;
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    output.clear();
+    dropClient(snapshotHttp, client);
+  }
+  return ok;
+}
+
+bool ServerQuery(ServerRequest& request) {
+  request.output.clear();  // a failed exchange must never leave an earlier reply behind
+  auto& slot = request.imageClient ? imageHttp : queryHttp;
+  const auto client = ownClient(slot, false);
+  bool ok = false;
+  try {
+    client->setReferer((ClientInfo.get() + ",REQUEST:[" + RequestKindName(request.kind, request.imageClient) + "]")
+                           .toStdString());
+    const std::string previousType = client->contentType();
+    client->setContentType("application/json");
+    ApplyProxy(*client);
+    std::string reply;
+    const bool got = client->post(request.url, request.body, reply);
+    client->setContentType(previousType);
+    if (got) {
+      tdw::wire::XorBytes(reply, tdw::wire::ReplyByte);
+      if (request.gzip) {
+        tdw::gunzip(reply, request.output);
+      } else {
+        request.output.swap(reply);
+      }
+    }
+    ok = !request.output.empty();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    request.output.clear();
+    dropClient(slot, client);
+  }
+  return ok;
+}
+
+std::string JsonQuoteWide(const QString& text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()) + 2);
+  out += '"';
+  for (const QChar qc : text) {
+    const char16_t c = qc.unicode();
+    switch (c) {
+      case u'\b': out += "\\b"; break;
+      case u'\t': out += "\\t"; break;
+      case u'\n': out += "\\n"; break;
+      case u'\f': out += "\\f"; break;
+      case u'\r': out += "\\r"; break;
+      case u'"': out += "\\\""; break;
+      case u'/': out += "\\/"; break;
+      case u'\\': out += "\\\\"; break;
+      default:
+        if (c >= 32 && c <= 127) {
+          out += static_cast<char>(c);
+        } else {
+          out += "\\u";
+          out += hex[(c >> 12) & 15];
+          out += hex[(c >> 8) & 15];
+          out += hex[(c >> 4) & 15];
+          out += hex[c & 15];
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+cJSON* JsonWideString(const QString& text) { return cJSON_CreateRaw(JsonQuoteWide(text).c_str()); }
+
+std::string BuildEnvelope(int kind, cJSON* query) {
+  cJSON* env = cJSON_CreateObject();
+  cJSON_AddItemToObject(env, "username", JsonWideString(params.userName.get()));
+  cJSON_AddItemToObject(env, "userkey", JsonWideString(params.userKey));
+  cJSON_AddNumberToObject(env, "query_type", kind);
+  if (query) cJSON_AddItemToObject(env, "query", query);
+  std::string out;
+  if (char* text = cJSON_PrintUnformatted(env)) {
+    out = text;
+    cJSON_free(text);
+  }
+  cJSON_Delete(env);
+  return out;
+}
+
+cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text) {
+  cJSON* query = cJSON_CreateObject();
+  if (number != 0) {
+    cJSON_AddNumberToObject(query, "IMO_MMSI", number);
+  } else {
+    // The name goes through the 8-bit code page: what it cannot hold arrives as "?".
+    cJSON_AddItemToObject(query, "NAME", JsonWideString(tdw::cp1252ToQString(tdw::qstringToCp1252(text))));
+  }
+  ServerRequest r;
+  r.url = InfoScriptUrl();
+  r.body = BuildEnvelope(rkShipSearch, query);
+  r.kind = rkShipSearch;
+  r.gzip = true;
+  r.imageClient = false;
+  if (!ServerQuery(r)) return nullptr;
+  return cJSON_ParseWithLength(r.output.data(), r.output.size());
+}
+
+bool DecodeUdpPosition(const void* buffer, std::size_t length, CVessel& record) {
+  if (length != tdw::wire::UdpPositionSize || buffer == nullptr) return false;
+  std::uint8_t d[tdw::wire::UdpPositionSize];
+  std::memcpy(d, buffer, sizeof d);
+  tdw::wire::XorBytes(d, sizeof d, tdw::wire::ReplyByte);
+  std::uint8_t check = 0;
+  for (std::size_t i = 1; i <= 20; ++i) check ^= d[i];
+  if (d[0] != tdw::wire::UdpPositionType || d[21] != check) return false;
+  tdw::LEReader in(d, sizeof d);
+  in.skip(1);
+  record = CVessel::MakeRecord();
+  record.MMSI = in.u32();
+  record.SetLat(in.s32() / 600000.0);
+  record.SetLon(in.s32() / 600000.0);
+  record.SetSpeed(in.s16() * 0.1);
+  const double course = in.s16() * 0.1;
+  record.SetCourse(course);
+  record.heading = in.u16();
+  // A heading that is not available is taken from the course, when the course itself was accepted.
+  if (record.heading > 359 && course >= 0.0 && course < 360.0)
+    record.heading = static_cast<std::uint16_t>(std::trunc(course));
+  record.navStatus = in.u8();
+  record.age = 0;
+  DecodeRateOfTurn(in.s8(), record.rot, record.rotIndicator);
+  record.flagPicture = nullptr;
+  return true;
+}
+
+tdw::wire::LiveBounds ViewBounds(const CGeoPoint& lowerLeft, const CGeoPoint& upperRight) {
+  auto wireDeg = [](double deg) {
+    const double v = std::trunc(deg * 600000.0);
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return std::int32_t{0};
+    return static_cast<std::int32_t>(v);
+  };
+  tdw::wire::LiveBounds b;
+  b.north = wireDeg(upperRight.GetLat());
+  b.south = wireDeg(lowerLeft.GetLat());
+  b.east = wireDeg(upperRight.GetLon());
+  b.west = wireDeg(lowerLeft.GetLon());
+  return b;
+}
+
+std::optional<std::vector<std::uint8_t>> LiveSubscription::Subscribe(const tdw::wire::LiveBounds& view,
+                                                                     std::string_view userName8bit) {
+  if (last_ && *last_ == view) return std::nullopt;
+  last_ = view;
+  return tdw::wire::UdpSubscribePacket(view, userName8bit);
+}
+
+std::string UserName8bit(const QString& userName) { return tdw::qstringToCp1252(userName); }

@@ -1,0 +1,135 @@
+// How the viewer speaks to the data server: the snapshot poll, the information script and the live
+// position datagrams.
+//
+// Three HTTP clients, each used by one thread only: the query client (UI thread), the image client
+// (live-position thread, thumbnails) and the snapshot client (snapshot thread). Each exchange creates
+// its own client when missing and destroys it after a failure, so the next exchange starts afresh.
+#pragma once
+
+#include <QString>
+
+#include <cjson/cJSON.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/vessels.h"
+#include "core/wire.h"
+
+namespace tdw {
+class HttpClient;
+class MemoryStream;
+}  // namespace tdw
+
+// Hub code of the snapshot download's progress: -1 start, 0 to 100 percent, -2 end.
+inline constexpr int NotifyDownloadProgress = 11;
+
+// Request kinds of the information script (the JSON "query_type").
+enum RequestKind : int {
+  rkSelection = 0,
+  rkShipSearch = 1,
+  rkFullVesselInfo = 2,
+  rkCurrentTriggers = 3,
+  rkPortImage = 4,
+  rkUpdateUserContact = 5,
+  rkChangeTrigger = 6,
+  rkSailHistory = 7,
+  rkTrack = 8,
+  rkVesselPhoto = 9,
+  rkVesselsInPort = 10,
+  rkArrivalsDepartures = 11,
+  rkTransits = 12,
+  rkInmarsatDetails = 13,
+  rkTonnage = 14,
+  rkDistanceCalculator = 15,
+};
+inline constexpr int RequestKindCount = 16;
+
+// The kind's name as the Referer carries it ("?" outside 0..15); kind 9 is "Vessel Thumbnail" on the image
+// client and "Vessel photo" on the query client.
+const char* RequestKindName(int kind, bool imageClient = false);
+// Whether the kind's reply is gzip-compressed (all but the pictures of kind 9).
+bool RequestKindGzip(int kind);
+
+struct ServerRequest {
+  std::string url;          // InfoScriptUrl() for every kind
+  std::string body;         // the printed envelope (BuildEnvelope)
+  std::string output;       // the reply, unscrambled and decompressed; emptied first
+  int kind = rkSelection;
+  bool gzip = true;
+  bool imageClient = false;
+};
+
+// "USERNAME:[...],USERKEY:[...],RES:[...],MEM:[avail/total],LANG:[...]", built by CreateHttpClients(true).
+extern tdw::SharedText ClientInfo;
+QString BuildClientInfo(const QString& userName, const QString& userKey, const QString& screen,
+                        const QString& memAvail, const QString& memTotal, const QString& language);
+
+// The screen and memory texts of ClientInfo ("1920 x 1080", MiB available and in all), set at start.
+void SetClientMachineTexts(const QString& screen, const QString& memAvail, const QString& memTotal);
+
+// The snapshot-unscrambling byte of a client key (params.feedKeyByte is set from it at start).
+std::uint8_t FeedKeyByteFor(const QString& userKey);
+
+// Creates whichever of the three clients is missing (call on the UI thread before the workers start);
+// with rebuild set it first rebuilds ClientInfo from params, settings and the machine texts.
+void CreateHttpClients(bool rebuild);
+// At shut-down: ends the transfers of every client (also one running on another thread) and closes the
+// query client's connections. Later exchanges of those clients fail.
+void DisconnectHttpClients();
+// Proxy of the record `proxy` when it is in use, else none (and never one from the environment).
+void ApplyProxy(tdw::HttpClient& client);
+
+// "http://" + serverHost + "/info617.php".
+std::string InfoScriptUrl();
+// The snapshot request of the current parameters; every value is percent-encoded.
+std::string SnapshotUrl(const std::string& proxyHost);
+
+// GETs, unscrambles and decompresses a snapshot into `output` (emptied first). True when a decoded,
+// non-empty payload is there; on false the snapshot client is dropped. Posts code 11 while the body is read.
+bool FetchSnapshot(tdw::MemoryStream& output);
+// POSTs request.body and fills request.output. True when the output is not empty; on false the client used
+// is dropped.
+bool ServerQuery(ServerRequest& request);
+
+// An ASCII JSON string literal with its quotes: \b \t \n \f \r \" \/ \\ as such, other characters 32..127 as
+// themselves, every other UTF-16 unit as \u and four lower-case hex digits.
+std::string JsonQuoteWide(const QString& text);
+// A cJSON item that prints as JsonQuoteWide(text).
+cJSON* JsonWideString(const QString& text);
+// The envelope {"username", "userkey", "query_type", "query"} printed without formatting; `query` (owned,
+// may be null for the kinds that send none) becomes the "query" member.
+std::string BuildEnvelope(int kind, cJSON* query);
+
+// Kind 1: {"IMO_MMSI": number} when number is not 0, else {"NAME": text} (the text as the 8-bit code page
+// can carry it). The parsed reply (free it with cJSON_Delete), or null.
+cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text);
+
+// A live datagram as received (scrambled). True when it is a valid position datagram; `record` then holds
+// it (reset first, so fields the datagram does not set stay unset).
+bool DecodeUdpPosition(const void* buffer, std::size_t length, CVessel& record);
+
+// The view edges of a subscription: latitudes and longitudes of the view's lower-left and upper-right
+// corners in 1/600000 degree, truncated toward zero.
+tdw::wire::LiveBounds ViewBounds(const CGeoPoint& lowerLeft, const CGeoPoint& upperRight);
+
+// The subscription state of live positions: sends a subscription only when the view changed, and again
+// after a stop or a change of server even when it did not, so the server always knows the view.
+class LiveSubscription {
+ public:
+  // The subscribe datagram to send for this view, or nothing when it is the view subscribed last.
+  std::optional<std::vector<std::uint8_t>> Subscribe(const tdw::wire::LiveBounds& view, std::string_view userName8bit);
+  // After the stop datagram or a change of the server's host.
+  void Forget() { last_.reset(); }
+  const std::optional<tdw::wire::LiveBounds>& LastSubscribed() const { return last_; }
+
+ private:
+  std::optional<tdw::wire::LiveBounds> last_;
+};
+
+// The account name as the datagrams carry it: the 8-bit code page, "?" for what it cannot hold.
+std::string UserName8bit(const QString& userName);

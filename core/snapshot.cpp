@@ -1,0 +1,249 @@
+// The snapshot parser: decode on the snapshot thread, merge on the UI thread.
+#include "core/snapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/codepage.h"
+#include "platform/hub.h"
+#include "platform/lereader.h"
+#include "platform/memorystream.h"
+
+tdw::SharedText serverMessage;
+
+namespace {
+
+constexpr std::size_t PositionRecordSize = 18;
+constexpr std::size_t FullRecordMinSize = 35;  // 31 bytes and four empty texts
+constexpr std::size_t AtonRecordMinSize = 19;
+constexpr int ServerMessageMax = 2047;
+
+// The country of an MMSI, for its flag. The country table is loaded by the data tables; until a
+// table is there no flag is shown.
+const TCountryInfo* flagFor(std::uint32_t /*mmsi*/) { return nullptr; }
+
+bool parseInt(std::string_view s, long long& out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 0xFFFFFFFFll) return false;
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+// The text between the first `open` and the first `close`; false when either is missing. A close that
+// comes before the open gives an empty text.
+bool between(std::string_view text, std::string_view open, std::string_view close, std::string_view& out) {
+  const auto a = text.find(open);
+  const auto b = text.find(close);
+  if (a == std::string_view::npos || b == std::string_view::npos) return false;
+  const auto start = a + open.size();
+  out = b > start ? text.substr(start, b - start) : std::string_view{};
+  return true;
+}
+
+}  // namespace
+
+bool IsSartMmsi(std::uint32_t mmsi) { return mmsi >= 970000000u && mmsi <= 970999999u; }
+
+void DecodeRateOfTurn(std::int8_t raw, std::int16_t& rot, std::uint8_t& indicator) {
+  const float r = static_cast<float>(raw);
+  float m = r * r * 0.0446402883334f;
+  if (m > 708.0f) m = 708.0f;
+  const auto magnitude = static_cast<std::int16_t>(m);
+  rot = raw < 0 ? static_cast<std::int16_t>(-magnitude) : magnitude;
+  indicator = (raw == 127 || raw == -127) ? 1 : (raw == -128 ? 2 : 0);
+}
+
+void ApplyFeedParameters(std::string_view text) {
+  std::string_view part;
+  if (between(text, "RATE(", ")RATE", part)) {
+    long long v = 0;
+    params.feedRate = parseInt(part, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<std::int32_t>(v) : 60;
+  }
+  if (between(text, "TS(", ")TS", part)) {
+    long long v = 0;
+    const std::uint32_t ts = parseInt(part, v) && v >= 0 ? static_cast<std::uint32_t>(v) : 0;
+    params.lastUpdate = ts;
+    params.staticUpdate = ts;
+  }
+}
+
+bool HandleSnapshotMessage(const tdw::HubMessage& message) {
+  if (message.code == NotifyFeedParameters) {
+    if (const auto* text = std::any_cast<std::string>(&message.payload)) ApplyFeedParameters(*text);
+    return true;
+  }
+  if (message.code == NotifyMergeSnapshot) {
+    if (const auto* batch = std::any_cast<std::shared_ptr<SnapshotBatch>>(&message.payload))
+      if (*batch && (*batch)->store) (*batch)->store->MergeSnapshot(**batch);
+    return true;
+  }
+  return false;
+}
+
+void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r, bool full) {
+  tdw::LEReader in(data, size);
+  in.seek(offset);
+  const std::uint32_t word = in.u32();
+  r.MMSI = word & 0x3FFFFFFFu;
+  r.satellite = (word >> 30) & 1;
+  const std::uint8_t ageByte = in.u8();
+  r.age = static_cast<std::uint16_t>((word >> 31) ? ageByte * 5 : ageByte);
+  const std::uint16_t statusSpeed = in.u16();
+  r.navStatus = statusSpeed & 15;
+  const std::int32_t lon = in.s32();
+  const std::int32_t lat = in.s32();
+  // A value the setters refuse (181 and 91 degrees: no position) stays unset.
+  r.SetLon(lon / 600000.0);
+  r.SetLat(lat / 600000.0);
+  r.SetSpeed((statusSpeed >> 4) * 0.1);
+  const std::uint16_t courseHeading = in.u16();
+  r.SetCourse(courseHeading >> 7);
+  r.heading = static_cast<std::uint16_t>((courseHeading & 0x7F) * 4);
+  DecodeRateOfTurn(in.s8(), r.rot, r.rotIndicator);
+  if (full) {
+    r.IMO = in.u32();
+    r.shipType = in.u8();
+    if (r.shipType > 99) r.shipType = 0;
+    const std::uint16_t ac = in.u16();
+    const std::uint16_t bd = in.u16();
+    r.dimA = ac >> 6;
+    r.dimC = ac & 0x3F;
+    r.dimB = bd >> 6;
+    r.dimD = bd & 0x3F;
+    const std::uint32_t de = in.u32();
+    r.draught = static_cast<std::uint8_t>(de & 0xFF);
+    r.eta = static_cast<std::int32_t>(de >> 8);
+    if (r.eta == 0 || r.eta == 1596) r.eta = 0xFFFFF;
+    r.name = tdw::cp1252ToQString(in.cstr());
+    r.callSign = tdw::cp1252ToQString(in.cstr());
+    r.destination = tdw::cp1252ToQString(in.cstr());
+    r.destPort = tdw::cp1252ToQString(in.cstr());
+    if (r.dimA == 0 && r.dimC == 0) {
+      // No reference point given: put it in the middle of the hull.
+      r.dimA = r.dimB / 2;
+      r.dimB -= r.dimA;
+      r.dimC = r.dimD / 2;
+      r.dimD -= r.dimC;
+    }
+  }
+  r.flagPicture = flagFor(r.MMSI);
+  r.sart = IsSartMmsi(r.MMSI) && (r.navStatus == 14 || r.navStatus == 15);
+  offset = in.pos();
+}
+
+bool CVessels::DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::vector<aton_s>& list) {
+  tdw::LEReader in(data, size);
+  in.seek(offset);
+  aton_s a;
+  a.MMSI = in.u32();
+  a.time = params.lastUpdate.load() - static_cast<std::uint32_t>(in.u8()) * 60u;
+  a.lat = in.s32();
+  a.lon = in.s32();
+  const std::uint32_t dims = in.u32();
+  const std::uint8_t types = in.u8();
+  a.dimA = static_cast<std::uint16_t>(dims >> 23);
+  a.dimB = static_cast<std::uint16_t>((dims >> 14) & 0x1FF);
+  a.dimC = static_cast<std::uint8_t>((dims >> 8) & 0x3F);
+  a.dimD = static_cast<std::uint8_t>((dims >> 2) & 0x3F);
+  a.atonType = static_cast<std::uint8_t>(((dims >> 1) & 1) << 4 | (types >> 4));
+  a.epfd = types & 15;
+  a.chartEntity = 0;
+  const std::string_view name = in.cstr();
+  const std::size_t n = std::min<std::size_t>(name.size(), sizeof a.name - 1);
+  std::copy_n(name.data(), n, a.name);
+  a.name[n] = '\0';
+  offset = in.pos();
+  const bool valid = a.lat > -54000000 && a.lat < 54000000 && a.lon > -108000000 && a.lon < 108000000;
+  if (valid) list.push_back(a);
+  return valid;
+}
+
+bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch& batch) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  tdw::MessageHub& hub = tdw::MessageHub::instance();
+  batch.store = this;
+  std::vector<CVessel>* decoding = nullptr;  // the list whose last record is being read
+  try {
+    tdw::LEReader in(bytes, size);
+    const std::string parameters(in.cstr());
+    serverMessage = tdw::cp1252ToQString(in.cstr()).left(ServerMessageMax);
+    const std::int32_t positionCount = in.s32();
+    if (positionCount < 0) {
+      batch.errorReply = true;
+      hub.send(NotifyServerError, in.s32());
+      return false;
+    }
+    // The parameter text is applied on the UI thread before any record is read, so that the records
+    // are stamped with this snapshot's server time.
+    hub.send(NotifyServerError, -1);
+    hub.send(NotifyFeedParameters, 0, parameters);
+    if (hub.shuttingDown()) return false;
+
+    // Counts come from the wire: room is reserved for no more records than the bytes can hold.
+    batch.positions.reserve(std::min<std::size_t>(static_cast<std::size_t>(positionCount),
+                                                  in.remaining() / PositionRecordSize));
+    std::size_t offset = in.pos();
+    decoding = &batch.positions;
+    for (std::int32_t i = 0; i < positionCount; ++i) {
+      batch.positions.emplace_back().MarkUnset();
+      DecodeRecord(bytes, size, offset, batch.positions.back(), false);
+    }
+    decoding = nullptr;
+    in.seek(offset);
+    const std::int32_t fullCount = in.s32();
+    if (fullCount < 0) return false;
+    batch.full.reserve(std::min<std::size_t>(static_cast<std::size_t>(fullCount), in.remaining() / FullRecordMinSize));
+    offset = in.pos();
+    decoding = &batch.full;
+    for (std::int32_t i = 0; i < fullCount; ++i) {
+      batch.full.emplace_back().MarkUnset();
+      DecodeRecord(bytes, size, offset, batch.full.back(), true);
+    }
+    decoding = nullptr;
+    in.seek(offset);
+    const std::int32_t atonCount = in.s32();
+    if (atonCount < 0) return false;
+    batch.atonSection = true;
+    batch.atons.reserve(std::min<std::size_t>(static_cast<std::size_t>(atonCount), in.remaining() / AtonRecordMinSize));
+    offset = in.pos();
+    for (std::int32_t i = 0; i < atonCount; ++i) DecodeAton(bytes, size, offset, batch.atons);
+    batch.complete = true;
+    return true;
+  } catch (const tdw::ReadOverrun&) {
+    // A record that runs past the end is dropped; the records before it are kept.
+    if (decoding) decoding->pop_back();
+    return false;
+  }
+}
+
+void CVessels::MergeSnapshot(SnapshotBatch& batch) {
+  Merge(batch.positions, false, AddNew::SartOnly);
+  Merge(batch.full, true, AddNew::Always);
+  if (batch.atonSection) SetAtons(std::move(batch.atons));
+  if (batch.complete) {
+    ++snapshotCounter;
+    RemoveOld(0);
+  }
+  RebuildDeclutter();
+}
+
+bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
+  auto batch = std::make_shared<SnapshotBatch>();
+  const bool complete = DecodeSnapshot(data, size, *batch);
+  if (batch->errorReply) return false;  // store, AtoNs and grid stay as they are
+  // What was read goes in, complete or not; the merge also rebuilds the declutter grid.
+  const bool delivered = tdw::MessageHub::instance().send(NotifyMergeSnapshot, 0, batch);
+  return complete && delivered;
+}
+
+bool CVessels::LoadSnapshot(const tdw::MemoryStream& stream) {
+  return LoadSnapshot(stream.data(), static_cast<std::size_t>(stream.size()));
+}
