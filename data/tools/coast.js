@@ -286,4 +286,28 @@ function coastFile(rings) {
   return { bytes: Buffer.concat(chunks), records: chunks.length, vertices };
 }
 
-module.exports = { R, MAX_LAT, MAX_VERTICES, lonToX, latToY, cutPolygon, prepareRings, coastFile, signedArea };
+// Polylines (lists of [lon, lat]) in the same record form, for lines rather than areas.
+function lineFile(lines) {
+  const chunks = [];
+  let vertices = 0;
+  for (const line of lines) {
+    const pts = [];
+    for (const [lon, lat] of line) {
+      const x = Math.round(lonToX(lon));
+      const y = Math.round(latToY(Math.max(-MAX_LAT, Math.min(MAX_LAT, lat))));
+      const last = pts[pts.length - 1];
+      if (!last || last[0] !== x || last[1] !== y) pts.push([x, y]);
+    }
+    for (let start = 0; start + 1 < pts.length; start += MAX_VERTICES - 1) {
+      const part = pts.slice(start, start + MAX_VERTICES);
+      const buf = Buffer.alloc(4 + part.length * 8);
+      buf.writeInt32LE(part.length, 0);
+      part.forEach(([x, y], i) => { buf.writeInt32LE(x, 4 + i * 8); buf.writeInt32LE(y, 8 + i * 8); });
+      chunks.push(buf);
+      vertices += part.length;
+    }
+  }
+  return { bytes: Buffer.concat(chunks), records: chunks.length, vertices };
+}
+
+module.exports = { lineFile, R, MAX_LAT, MAX_VERTICES, lonToX, latToY, cutPolygon, prepareRings, coastFile, signedArea };

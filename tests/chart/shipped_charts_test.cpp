@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/tgzcontainer.h"
+#include "platform/cad/vecfile.h"
 
 namespace {
 
@@ -103,6 +104,23 @@ TEST(ShippedCharts, MapCoastFileHoldsTheFineLand) {
   for (const Polygon& p : polys) vertices += p.points.size();
   EXPECT_GT(vertices, 300000u);
   expectInsideTheWorld(polys);
+}
+
+TEST(ShippedCharts, MapContainerHoldsTheChartAndItsCoast) {
+  TTGZContainer c(kProgramDir / "map.dat", true);
+  std::string error;
+  const auto doc = tdw::cad::readVec(member(c, "map.vec"), &error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_NEAR(doc->left, -kPi * kR, 1.0);
+  EXPECT_NEAR(doc->right, kPi * kR, 1.0);
+  EXPECT_NEAR(doc->top, latToY(85.0511), 1.0);
+  EXPECT_NEAR(doc->bottom, -latToY(85.0511), 1.0);
+  std::map<std::string, std::size_t> entities;
+  for (const auto& layer : doc->layers) entities[layer.name] += layer.entities.size();
+  for (const char* name : {"world", "coast", "territorial_waters", "country_borders", "polygons"})
+    EXPECT_TRUE(entities.count(name)) << name;
+  EXPECT_GT(entities["country_borders"], 300u);
+  EXPECT_EQ(member(c, "map.bin"), readFile(kStage / "charts" / "map" / "map.bin"));
 }
 
 // Distance from a chart point to the nearest coast edge, through a grid of edges.
