@@ -41,7 +41,10 @@ Kit& kit() {
   return *instance;
 }
 
-void resetPalette() { fillDefaultPalette(kit().palette); }
+void resetPalette() {
+  fillDefaultPalette(kit().palette);
+  ++kit().paletteVersion;
+}
 
 Drawing* drawingOf(CadHandle h) {
   const HandleParts p = splitHandle(h);
@@ -96,6 +99,11 @@ static Linetype* linetypeOf(CadHandle h, Drawing** drawing, std::uint32_t* index
 
 void invalidate(Drawing& d) {
   if (d.window) d.window->dirty = true;
+}
+
+void changed(Drawing& d, const Entity& e) {
+  if (e.type != kImagePlace && e.layer < d.layers.size()) ++d.layers[e.layer].shapeVersion;
+  invalidate(d);
 }
 
 void updateBounds(Entity& e) {
@@ -359,7 +367,10 @@ void CadGetViewCoefs(double* zoom, double* panX, double* panY) {
 
 bool CadSetColor(int index, std::uint32_t color) {
   if (index < 0 || index > 255) return false;
+  // the chart sets its whole palette on every repaint: only a real change counts
+  if (kit().palette[static_cast<std::size_t>(index)] == color) return true;
   kit().palette[static_cast<std::size_t>(index)] = color;
+  ++kit().paletteVersion;
   for (auto& d : kit().drawings)
     if (d) invalidate(*d);
   return true;
@@ -573,7 +584,7 @@ static void eraseEntity(Drawing& d, std::uint32_t idx) {
   --d.liveCount;
   ++d.erasedCount;
   if (layer.holes > 1024 && layer.holes * 2 > layer.order.size()) compactLayer(d, layer);
-  invalidate(d);
+  changed(d, e);
 }
 
 int CadLayerEraseEntities(CadHandle layer) {
@@ -635,7 +646,7 @@ static CadHandle addEntity(Drawing& d, Entity&& e) {
     ++layer.shapes;
   }
   ++d.liveCount;
-  invalidate(d);
+  changed(d, d.entities[idx]);
   return d.entityHandle(idx);
 }
 
@@ -711,7 +722,7 @@ bool CadEntityPutColor(CadHandle entity, int colorIndex) {
   Entity* e = entityOf(entity, &d);
   if (!e) return false;
   e->color = colorIndex;
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 int CadEntityGetColor(CadHandle entity) {
@@ -724,7 +735,7 @@ bool CadEntityPutBordColor(CadHandle entity, int colorIndex) {
   Entity* e = entityOf(entity, &d);
   if (!e) return false;
   e->border = colorIndex;
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 int CadEntityGetBordColor(CadHandle entity) {
@@ -738,7 +749,7 @@ bool CadEntityPutVisible(CadHandle entity, bool visible) {
   if (!e) return false;
   if (e->visible != visible) {
     e->visible = visible;
-    invalidate(*d);
+    changed(*d, *e);
   }
   return true;
 }
@@ -802,7 +813,7 @@ bool CadEntityMove(CadHandle entity, double dx, double dy, double /*dz*/) {
       e->y += dy;
   }
   updateBounds(*e);
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 
@@ -835,7 +846,7 @@ bool CadLinePutPoint2(CadHandle entity, double x, double y, double /*z*/) {
   e->x2 = x;
   e->y2 = y;
   updateBounds(*e);
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 
@@ -845,7 +856,7 @@ bool CadArcPutRadius(CadHandle entity, double radius) {
   if (!e || e->type != kCircle || !std::isfinite(radius) || radius < 0) return false;
   e->radius = radius;
   updateBounds(*e);
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 
@@ -896,7 +907,7 @@ bool CadPlinePutVer(CadHandle entity, int index, double x, double y, double /*z*
   if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || !std::isfinite(x) || !std::isfinite(y)) return false;
   e->verts[static_cast<std::size_t>(index)] = Point{x, y};
   updateBounds(*e);
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 
@@ -906,7 +917,7 @@ bool CadPlineInsertVer(CadHandle entity, int index) {
   if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || e->verts.size() >= kMaxIndex) return false;
   const Point copy = e->verts[static_cast<std::size_t>(index)];
   e->verts.insert(e->verts.begin() + index + 1, copy);
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 
@@ -916,7 +927,7 @@ bool CadPlineDeleteVer(CadHandle entity, int index) {
   if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || e->verts.size() <= 1) return false;
   e->verts.erase(e->verts.begin() + index);
   updateBounds(*e);
-  invalidate(*d);
+  changed(*d, *e);
   return true;
 }
 
@@ -1046,6 +1057,7 @@ bool CadPutLwScale(CadHandle drawing, double scale) {
   Drawing* d = drawingOf(drawing);
   if (!d || !std::isfinite(scale) || scale <= 0 || scale > 1000) return false;
   d->lwScale = scale;
+  ++d->styleVersion;
   invalidate(*d);
   return true;
 }
@@ -1054,6 +1066,7 @@ bool CadPutLwDefault(CadHandle drawing, double weight) {
   Drawing* d = drawingOf(drawing);
   if (!d || !std::isfinite(weight) || weight <= 0 || weight > 1000) return false;
   d->lwDefault = weight;
+  ++d->styleVersion;
   invalidate(*d);
   return true;
 }

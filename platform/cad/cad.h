@@ -30,6 +30,9 @@
 
 class QWidget;
 class QImage;
+namespace tdw::cad {
+class SpriteQueue;
+}
 
 using CadHandle = std::uint64_t;
 
@@ -42,6 +45,7 @@ struct CadDC {
   int stride = 0;
   int width = 0;
   int height = 0;
+  tdw::cad::SpriteQueue* sprites = nullptr;  // set by the kit during image places
 };
 
 // Mouse buttons and key flags as the mouse callbacks report them.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cad/cad.h"
+#include "platform/cad/sprite.h"
 
 #include <QPointer>
 
@@ -96,6 +97,7 @@ struct Layer {
   std::size_t holes = 0;
   std::size_t shapes = 0;  // live entities other than image places
   std::size_t places = 0;  // live image places
+  std::uint64_t shapeVersion = 0;  // counts changes to what the layer's shapes look like
   PlaceGrid grid;
 };
 
@@ -123,6 +125,7 @@ struct Drawing {
   std::vector<std::uint32_t> selection;
   double lwScale = 4.0;
   double lwDefault = 1.0;
+  std::uint64_t styleVersion = 0;  // line widths
   bool hasExtents = false;
   double ext[4] = {0, 0, 0, 0};
   std::vector<std::string> fonts;
@@ -147,6 +150,29 @@ struct View {
   double left = 0, top = 1, scale = 1;  // right = left + width * scale, bottom = top - height * scale
 };
 
+// A run of consecutive layers without image places, drawn once into its own surface and reused
+// while nothing it shows has changed (the coast and world layers under moving vessels).
+struct ShapeCache {
+  cairo_surface_t* surface = nullptr;
+  bool valid = false;
+  std::size_t first = 0, last = 0;  // layers [first, last)
+  View view;
+  std::uint64_t paletteVersion = 0, styleVersion = 0;
+  struct LayerKey {
+    std::uint32_t serial;
+    bool visible;
+    std::uint64_t version;
+    bool operator==(const LayerKey&) const = default;
+  };
+  std::vector<LayerKey> layers;
+  ShapeCache() = default;
+  ShapeCache(const ShapeCache&) = delete;
+  ShapeCache& operator=(const ShapeCache&) = delete;
+  ~ShapeCache() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
 struct Window {
   std::uint32_t serial = 0;
   Drawing* drawing = nullptr;
@@ -164,6 +190,9 @@ struct Window {
   bool scheduled = false;
   bool rendering = false;
   std::unique_ptr<QObject> scheduler;  // context of the queued frame
+  std::vector<std::unique_ptr<ShapeCache>> caches;
+  SpriteQueue sprites;
+  std::uint64_t cacheHits = 0, cacheShifts = 0, cacheRenders = 0;
   QPointer<CadWidget> widget;
   bool focus = false;  // off-screen focus
   // input and commands
@@ -184,6 +213,7 @@ struct Kit {
   std::array<std::uint32_t, 256> palette{};
   double zoomCoef = 2.0, panX = 0.1, panY = 0.1;
   std::array<int, 64> params{};
+  std::uint64_t paletteVersion = 0;
   std::vector<int> intAnswers;  // one a running callback
   std::vector<std::string> strAnswers;
   std::uint64_t callbackFailures = 0;
@@ -198,6 +228,7 @@ Entity* entityOf(CadHandle h, Drawing** drawing = nullptr, std::uint32_t* index 
 
 // Shared between units.
 void invalidate(Drawing& d);  // the window needs a new frame (no scheduling)
+void changed(Drawing& d, const Entity& e);  // invalidate, and the entity's layer looks different
 void clearContent(Drawing& d);
 void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all);
 void placeInGrid(Layer& layer, std::uint32_t index, Entity& e, std::vector<Entity>& all);

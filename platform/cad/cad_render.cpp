@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace tdw::cad::detail {
 
@@ -19,6 +21,9 @@ constexpr double kPlaceMargin = 32;
 constexpr double kSafePixels = 1 << 20;
 // Layers with fewer image places are walked in full; the grid would not pay.
 constexpr std::size_t kGridMinPlaces = 512;
+// Runs of shape-only layers with at least this many shapes get a cache surface (at most two).
+constexpr std::size_t kCacheMinShapes = 64;
+constexpr std::size_t kMaxCaches = 2;
 
 struct PaletteColor {
   double r, g, b, a;
@@ -34,7 +39,9 @@ PaletteColor paletteColor(int index) {
 
 void setSource(cairo_t* cr, const PaletteColor& c) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-  cairo_set_antialias(cr, c.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  // GRAY rather than DEFAULT: the same look for lines and areas, and many times faster for the
+  // thousands of small coast polygons of a chart
+  cairo_set_antialias(cr, c.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
 }
 
 struct Frame {
@@ -147,10 +154,24 @@ class Renderer {
   }
 
   void layers() {
-    for (std::size_t li = 0; li < d_.layers.size(); ++li) {
-      if (!d_.layers[li].visible) continue;
-      if (d_.layers[li].shapes > 0) shapes(li);
-      if (d_.layers[li].places > 0 && d_.onDrawImage) places(li);
+    std::size_t runs = 0;
+    std::size_t li = 0;
+    while (li < d_.layers.size()) {
+      if (d_.layers[li].places == 0) {
+        std::size_t end = li, shapes = 0;
+        for (; end < d_.layers.size() && d_.layers[end].places == 0; ++end)
+          if (d_.layers[end].visible) shapes += d_.layers[end].shapes;
+        if (shapes >= kCacheMinShapes && runs < kMaxCaches) {
+          cachedRun(runs++, li, end);
+          li = end;
+          continue;
+        }
+      }
+      if (d_.layers[li].visible) {
+        if (d_.layers[li].shapes > 0) shapes(li, dc_.cr, 0, 0, f_.width, f_.height);
+        if (d_.layers[li].places > 0 && d_.onDrawImage) places(li);
+      }
+      ++li;
     }
   }
 
@@ -171,15 +192,129 @@ class Renderer {
     }
   }
 
-  void shapes(std::size_t li) {
-    cairo_t* cr = dc_.cr;
+  ShapeCache::LayerKey keyOf(std::size_t li) const {
+    const Layer& l = d_.layers[li];
+    return ShapeCache::LayerKey{l.serial, l.visible, l.shapeVersion};
+  }
+
+  // Layers [first, last) have no image places: draw them into the cache surface, or reuse it.
+  void cachedRun(std::size_t slot, std::size_t first, std::size_t last) {
+    if (w_.caches.size() <= slot) w_.caches.push_back(std::make_unique<ShapeCache>());
+    ShapeCache& c = *w_.caches[slot];
+    if (c.surface && (cairo_image_surface_get_width(c.surface) != f_.width ||
+                      cairo_image_surface_get_height(c.surface) != f_.height)) {
+      cairo_surface_destroy(c.surface);
+      c.surface = nullptr;
+    }
+    if (!c.surface) {
+      c.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, f_.width, f_.height);
+      c.valid = false;
+      if (cairo_surface_status(c.surface) != CAIRO_STATUS_SUCCESS) {  // no memory: draw directly
+        cairo_surface_destroy(c.surface);
+        c.surface = nullptr;
+        for (std::size_t li = first; li < last; ++li)
+          if (d_.layers[li].visible) shapes(li, dc_.cr, 0, 0, f_.width, f_.height);
+        return;
+      }
+    }
+    bool sameContent = c.valid && c.first == first && c.last == last && c.paletteVersion == kit().paletteVersion &&
+                       c.styleVersion == d_.styleVersion && c.layers.size() == last - first;
+    for (std::size_t li = first; sameContent && li < last; ++li) sameContent = c.layers[li - first] == keyOf(li);
+    const View& now = w_.view;
+    if (sameContent && c.view.left == now.left && c.view.top == now.top && c.view.scale == now.scale) {
+      ++w_.cacheHits;
+    } else if (sameContent && c.view.scale == now.scale && shift(c, first, last)) {
+      ++w_.cacheShifts;
+    } else {
+      ++w_.cacheRenders;
+      cairo_t* cr = cairo_create(c.surface);
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      for (std::size_t li = first; li < last; ++li)
+        if (d_.layers[li].visible) shapes(li, cr, 0, 0, f_.width, f_.height);
+      cairo_destroy(cr);
+    }
+    c.valid = true;
+    c.first = first;
+    c.last = last;
+    c.view = now;
+    c.paletteVersion = kit().paletteVersion;
+    c.styleVersion = d_.styleVersion;
+    c.layers.clear();
+    for (std::size_t li = first; li < last; ++li) c.layers.push_back(keyOf(li));
+    cairo_surface_flush(c.surface);
+    cairo_save(dc_.cr);
+    cairo_identity_matrix(dc_.cr);
+    cairo_reset_clip(dc_.cr);
+    cairo_set_operator(dc_.cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(dc_.cr, c.surface, 0, 0);
+    cairo_paint(dc_.cr);
+    cairo_restore(dc_.cr);
+  }
+
+  // The view moved by whole pixels at the same scale: move the cached pixels and draw only the
+  // strips that came into sight. False when the move is not a whole number of pixels.
+  bool shift(ShapeCache& c, std::size_t first, std::size_t last) {
+    const double fx = (w_.view.left - c.view.left) / f_.scale;
+    const double fy = (c.view.top - w_.view.top) / f_.scale;
+    const double rx = std::round(fx), ry = std::round(fy);
+    if (std::abs(fx - rx) > 1e-6 || std::abs(fy - ry) > 1e-6) return false;
+    if (std::abs(rx) >= f_.width || std::abs(ry) >= f_.height) return false;
+    const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
+    cairo_surface_flush(c.surface);
+    unsigned char* data = cairo_image_surface_get_data(c.surface);
+    const int stride = cairo_image_surface_get_stride(c.surface);
+    const int W = f_.width, H = f_.height;
+    // new (x, y) = old (x + dx, y + dy)
+    const int rowBytes = (W - std::abs(dx)) * 4;
+    const int dstX = dx < 0 ? -dx : 0, srcX = dx > 0 ? dx : 0;
+    auto moveRow = [&](int y) {
+      const int sy = y + dy;
+      if (sy < 0 || sy >= H) return;
+      std::memmove(data + static_cast<std::ptrdiff_t>(y) * stride + dstX * 4,
+                   data + static_cast<std::ptrdiff_t>(sy) * stride + srcX * 4, static_cast<std::size_t>(rowBytes));
+    };
+    if (dy >= 0)
+      for (int y = 0; y < H; ++y) moveRow(y);
+    else
+      for (int y = H - 1; y >= 0; --y) moveRow(y);
+    cairo_surface_mark_dirty(c.surface);
+    // the strips that came into sight: the rows, then the columns between them
+    struct Strip {
+      int x0, y0, x1, y1;
+    };
+    std::vector<Strip> strips;
+    const int rowTop = dy < 0 ? -dy : 0, rowBottom = dy > 0 ? H - dy : H;
+    if (dy < 0) strips.push_back({0, 0, W, -dy});
+    if (dy > 0) strips.push_back({0, H - dy, W, H});
+    if (dx < 0) strips.push_back({0, rowTop, -dx, rowBottom});
+    if (dx > 0) strips.push_back({W - dx, rowTop, W, rowBottom});
+    cairo_t* cr = cairo_create(c.surface);
+    for (const Strip& s : strips) {
+      if (s.x1 <= s.x0 || s.y1 <= s.y0) continue;
+      cairo_save(cr);
+      cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+      cairo_clip(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      for (std::size_t li = first; li < last; ++li)
+        if (d_.layers[li].visible) shapes(li, cr, s.x0, s.y0, s.x1, s.y1);
+      cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    return true;
+  }
+
+  // Draws the shapes of a layer that reach into the window pixels [x0, x1) x [y0, y1).
+  void shapes(std::size_t li, cairo_t* cr, int x0, int y0, int x1, int y1) {
     const double lw = lineWidth();
     const double slack = (lw + 2) * f_.scale;
-    const double vx0 = f_.left - slack, vx1 = f_.left + f_.width * f_.scale + slack;
-    const double vy1 = f_.top + slack, vy0 = f_.top - f_.height * f_.scale - slack;
+    const double vx0 = f_.left + x0 * f_.scale - slack, vx1 = f_.left + x1 * f_.scale + slack;
+    const double vy1 = f_.top - y0 * f_.scale + slack, vy0 = f_.top - y1 * f_.scale - slack;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_reset_clip(cr);
     cairo_new_path(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_line_width(cr, lw);
@@ -195,13 +330,12 @@ class Renderer {
       const double extent = std::max(e.maxX - e.minX, e.maxY - e.minY) * f_.inv;
       const bool needClip = extent > kSafePixels || std::abs(f_.px(e.minX)) > kSafePixels ||
                             std::abs(f_.py(e.maxY)) > kSafePixels;
-      shape(e, needClip, lw);
+      shape(cr, e, needClip, lw);
     }
     cairo_restore(cr);
   }
 
-  void shape(const Entity& e, bool needClip, double lw) {
-    cairo_t* cr = dc_.cr;
+  void shape(cairo_t* cr, const Entity& e, bool needClip, double lw) {
     cairo_new_path(cr);
     switch (e.type) {
       case kPolygon: {
@@ -283,6 +417,21 @@ class Renderer {
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
     cairo_new_path(cr);
+    // one answer slot and one sprite queue for the whole pass
+    Kit& k = kit();
+    k.intAnswers.push_back(0);
+    w_.sprites.begin(dc_.pixels, dc_.stride, dc_.width, dc_.height);
+    dc_.sprites = &w_.sprites;
+    struct Done {
+      Renderer& r;
+      Kit& k;
+      ~Done() {
+        r.w_.sprites.end();
+        r.dc_.sprites = nullptr;
+        k.intAnswers.pop_back();
+        cairo_restore(r.dc_.cr);
+      }
+    } done{*this, k};
     auto visit = [&](std::uint32_t idx) {
       if (idx >= d_.entities.size()) return;
       const Entity& e = d_.entities[idx];
@@ -292,7 +441,11 @@ class Renderer {
       const int y = static_cast<int>(std::floor(f_.py(e.y)));
       const CadHandle eh = d_.entityHandle(idx);
       const int id = e.imageId;
-      withIntAnswer([&] { fn(dh, dc_, eh, id, x, y); });
+      try {
+        fn(dh, dc_, eh, id, x, y);
+      } catch (...) {
+        ++k.callbackFailures;  // that place is skipped, the frame goes on
+      }
     };
     if (useGrid) {
       for (std::uint32_t idx : picked) visit(idx);
@@ -303,7 +456,6 @@ class Renderer {
         if (idx != kNoIndex) visit(idx);
       }
     }
-    cairo_restore(cr);
   }
 
   // Collects the places of the grid cells the rectangle touches, in insertion order. False when

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TDW_SPRITE_X86 1
+#endif
+
 namespace tdw::cad {
 
 namespace {
@@ -17,22 +22,165 @@ inline std::uint32_t mulBytes(std::uint32_t x, std::uint32_t a) {
   return rb | ag;
 }
 
-inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
-  return src + mulBytes(dst, 255u - (src >> 24));
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) { return src + mulBytes(dst, 255u - (src >> 24)); }
+
+void blendSpanScalar(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t alpha) {
+  if (alpha == 255) {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t s = src[i];
+      const std::uint32_t a = s >> 24;
+      if (a == 255)
+        dst[i] = s;
+      else if (a != 0)
+        dst[i] = over(s, dst[i]);
+    }
+  } else {
+    for (int i = 0; i < n; ++i)
+      if (src[i] >> 24) dst[i] = over(mulBytes(src[i], alpha), dst[i]);
+  }
+}
+
+#ifdef TDW_SPRITE_X86
+// (x * a + 128) * 257 >> 16 on 16-bit lanes: x * a / 255 rounded, exact for bytes.
+__attribute__((target("avx2"), always_inline)) inline __m256i mul255(__m256i x16, __m256i a16) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x16, a16), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+// Eight pixels at a time: d = s + d * (255 - alpha(s)) / 255 (s first scaled by the constant
+// alpha), over whole groups of 8: the padded source copy is transparent past each span, which
+// leaves those destination pixels as they were. The caller makes sure every group lies inside
+// the destination.
+struct Avx2Consts {
+  __m256i zero, c256, alphaLo, alphaHi, constAlpha;
+};
+
+__attribute__((target("avx2"), always_inline)) inline Avx2Consts avx2Consts(std::uint32_t alpha) {
+  // each pixel's alpha byte in its four 16-bit channel lanes (unpacklo: pixels 0, 1 of each
+  // 128-bit half; unpackhi: pixels 2, 3)
+  return Avx2Consts{
+      _mm256_setzero_si256(), _mm256_set1_epi16(256),
+      _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7,
+                       -1, 7, -1, 7, -1),
+      _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1, 11, -1, 11, -1,
+                       15, -1, 15, -1, 15, -1, 15, -1),
+      _mm256_set1_epi16(static_cast<short>(alpha))};
+}
+
+__attribute__((target("avx2"), always_inline)) inline void blendGroupsAvx2(std::uint32_t* dst,
+                                                                           const std::uint32_t* src, int n,
+                                                                           bool scaled, const Avx2Consts& k) {
+  for (int i = 0; i < n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (scaled) {
+      const __m256i lo = mul255(_mm256_unpacklo_epi8(s, k.zero), k.constAlpha);
+      const __m256i hi = mul255(_mm256_unpackhi_epi8(s, k.zero), k.constAlpha);
+      s = _mm256_packus_epi16(lo, hi);
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    // d * (256 - a) / 256: exact where a is 0 or 255, within one level of d * (255 - a) / 255
+    // elsewhere; the destination byte sits in the high half of each 16-bit lane
+    const __m256i ia_lo = _mm256_sub_epi16(k.c256, _mm256_shuffle_epi8(s, k.alphaLo));
+    const __m256i ia_hi = _mm256_sub_epi16(k.c256, _mm256_shuffle_epi8(s, k.alphaHi));
+    const __m256i dlo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(k.zero, d), ia_lo);
+    const __m256i dhi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(k.zero, d), ia_hi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi8(_mm256_packus_epi16(dlo, dhi), s));
+  }
+}
+
+const bool haveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+bool useSimd = haveAvx2;
+
+// Rows r0..r1 (already limited to the target's rows) of a sprite at (x, y).
+__attribute__((target("avx2"))) void blendRowsAvx2(const Sprite::Row* rows, const std::uint32_t* src, int srcStride,
+                                                    int r0, int r1, std::uint8_t* pixels, int stride, int width,
+                                                    int x, int y, std::uint32_t alpha) {
+  const Avx2Consts k = avx2Consts(alpha);
+  const bool scaled = alpha != 255;
+  std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y + r0) * stride;
+  const std::uint32_t* srcLine = src + static_cast<std::ptrdiff_t>(r0) * srcStride;
+  for (int r = r0; r <= r1; ++r, line += stride, srcLine += srcStride) {
+    const Sprite::Row row = rows[r];
+    if (row.len == 0) continue;
+    const int x0 = x + row.x0;
+    if (x0 >= 0 && x0 + ((row.len + 7) & ~7) <= width) {
+      blendGroupsAvx2(reinterpret_cast<std::uint32_t*>(line) + x0, srcLine + row.x0, row.len, scaled, k);
+      continue;
+    }
+    int from = x0, n = row.len;  // at an edge of the target: clipped, pixel by pixel
+    const std::uint32_t* s = srcLine + row.x0;
+    if (from < 0) {
+      s -= from;
+      n += from;
+      from = 0;
+    }
+    if (from + n > width) n = width - from;
+    if (n > 0) blendSpanScalar(reinterpret_cast<std::uint32_t*>(line) + from, s, n, alpha);
+  }
+}
+#endif
+
+void blendRowsScalar(const Sprite::Row* rows, const std::uint32_t* src, int srcStride, int r0, int r1,
+                     std::uint8_t* pixels, int stride, int width, int x, int y, std::uint32_t alpha) {
+  for (int r = r0; r <= r1; ++r) {
+    const Sprite::Row row = rows[r];
+    if (row.len == 0) continue;
+    int from = x + row.x0, n = row.len;
+    const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(r) * srcStride + row.x0;
+    if (from < 0) {
+      s -= from;
+      n += from;
+      from = 0;
+    }
+    if (from + n > width) n = width - from;
+    if (n > 0)
+      blendSpanScalar(reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + r) * stride) + from, s,
+                      n, alpha);
+  }
 }
 
 }  // namespace
 
+namespace detail {
+bool setSpriteSimdForTesting(bool on) {
+#ifdef TDW_SPRITE_X86
+  useSimd = on && haveAvx2;
+  return useSimd;
+#else
+  (void)on;
+  return false;
+#endif
+}
+}  // namespace detail
+
 Sprite::Sprite(Sprite&& other) noexcept { *this = std::move(other); }
+
+namespace {
+SpriteQueue* activeQueue = nullptr;  // innermost active queue; UI thread only, like all drawing
+void flushActive() {
+  if (activeQueue) flushQueuedSprites();
+}
+}  // namespace
+
+void flushQueuedSprites() {
+  for (SpriteQueue* q = activeQueue; q; q = q->outer_) q->flush();
+}
 
 Sprite& Sprite::operator=(Sprite&& other) noexcept {
   if (this != &other) {
+    flushActive();
     reset();
     std::swap(surface_, other.surface_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
-    runs_.swap(other.runs_);
-    packed_.swap(other.packed_);
+    std::swap(firstRow_, other.firstRow_);
+    std::swap(lastRow_, other.lastRow_);
+    std::swap(paddedStride_, other.paddedStride_);
+    rows_.swap(other.rows_);
+    padded_.swap(other.padded_);
   }
   return *this;
 }
@@ -40,7 +188,7 @@ Sprite& Sprite::operator=(Sprite&& other) noexcept {
 Sprite::~Sprite() { reset(); }
 
 bool Sprite::create(int width, int height) {
-  reset();
+  reset();  // applies a queue that holds this sprite
   if (width < 1 || height < 1 || width > 1024 || height > 1024) return false;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -55,34 +203,41 @@ bool Sprite::create(int width, int height) {
 }
 
 void Sprite::reset() {
+  flushActive();
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
   width_ = height_ = 0;
-  runs_.clear();
-  packed_.clear();
+  firstRow_ = 0;
+  lastRow_ = -1;
+  paddedStride_ = 0;
+  rows_.clear();
+  padded_.clear();
 }
 
 void Sprite::updated() {
-  runs_.clear();
-  packed_.clear();
+  flushActive();
+  rows_.assign(static_cast<std::size_t>(height_), Row{});
+  firstRow_ = 0;
+  lastRow_ = -1;
+  padded_.clear();
   if (!surface_) return;
   cairo_surface_flush(surface_);
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
-  // Runs of pixels that are not transparent, split where opacity changes.
+  paddedStride_ = (width_ + 7) / 8 * 8 + 8;
+  padded_.assign(static_cast<std::size_t>(paddedStride_) * height_, 0);
+  bool any = false;
   for (int y = 0; y < height_; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    int x = 0;
-    while (x < width_) {
-      if ((row[x] >> 24) == 0) {
-        ++x;
-        continue;
-      }
-      const bool opaque = (row[x] >> 24) == 255;
-      const int start = x;
-      while (x < width_ && (row[x] >> 24) != 0 && ((row[x] >> 24) == 255) == opaque) ++x;
-      runs_.push_back(Run{y, start, x - start, static_cast<std::uint32_t>(packed_.size()), opaque});
-      packed_.insert(packed_.end(), row + start, row + x);
+    std::copy(row, row + width_, padded_.begin() + static_cast<std::ptrdiff_t>(y) * paddedStride_);
+    int x0 = 0, x1 = width_;
+    while (x0 < width_ && (row[x0] >> 24) == 0) ++x0;
+    while (x1 > x0 && (row[x1 - 1] >> 24) == 0) --x1;
+    rows_[static_cast<std::size_t>(y)] = Row{x0, x1 - x0};
+    if (x1 > x0) {
+      if (!any) firstRow_ = y;
+      lastRow_ = y;
+      any = true;
     }
   }
 }
@@ -95,38 +250,106 @@ std::uint32_t Sprite::pixel(int x, int y) const {
   return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
 }
 
+void Sprite::blendRows(std::uint8_t* pixels, int stride, int width, int rowLo, int rowHi, int x, int y,
+                       std::uint8_t alpha) const {
+  if (x >= width || x + width_ <= 0) return;
+  const int r0 = std::max(firstRow_, rowLo - y);
+  const int r1 = std::min(lastRow_, rowHi - 1 - y);
+  if (r0 > r1) return;
+#ifdef TDW_SPRITE_X86
+  if (useSimd) {
+    blendRowsAvx2(rows_.data(), padded_.data(), paddedStride_, r0, r1, pixels, stride, width, x, y, alpha);
+    return;
+  }
+#endif
+  blendRowsScalar(rows_.data(), padded_.data(), paddedStride_, r0, r1, pixels, stride, width, x, y, alpha);
+}
+
 void blendSprite(std::uint8_t* pixels, int stride, int width, int height, const Sprite& sprite, int x, int y,
                  std::uint8_t alpha) {
   if (!pixels || sprite.empty() || alpha == 0) return;
-  if (x >= width || y >= height || x + sprite.width_ <= 0 || y + sprite.height_ <= 0) return;
-  const std::uint32_t* packed = sprite.packed_.data();
-  for (const Sprite::Run& run : sprite.runs_) {
-    const int ty = y + run.y;
-    if (ty < 0 || ty >= height) continue;
-    int x0 = x + run.x, x1 = x0 + run.len;
-    const std::uint32_t* src = packed + run.first;
-    if (x0 < 0) {
-      src -= x0;
-      x0 = 0;
-    }
-    if (x1 > width) x1 = width;
-    if (x0 >= x1) continue;
-    auto* dst = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(ty) * stride) + x0;
-    const int n = x1 - x0;
-    if (alpha == 255) {
-      if (run.opaque) {
-        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
-      } else {
-        for (int i = 0; i < n; ++i) dst[i] = over(src[i], dst[i]);
-      }
-    } else {
-      for (int i = 0; i < n; ++i) dst[i] = over(mulBytes(src[i], alpha), dst[i]);
-    }
-  }
+  sprite.blendRows(pixels, stride, width, 0, height, x, y, alpha);
 }
 
 void blendSprite(const CadDC& dc, const Sprite& sprite, int x, int y, std::uint8_t alpha) {
-  blendSprite(dc.pixels, dc.stride, dc.width, dc.height, sprite, x, y, alpha);
+  if (dc.sprites && dc.sprites->active() && dc.sprites->pixelsAre(dc.pixels))
+    dc.sprites->push(sprite, x, y, alpha);
+  else
+    blendSprite(dc.pixels, dc.stride, dc.width, dc.height, sprite, x, y, alpha);
+}
+
+void flushSprites(const CadDC& dc) {
+  if (dc.sprites) dc.sprites->flush();
+}
+
+// ---- the queue ----------------------------------------------------------------------------------
+
+namespace {
+constexpr int kBandRows = 64;  // a band of a full-HD frame is 480 KiB: it stays in the cache
+}
+
+void SpriteQueue::begin(std::uint8_t* pixels, int stride, int width, int height) {
+  end();
+  if (!pixels) return;
+  pixels_ = pixels;
+  stride_ = stride;
+  width_ = width;
+  height_ = height;
+  outer_ = activeQueue;
+  activeQueue = this;
+}
+
+void SpriteQueue::push(const Sprite& sprite, int x, int y, std::uint8_t alpha) {
+  if (sprite.empty() || alpha == 0) return;
+  if (x >= width_ || y >= height_ || x + sprite.width() <= 0 || y + sprite.height() <= 0) return;
+  items_.push_back(Item{&sprite, x, y, alpha});
+  if (items_.size() >= (1u << 20)) flush();  // bounded memory
+}
+
+void SpriteQueue::flush() {
+  if (items_.empty() || !pixels_) {
+    items_.clear();
+    return;
+  }
+  // each copy goes to the bands its rows touch, in queue order; then band by band
+  const int bands = (height_ + kBandRows - 1) / kBandRows;
+  bandStart_.assign(static_cast<std::size_t>(bands) + 1, 0);
+  auto bandRange = [&](const Item& it, int& b0, int& b1) {
+    const int top = std::max(0, it.y + it.sprite->firstRow_);
+    const int bottom = std::min(height_ - 1, it.y + it.sprite->lastRow_);
+    b0 = top / kBandRows;
+    b1 = bottom < top ? b0 - 1 : bottom / kBandRows;
+  };
+  for (const Item& it : items_) {
+    int b0, b1;
+    bandRange(it, b0, b1);
+    for (int b = b0; b <= b1; ++b) ++bandStart_[static_cast<std::size_t>(b) + 1];
+  }
+  for (int b = 0; b < bands; ++b) bandStart_[static_cast<std::size_t>(b) + 1] += bandStart_[static_cast<std::size_t>(b)];
+  bandItems_.resize(bandStart_.back());
+  std::vector<std::uint32_t> fill(bandStart_.begin(), bandStart_.end() - 1);
+  for (std::uint32_t i = 0; i < items_.size(); ++i) {
+    int b0, b1;
+    bandRange(items_[i], b0, b1);
+    for (int b = b0; b <= b1; ++b) bandItems_[fill[static_cast<std::size_t>(b)]++] = items_[i];
+  }
+  for (int b = 0; b < bands; ++b) {
+    const int lo = b * kBandRows, hi = std::min(height_, lo + kBandRows);
+    for (std::uint32_t k = bandStart_[static_cast<std::size_t>(b)]; k < bandStart_[static_cast<std::size_t>(b) + 1]; ++k) {
+      const Item& it = bandItems_[k];
+      it.sprite->blendRows(pixels_, stride_, width_, lo, hi, it.x, it.y, it.alpha);
+    }
+  }
+  items_.clear();
+}
+
+void SpriteQueue::end() {
+  if (!pixels_) return;
+  flush();
+  // queues end in the reverse order they began (nested frames)
+  if (activeQueue == this) activeQueue = outer_;
+  outer_ = nullptr;
+  pixels_ = nullptr;
 }
 
 }  // namespace tdw::cad

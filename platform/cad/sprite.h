@@ -13,6 +13,8 @@
 
 namespace tdw::cad {
 
+class SpriteQueue;
+
 class Sprite {
  public:
   Sprite() = default;
@@ -35,22 +37,69 @@ class Sprite {
   // Premultiplied 0xAARRGGBB; 0 outside.
   std::uint32_t pixel(int x, int y) const;
 
+  struct Row {
+    std::int32_t x0 = 0, len = 0;  // the row's pixels that are not transparent
+  };
+
  private:
   friend void blendSprite(std::uint8_t*, int, int, int, const Sprite&, int, int, std::uint8_t);
-  struct Run {
-    std::int32_t y, x, len;
-    std::uint32_t first;  // index into packed_
-    bool opaque;
-  };
+  friend class SpriteQueue;
+  void blendRows(std::uint8_t* pixels, int stride, int width, int rowLo, int rowHi, int x, int y,
+                 std::uint8_t alpha) const;
   cairo_surface_t* surface_ = nullptr;
   int width_ = 0, height_ = 0;
-  std::vector<Run> runs_;
-  std::vector<std::uint32_t> packed_;
+  int firstRow_ = 0, lastRow_ = -1;  // rows with any pixel
+  std::vector<Row> rows_;
+  // A copy of the pixels, each row padded with transparent pixels so that the blend may read
+  // whole groups of 8 from any span start.
+  std::vector<std::uint32_t> padded_;
+  int paddedStride_ = 0;
 };
 
 // Blends the sprite with its top-left corner at (x, y), clipped to the target.
+//
+// Inside a draw-image callback the kit queues these copies and applies them band by band of the
+// frame once the layer's image places are done (or earlier, see flushSprites): far faster for
+// many symbols, with the same result among the symbols themselves. A callback that draws with
+// dc.cr over its symbols calls flushSprites(dc) first, so that the queued symbols lie under it.
+// Changing or destroying a queued sprite applies the queue first.
 void blendSprite(const CadDC& dc, const Sprite& sprite, int x, int y, std::uint8_t alpha = 255);
+void flushSprites(const CadDC& dc);
 void blendSprite(std::uint8_t* pixels, int stride, int width, int height, const Sprite& sprite, int x, int y,
                  std::uint8_t alpha = 255);
+
+// Applies every active queue (before a queued sprite changes).
+void flushQueuedSprites();
+
+// Copies queued during a frame (the kit owns one a window).
+class SpriteQueue {
+ public:
+  void begin(std::uint8_t* pixels, int stride, int width, int height);
+  void push(const Sprite& sprite, int x, int y, std::uint8_t alpha);
+  void flush();  // applies what is queued; stays active
+  void end();    // flush and stop queueing
+  bool active() const { return pixels_ != nullptr; }
+  bool pixelsAre(const std::uint8_t* pixels) const { return pixels_ == pixels; }
+
+ private:
+  struct Item {
+    const Sprite* sprite;
+    std::int32_t x, y;
+    std::uint8_t alpha;
+  };
+  friend void flushQueuedSprites();
+  std::uint8_t* pixels_ = nullptr;
+  int stride_ = 0, width_ = 0, height_ = 0;
+  SpriteQueue* outer_ = nullptr;  // the queue that was active before this one
+  std::vector<Item> items_;
+  std::vector<std::uint32_t> bandStart_;
+  std::vector<Item> bandItems_;  // copies, band after band: read in order while blending
+};
+
+namespace detail {
+// The eight-pixel copy is used where the processor has it; tests turn it off to check the plain
+// one. Returns whether it is on.
+bool setSpriteSimdForTesting(bool on);
+}  // namespace detail
 
 }  // namespace tdw::cad

@@ -1,18 +1,16 @@
 #include "platform/cad/vecfile.h"
 
+#include "platform/atomicfile.h"
+
 #include <zlib.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tdw::cad {
 
@@ -397,17 +395,12 @@ std::optional<VecDocument> readVec(std::string_view bytes, std::string* error) {
 }
 
 std::optional<VecDocument> readVecFile(const std::filesystem::path& path, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    if (error) *error = "can not open " + path.string();
-    return std::nullopt;
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) {
+  const std::optional<std::string> bytes = readFileBytes(path);
+  if (!bytes) {
     if (error) *error = "can not read " + path.string();
     return std::nullopt;
   }
-  return readVec(bytes, error);
+  return readVec(*bytes, error);
 }
 
 bool writeVecFile(const VecDocument& doc, const std::filesystem::path& path, std::string* error) {
@@ -418,31 +411,9 @@ bool writeVecFile(const VecDocument& doc, const std::filesystem::path& path, std
     if (error) *error = e.what();
     return false;
   }
-  // Written beside the target under a temporary name, then renamed over it.
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = "can not create " + tmp.string();
-    return false;
-  }
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    if (error) *error = "can not write " + path.string();
+  std::string why;
+  if (!writeFileAtomic(path, bytes, 0666, &why)) {
+    if (error) *error = "can not write " + path.string() + ": " + why;
     return false;
   }
   return true;

@@ -1,9 +1,12 @@
 // Drawing kit: what a frame shows, and in which order the callbacks run.
 #include "cad_fixture.h"
+#include "platform/cad/cad_internal.h"
+#include "platform/cad/sprite.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <random>
 #include <string>
@@ -301,6 +304,145 @@ TEST_F(CadCallbacks, CallbacksMayChangeTheDrawingWhileItRenders) {
   EXPECT_EQ(visited, 300);
   render();  // the next frame sees the new places
   EXPECT_GT(visited, 300);
+}
+
+}  // namespace
+
+namespace {
+
+// Layers of many shapes are drawn once into a cache and reused; every frame must still show what
+// a frame drawn from scratch shows.
+class CadCache : public CadRender {
+ protected:
+  tdw::cad::detail::Window& win() { return *tdw::cad::detail::windowOf(window); }
+  QImage fresh() {
+    win().caches.clear();
+    return render();
+  }
+  static int worstDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+      }
+    return worst;
+  }
+};
+
+TEST_F(CadCache, CachedLayersFollowEveryChange) {
+  CadSetColor(41, 0x010000FF);  // antialiased red
+  CadSetColor(42, 0x01FF0000);
+  const CadHandle coast = CadAddLayer(drawing, "coast", 1, 0, 1);
+  const CadHandle borders = CadAddLayer(drawing, "country_borders", 1, 0, 1);
+  const CadHandle ships = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, coast);
+  std::vector<CadHandle> polys;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> X(-100, 300), Y(-50, 150), R(2, 9);
+  for (int i = 0; i < 150; ++i) {
+    const double cx = X(rng), cy = Y(rng), r = R(rng);
+    CadClearVertices(drawing);
+    for (int k = 0; k < 7; ++k) CadAddVertex(drawing, cx + r * std::cos(k * 0.9), cy + r * std::sin(k * 0.9));
+    polys.push_back(CadAddPolygon(drawing, 41, 1));
+    CadEntityPutBordColor(polys.back(), 42);
+  }
+  CadSetCurLayer(drawing, borders);
+  CadClearVertices(drawing);
+  CadAddVertex(drawing, 0, 0);
+  CadAddVertex(drawing, 200, 100);
+  const CadHandle border = CadAddPolyline(drawing, 0, 0);
+  CadSetCurLayer(drawing, ships);
+  CadAddImagePlace(drawing, 1, 50, 50);
+  ASSERT_TRUE(CadViewRect(drawing, window, 0, 0, 200, 100));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* path;  // "hit", "shift" or "render": how the cache must take it
+  };
+  const std::vector<Step> steps = {
+      {"first frame", [] {}, "render"},
+      {"nothing changed", [] {}, "hit"},
+      {"pan right", [&] { CadExecute(drawing, window, 114); }, "shift"},
+      {"pan up", [&] { CadExecute(drawing, window, 115); }, "shift"},
+      {"grab pan",
+       [&] {
+         CadWndFeedMouseMove(window, 0, 0, 50, 50);
+         CadExecute(drawing, window, 111);
+         CadWndFeedMouseMove(window, CAD_BUTTON_LEFT, 0, 37, 61);
+         CadExecute(drawing, window, 911);
+       },
+       "shift"},
+      {"vessel moved", [&] { CadImagePutPoint(CadLayerGetFirstEntity(ships), 60, 60); }, "hit"},
+      {"polygon recoloured", [&] { CadEntityPutColor(polys[3], 42); }, "render"},
+      {"palette changed", [&] { CadSetColor(41, 0x0100FF00); }, "render"},
+      {"palette set to the same", [&] { CadSetColor(41, 0x0100FF00); }, "hit"},
+      {"vertex moved", [&] { CadPlinePutVer(border, 1, 100, 0); }, "render"},
+      {"polygon hidden", [&] { CadEntityPutVisible(polys[5], false); }, "render"},
+      {"polygon erased", [&] { CadEntityErase(polys[6]); }, "render"},
+      {"layer hidden", [&] { CadLayerPutVisible(borders, false); }, "render"},
+      {"polygon added",
+       [&] {
+         CadSetCurLayer(drawing, coast);
+         addRect(90, 40, 110, 60);
+         CadAddPolygon(drawing, 41, 1);
+       },
+       "render"},
+      {"line width", [&] { CadPutLwDefault(drawing, 3); }, "render"},
+      {"zoom", [&] { CadExecute(drawing, window, 103); }, "render"},
+      {"half-pixel pan", [&] { CadViewRect(drawing, window, 10.25, 0, 110.25, 50); }, "render"},
+      {"resize", [&] { CadWndResize(window, 0, 0, 150, 90); }, "render"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    const std::uint64_t hits = win().cacheHits, shifts = win().cacheShifts, renders = win().cacheRenders;
+    const QImage cached = render();
+    EXPECT_EQ(win().cacheHits - hits, std::string(s.path) == "hit" ? 1u : 0u);
+    EXPECT_EQ(win().cacheShifts - shifts, std::string(s.path) == "shift" ? 1u : 0u);
+    EXPECT_EQ(win().cacheRenders - renders, std::string(s.path) == "render" ? 1u : 0u);
+    const QImage reference = fresh();
+    // moved pixels may differ from a fresh drawing by a few levels of antialiasing, no more
+    EXPECT_LE(worstDifference(cached, reference), std::string(s.path) == "shift" ? 4 : 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CadRender, SymbolsLieUnderLaterLayersAndUnderStageOne) {
+  tdw::cad::Sprite dot(9, 9);
+  {
+    cairo_t* cr = cairo_create(dot.surface());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    dot.updated();
+  }
+  const CadHandle ships = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  const CadHandle track = CadAddLayer(drawing, "tdw_track", 1, 0, 1);
+  CadSetCurLayer(drawing, ships);
+  CadAddImagePlace(drawing, 1, 50, 50);   // under the polygon of the later layer
+  CadAddImagePlace(drawing, 2, 150, 50);  // under stage 1's mark
+  CadSetCurLayer(drawing, track);
+  addRect(40, 40, 60, 60);
+  CadAddPolygon(drawing, 41, 1);
+  CadOnEventDrawImage(drawing, [&](CadHandle, CadDC& dc, CadHandle, int, int x, int y) {
+    tdw::cad::blendSprite(dc, dot, x - 4, y - 4);
+  });
+  CadOnEventPaint(drawing, [](CadHandle, CadDC& dc, int stage, int, int, double, double, double, double, double) {
+    if (stage != 1) return;
+    cairo_set_source_rgb(dc.cr, 0, 0, 1);
+    cairo_rectangle(dc.cr, 148, 48, 4, 4);
+    cairo_fill(dc.cr);
+  });
+  const QImage image = render();
+  EXPECT_EQ(rgbAt(image, 50, 50), 0xFF0000u);   // the polygon covers the first symbol
+  EXPECT_EQ(rgbAt(image, 150, 50), 0x0000FFu);  // stage 1 covers the second
+  EXPECT_EQ(rgbAt(image, 146, 50), 0x000000u);  // the symbol around it
 }
 
 }  // namespace

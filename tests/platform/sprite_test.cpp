@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -47,6 +48,9 @@ cairo_surface_t* background(int w, int h, unsigned seed) {
 
 TEST(Sprite, BlendMatchesCairoPaintWithAlpha) {
   const Sprite s = testSprite();
+  for (bool simd : {true, false}) {
+  SCOPED_TRACE(simd ? "eight pixels at a time" : "pixel by pixel");
+  tdw::cad::detail::setSpriteSimdForTesting(simd);
   struct Case {
     int x, y, alpha;
   };
@@ -79,6 +83,8 @@ TEST(Sprite, BlendMatchesCairoPaintWithAlpha) {
     cairo_surface_destroy(ours);
     cairo_surface_destroy(ref);
   }
+  }
+  tdw::cad::detail::setSpriteSimdForTesting(true);
 }
 
 TEST(Sprite, SizesAndPixels) {
@@ -98,6 +104,81 @@ TEST(Sprite, SizesAndPixels) {
   tdw::cad::blendSprite(reinterpret_cast<std::uint8_t*>(&px), 4, 1, 1, s, 0, 0, 255);
   tdw::cad::blendSprite(nullptr, 4, 1, 1, moved, 0, 0, 255);
   EXPECT_EQ(px, 0x12345678u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteQueue, QueuedCopiesGiveTheSameFrameAsDirectOnes) {
+  // many overlapping sprites across band edges, some clipped, some with a constant alpha: the
+  // queue applies them band by band, yet each pixel sees them in the order they were queued
+  const Sprite s = testSprite();
+  Sprite square(6, 6);
+  {
+    cairo_t* cr = cairo_create(square.surface());
+    cairo_set_source_rgba(cr, 0.9, 0.8, 0.1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    square.updated();
+  }
+  for (bool simd : {true, false}) {
+    tdw::cad::detail::setSpriteSimdForTesting(simd);
+    cairo_surface_t* direct = background(300, 200, 5);
+    cairo_surface_t* queued = background(300, 200, 5);
+    cairo_surface_flush(direct);
+    cairo_surface_flush(queued);
+    tdw::cad::SpriteQueue queue;
+    CadDC dc;
+    dc.pixels = cairo_image_surface_get_data(queued);
+    dc.stride = cairo_image_surface_get_stride(queued);
+    dc.width = 300;
+    dc.height = 200;
+    dc.sprites = &queue;
+    queue.begin(dc.pixels, dc.stride, dc.width, dc.height);
+    std::mt19937 rng(9);
+    for (int i = 0; i < 3000; ++i) {
+      const int x = static_cast<int>(rng() % 320) - 10, y = static_cast<int>(rng() % 220) - 10;
+      const auto alpha = static_cast<std::uint8_t>(i % 5 == 0 ? 128 : 255);
+      const Sprite& which = i % 3 ? s : square;
+      tdw::cad::blendSprite(cairo_image_surface_get_data(direct), cairo_image_surface_get_stride(direct), 300, 200,
+                            which, x, y, alpha);
+      tdw::cad::blendSprite(dc, which, x, y, alpha);
+      if (i == 1500) tdw::cad::flushSprites(dc);  // an early flush changes nothing either
+    }
+    queue.end();
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(direct), cairo_image_surface_get_data(queued),
+                          static_cast<std::size_t>(200 * dc.stride)),
+              0)
+        << (simd ? "simd" : "plain");
+    cairo_surface_destroy(direct);
+    cairo_surface_destroy(queued);
+  }
+  tdw::cad::detail::setSpriteSimdForTesting(true);
+}
+
+TEST(SpriteQueue, ChangingAQueuedSpriteAppliesTheQueueFirst) {
+  std::uint32_t frame[16 * 16];
+  std::fill(std::begin(frame), std::end(frame), 0xFFFFFFFFu);
+  auto* px = reinterpret_cast<std::uint8_t*>(frame);
+  tdw::cad::SpriteQueue queue;
+  CadDC dc;
+  dc.pixels = px;
+  dc.stride = 64;
+  dc.width = dc.height = 16;
+  dc.sprites = &queue;
+  queue.begin(px, 64, 16, 16);
+  {
+    Sprite temporary = testSprite();
+    tdw::cad::blendSprite(dc, temporary, 2, 2, 255);
+    EXPECT_EQ(frame[5 * 16 + 6], 0xFFFFFFFFu);  // still queued
+  }  // destroyed here: drawn first, never read after
+  EXPECT_NE(frame[5 * 16 + 6], 0xFFFFFFFFu);
+  Sprite other = testSprite();
+  tdw::cad::blendSprite(dc, other, 8, 8, 255);
+  other = Sprite(3, 3);  // moved over while queued
+  EXPECT_NE(frame[11 * 16 + 12], 0xFFFFFFFFu);
+  queue.end();
 }
 
 }  // namespace
