@@ -1,5 +1,6 @@
 #include "core/webupdater.h"
 
+#include "core/globals.h"
 #include "tdw_build_settings.h"
 
 #include <exception>
@@ -23,6 +24,24 @@ bool launcherUpdateAborted = false;
 
 QString LauncherUpdateBaseUrl() {
   return QStringLiteral("http://") + QString::fromUtf8(build::UpdateServer) + QStringLiteral("/updates-tdw-launcher");
+}
+
+LauncherUpdateRequest LauncherUpdateRequestFromGlobals() {
+  LauncherUpdateRequest request;
+  request.programFolder = params.exeFolder;
+  const TPROXY p = proxy.get();
+  request.useProxy = p.useProxy;
+  request.proxyHost = p.proxyHost;
+  request.proxyPort = p.proxyPort;
+  request.proxyUserName = p.proxyUserName;
+  request.proxyPassword = p.proxyPassword;
+  request.proxyBasicAuth = p.proxyBasicAuth;
+  return request;
+}
+
+bool CheckLauncherFiles() {
+  if (launcherUpdateChecked.load()) return true;
+  return CheckLauncherFiles(LauncherUpdateRequestFromGlobals());
 }
 
 bool CheckLauncherFiles(const LauncherUpdateRequest& request) {

@@ -50,9 +50,15 @@ struct LauncherUpdateRequest {
   std::string publicKeyHex;  // empty: the build's update key
 };
 
+// The request the viewer makes: its program folder (params.exeFolder) and a copy of the proxy record.
+LauncherUpdateRequest LauncherUpdateRequestFromGlobals();
+
 // Runs one check when launcherUpdateChecked is still false; returns launcherUpdateChecked afterwards.
 // The list name is "index.php"; no events are assigned and the failure text is not shown.
 bool CheckLauncherFiles(const LauncherUpdateRequest& request);
+// What the snapshot poll thread calls after each good poll, once the snapshot is merged:
+//   CheckLauncherFiles(LauncherUpdateRequestFromGlobals()).
+bool CheckLauncherFiles();
 
 // From any thread (the main window's shut-down): ends a check that is downloading, so the poll thread can be
 // joined at once. A check that ends this way counts as not completed.

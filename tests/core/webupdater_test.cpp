@@ -1,5 +1,6 @@
 #include "core/webupdater.h"
 
+#include "core/globals.h"
 #include "support/fake_update_server.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,31 @@ TEST_F(LauncherFilesCheck, AbortEndsTheChecking) {
   serveFile("tidewise", "launcher v2");
   EXPECT_FALSE(tdw::CheckLauncherFiles(request));
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(LauncherFilesCheckGlobals, TakesTheProgramFolderAndProxy) {
+  const QString savedFolder = params.exeFolder;
+  const TPROXY savedProxy = proxy.get();
+  params.exeFolder = "/opt/tidewise/";
+  TPROXY p;
+  p.useProxy = true;
+  p.proxyHost = "proxy.local";
+  p.proxyPort = 3128;
+  p.proxyUserName = "joe";
+  p.proxyPassword = "pw";
+  p.proxyBasicAuth = true;
+  proxy.set(p);
+  const auto request = tdw::LauncherUpdateRequestFromGlobals();
+  params.exeFolder = savedFolder;
+  proxy.set(savedProxy);
+  EXPECT_EQ(request.programFolder, "/opt/tidewise/");
+  EXPECT_TRUE(request.useProxy);
+  EXPECT_EQ(request.proxyHost, "proxy.local");
+  EXPECT_EQ(request.proxyPort, 3128);
+  EXPECT_EQ(request.proxyUserName, "joe");
+  EXPECT_EQ(request.proxyPassword, "pw");
+  EXPECT_TRUE(request.proxyBasicAuth);
+  EXPECT_EQ(request.baseUrl, tdw::LauncherUpdateBaseUrl());
 }
 
 TEST(LauncherFilesCheckUrl, PointsAtTheUpdateServer) {
