@@ -161,6 +161,17 @@ void DisconnectHttpClients() {
   }
 }
 
+void DestroyHttpClients() {
+  std::shared_ptr<tdw::HttpClient> q, i, s;
+  {
+    std::lock_guard lock(clientsMutex);
+    q.swap(queryHttp);
+    i.swap(imageHttp);
+    s.swap(snapshotHttp);
+  }
+  // The clients close their connections as the last references go, outside the lock.
+}
+
 void ApplyProxy(tdw::HttpClient& client) {
   const TPROXY p = proxy.get();
   if (p.useProxy && !p.proxyHost.isEmpty()) {

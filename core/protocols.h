@@ -81,6 +81,8 @@ void CreateHttpClients(bool rebuild);
 // At shut-down: ends the transfers of every client (also one running on another thread) and closes the
 // query client's connections. Later exchanges of those clients fail.
 void DisconnectHttpClients();
+// Drops all three clients and closes their connections (after the worker threads have ended).
+void DestroyHttpClients();
 // Proxy of the record `proxy` when it is in use, else none (and never one from the environment).
 void ApplyProxy(tdw::HttpClient& client);
 

@@ -53,7 +53,8 @@ class DataServer {
     std::filesystem::path landFile;           // empty = world-atlas beside the build, when there
     bool useLand = true;
     std::filesystem::path portsFile;          // empty = the shipped ports.json when found
-    std::filesystem::path updateFolder;       // served by the update routes
+    std::filesystem::path updateFolder;       // served by the update routes (dataserver/updates.h)
+    std::string updateSigningKeyHex;          // signs the update lists; empty = the build folder's key
     std::filesystem::path tileSource;         // served by the tile routes
     std::function<std::uint32_t()> clock;     // Unix seconds; empty = the system clock
     int livePeriodMs = 1000;                  // live datagrams every so often; 0 = only on pumpLive()

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "dataserver/dataserver.h"
+#include "dataserver/updates.h"
 #include "tdw_build_settings.h"
 
 namespace {
@@ -33,6 +34,7 @@ void usage(std::ostream& out) {
          "  --no-land            no land mask: the whole world is sea\n"
          "  --ports FILE         ports.json to draw destinations from (default: the shipped one)\n"
          "  --update-folder DIR  folder of the update lists and files\n"
+         "  --update-key FILE    private key (hex) that signs the update lists (default: the build's)\n"
          "  --tile-source DIR    folder of the map tiles\n"
          "  --live-period MS     interval of the live datagrams (default 1000)\n"
          "  --help               this text\n";
@@ -109,6 +111,12 @@ int main(int argc, char** argv) {
       o.portsFile = value();
     } else if (a == "--update-folder") {
       o.updateFolder = value();
+    } else if (a == "--update-key") {
+      o.updateSigningKeyHex = tdw::readUpdateSigningKey(value());
+      if (o.updateSigningKeyHex.empty()) {
+        std::cerr << "tdw-dataserver: no Ed25519 key in that file\n";
+        return 2;
+      }
     } else if (a == "--tile-source") {
       o.tileSource = value();
     } else if (a == "--live-period") {
