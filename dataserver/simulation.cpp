@@ -269,6 +269,7 @@ SimVessel Simulation::makeVessel(std::size_t index) {
   if (prof->imo) v.imo = imoWithCheck(9000000 / 10 + below(rng, 99999));  // 7-digit numbers from 9000000
   v.name = std::string(NameFirst[below(rng, std::size(NameFirst))]) + " " + NameSecond[below(rng, std::size(NameSecond))];
   if (below(rng, 3) == 0) v.name += " " + std::to_string(1 + below(rng, 9));
+  if (v.name.size() > 20) v.name = v.name.substr(0, v.name.find_last_of(' ', 20));  // AIS names: 20 characters
   static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   v.callSign.clear();
   const int csLen = 4 + static_cast<int>(below(rng, 3));

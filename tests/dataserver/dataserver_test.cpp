@@ -1,0 +1,389 @@
+#include "dataserver/dataserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "core/protocols.h"
+#include "core/snapshot.h"
+#include "dataserver/snapshotwriter.h"
+#include "platform/hub.h"
+#include "platform/memorystream.h"
+#include "platform/udpclient.h"
+#include "tdw_build_settings.h"
+
+namespace {
+
+namespace wire = tdw::wire;
+using tdw::DataServer;
+
+std::atomic<std::uint32_t> serverClock{1700000000u};
+
+// A stand-in server on free loopback ports with a clock the test moves, and the viewer's records pointed
+// at it.
+class StandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serverClock = 1700000000u;
+    DataServer::Options o;
+    o.httpPort = 0;
+    o.udpPort = 0;
+    o.vesselCount = 400;
+    o.seed = 7;
+    o.useLand = false;
+    o.livePeriodMs = 0;
+    o.clock = [] { return serverClock.load(); };
+    o.accounts = {{"demo", tdw::build::UserKey, false, {}}, {"stopped", tdw::build::UserKey, true, {}},
+                  {"elsewhere", tdw::build::UserKey, false, {"192.0.2.1"}}};
+    server = std::make_unique<DataServer>(o);
+    ASSERT_TRUE(server->start()) << server->errorText();
+
+    params.serverHost = QString::fromStdString(server->hostPort());
+    params.userName = QStringLiteral("demo");
+    params.userKey = QString::fromLatin1(tdw::build::UserKey);
+    params.feedKeyByte = FeedKeyByteFor(params.userKey);
+    params.SnapshotScript = QString::fromLatin1(wire::SnapshotScript);
+    params.lastUpdate = 0u;
+    params.staticUpdate = 0u;
+    settings.satDelay = 3;
+    proxy.set(TPROXY{});
+    CreateHttpClients(true);
+    tileMode = false;
+    viewCorners[2] = CGeoPoint();
+    viewCorners[3] = CGeoPoint();
+    viewCorners[2].SetLat(-85);
+    viewCorners[2].SetLon(-180);
+    viewCorners[3].SetLat(85);
+    viewCorners[3].SetLon(180);
+    store = std::make_unique<CVessels>();
+    tdw::MessageHub::instance().resetForTesting();
+    tdw::MessageHub::instance().setHandler([this](const tdw::HubMessage& m) {
+      if (m.code == NotifyServerError) errors.push_back(m.value);
+      HandleSnapshotMessage(m);
+    });
+  }
+  void TearDown() override {
+    DestroyHttpClients();
+    tdw::MessageHub::instance().resetForTesting();
+    server.reset();
+    params.serverHost = QString();
+    params.userName = QString();
+    params.lastUpdate = 0u;
+    params.staticUpdate = 0u;
+    settings.satDelay = 0;
+  }
+
+  // One poll as the snapshot thread makes it.
+  bool poll(std::size_t* bytes = nullptr) {
+    tdw::MemoryStream s;
+    if (!FetchSnapshot(s)) return false;
+    if (bytes) *bytes = static_cast<std::size_t>(s.size());
+    return store->LoadSnapshot(s);
+  }
+
+  cJSON* query(int kind, cJSON* q) {
+    ServerRequest r;
+    r.url = InfoScriptUrl();
+    r.body = BuildEnvelope(kind, q);
+    r.kind = kind;
+    if (!ServerQuery(r)) return nullptr;
+    return cJSON_ParseWithLength(r.output.data(), r.output.size());
+  }
+
+  std::unique_ptr<DataServer> server;
+  std::unique_ptr<CVessels> store;
+  std::vector<std::int64_t> errors;
+};
+
+TEST_F(StandIn, FullPollThenIncrementalPoll) {
+  std::size_t fullBytes = 0, incBytes = 0;
+  ASSERT_TRUE(poll(&fullBytes));
+  EXPECT_EQ(errors, (std::vector<std::int64_t>{-1}));
+  EXPECT_EQ(params.lastUpdate.load(), serverClock.load());
+  EXPECT_EQ(params.feedRate.load(), 60);
+  const auto fleet = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  const auto atons = server->withSimulation([](tdw::Simulation& s) { return s.atons(); });
+  ASSERT_EQ(store->GetCount(), static_cast<int>(fleet.size()));
+  EXPECT_EQ(store->GetAtons().size(), atons.size());
+  int sarts = 0;
+  for (const auto& v : fleet) {
+    const CVessel* c = store->Find(v.mmsi);
+    ASSERT_NE(c, nullptr) << v.mmsi;
+    EXPECT_NEAR(c->GetLat(), v.lat, 1.0 / 600000) << v.mmsi;
+    EXPECT_NEAR(c->GetLon(), v.lon, 1.0 / 600000) << v.mmsi;
+    EXPECT_EQ(c->satellite, v.satellite);
+    EXPECT_EQ(c->reportTime, serverClock.load() - tdw::AgeMinutes(v.reportTime, serverClock) * 60);
+    if (v.sart) {
+      ++sarts;
+      EXPECT_EQ(c->name, v.navStatus == 14 ? "SART ACTIVE" : "SART TEST");
+      continue;
+    }
+    EXPECT_EQ(c->name.toStdString(), v.name);
+    EXPECT_EQ(c->IMO, v.imo);
+    EXPECT_EQ(c->shipType, v.shipType);
+    EXPECT_EQ(c->dimA + c->dimB, v.dimA + v.dimB);
+    EXPECT_EQ(c->dimC + c->dimD, v.dimC + v.dimD);
+    EXPECT_EQ(c->destPort.toStdString(), v.destPort);
+    EXPECT_EQ(c->eta, v.eta == 0 ? 0xFFFFF : static_cast<std::int32_t>(v.eta));
+    EXPECT_NEAR(c->GetSpeed(), v.speed, 0.051);
+  }
+  EXPECT_EQ(sarts, 1);  // index 17 of 400
+
+  // Two minutes later only what moved comes again, as positions.
+  serverClock += 120;
+  ASSERT_TRUE(poll(&incBytes));
+  EXPECT_LT(incBytes, fullBytes / 2);
+  EXPECT_EQ(store->snapshotCounter, 2u);
+  const auto later = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  int moved = 0;
+  for (const auto& v : later) {
+    const CVessel* c = store->Find(v.mmsi);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NEAR(c->GetLat(), v.lat, 1.0 / 600000) << v.mmsi;
+    moved += std::fabs(c->GetLat() - fleet[&v - &later[0]].lat) > 1e-9;
+  }
+  EXPECT_GT(moved, 100);
+}
+
+TEST_F(StandIn, AccountsAreCheckedOnEveryRequest) {
+  const struct {
+    const char* user;
+    const char* key;
+    std::int64_t code;
+    const char* infoError;
+  } cases[] = {
+      {"nobody", tdw::build::UserKey, 1, "INVALID_USERNAME"},
+      {"demo", "wrong key", 1, "INVALID_USERNAME"},
+      {"Demo", tdw::build::UserKey, 1, "INVALID_USERNAME"},
+      {"stopped", tdw::build::UserKey, 5, "BLOCKED_ACCOUNT"},
+      {"elsewhere", tdw::build::UserKey, 3, "INVALID_IP"},
+  };
+  for (const auto& c : cases) {
+    errors.clear();
+    params.userName = QString::fromLatin1(c.user);
+    params.userKey = QString::fromLatin1(c.key);
+    params.feedKeyByte = FeedKeyByteFor(params.userKey);
+    EXPECT_FALSE(poll()) << c.user;
+    EXPECT_EQ(errors, (std::vector<std::int64_t>{c.code})) << c.user;
+    EXPECT_EQ(store->GetCount(), 0);
+    cJSON* q = cJSON_CreateObject();
+    cJSON_AddNumberToObject(q, "IMO_MMSI", 1);
+    cJSON* reply = query(rkShipSearch, q);
+    ASSERT_NE(reply, nullptr) << c.user;
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(reply, "error")), c.infoError);
+    cJSON_Delete(reply);
+  }
+}
+
+TEST_F(StandIn, VesselSearch) {
+  const auto fleet = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  const tdw::SimVessel* ship = nullptr;
+  for (const auto& v : fleet)
+    if (v.imo && !ship) ship = &v;
+  ASSERT_NE(ship, nullptr);
+  auto hitsOf = [](cJSON* reply) {
+    std::vector<std::tuple<double, double, std::string>> hits;
+    const cJSON* a = cJSON_GetObjectItem(reply, "imo_array");
+    for (const cJSON* h = a ? a->child : nullptr; h; h = h->next)
+      hits.emplace_back(cJSON_GetArrayItem(h, 0)->valuedouble, cJSON_GetArrayItem(h, 1)->valuedouble,
+                        cJSON_GetArrayItem(h, 2)->valuestring);
+    cJSON_Delete(reply);
+    return hits;
+  };
+  const auto byImo = hitsOf(SearchVesselOnServer(ship->imo, ""));
+  ASSERT_EQ(byImo.size(), 1u);
+  EXPECT_EQ(byImo[0], std::make_tuple(double(ship->imo), double(ship->mmsi), ship->name));
+  EXPECT_EQ(hitsOf(SearchVesselOnServer(ship->mmsi, "")), byImo);
+  EXPECT_TRUE(hitsOf(SearchVesselOnServer(123, "")).empty());
+
+  const std::string word = ship->name.substr(0, ship->name.find(' '));
+  const auto byName = hitsOf(SearchVesselOnServer(0, QString::fromStdString(word).toLower()));
+  std::size_t expected = 0;
+  for (const auto& v : fleet) expected += !v.sart && v.name.find(word) != std::string::npos;
+  EXPECT_EQ(byName.size(), std::min<std::size_t>(expected, 100));
+  for (const auto& h : byName) EXPECT_NE(std::get<2>(h).find(word), std::string::npos);
+
+  cJSON* reply = query(99, cJSON_CreateObject());
+  ASSERT_NE(reply, nullptr);
+  EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(reply, "error")), "Unknown query type");
+  cJSON_Delete(reply);
+}
+
+TEST_F(StandIn, LivePositionsForASubscribedView) {
+  ASSERT_TRUE(poll());
+  tdw::UdpClient udp(static_cast<std::uint16_t>(server->udpPort()));
+  udp.setHost(params.serverHost.get().toStdString());
+  LiveSubscription live;
+  const wire::LiveBounds world{80 * 600000, -80 * 600000, 180 * 600000 - 1, -180 * 600000};
+  // A view small enough that its first burst fits the socket's receive buffer.
+  const wire::LiveBounds europe{70 * 600000, 30 * 600000, 40 * 600000, -30 * 600000};
+
+  // A name without an account subscribes nothing.
+  const auto strangerPacket = wire::UdpSubscribePacket(world, "nobody");
+  ASSERT_TRUE(udp.send(strangerPacket.data(), strangerPacket.size()));
+  ASSERT_TRUE(server->waitForUdpPackets(1, std::chrono::seconds(10)));
+  EXPECT_EQ(server->subscriberCount(), 0u);
+
+  const auto packet = live.Subscribe(europe, UserName8bit(params.userName));
+  ASSERT_TRUE(packet.has_value());
+  ASSERT_TRUE(udp.send(packet->data(), packet->size()));
+  ASSERT_TRUE(server->waitForUdpPackets(2, std::chrono::seconds(10)));
+  EXPECT_EQ(server->subscriberCount(), 1u);
+  serverClock += 60;
+  const auto fleetBefore = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  std::set<std::uint32_t> inView;
+  for (const auto& v : fleetBefore)
+    if (!v.satellite && tdw::WireDegrees(v.lat) >= europe.south && tdw::WireDegrees(v.lat) <= europe.north &&
+        tdw::WireDegrees(v.lon) >= europe.west && tdw::WireDegrees(v.lon) <= europe.east)
+      inView.insert(v.mmsi);
+  const std::size_t sent = server->pumpLive();
+  ASSERT_EQ(sent, inView.size());
+  ASSERT_GT(sent, 10u);
+
+  std::uint8_t buf[wire::UdpReceiveBufferSize];
+  std::size_t received = 0, updated = 0;
+  while (received < sent) {
+    const int n = udp.receive(buf, sizeof buf, 5000);
+    ASSERT_GT(n, 0);
+    ++received;
+    CVessel r;
+    ASSERT_TRUE(DecodeUdpPosition(buf, static_cast<std::size_t>(n), r));
+    EXPECT_EQ(inView.count(r.MMSI), 1u) << r.MMSI;
+    if (store->Update(r.MMSI, r, false)) ++updated;
+  }
+  EXPECT_EQ(updated, received);
+  const auto fleet = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  for (const auto& v : fleet) {
+    if (!inView.count(v.mmsi)) continue;
+    EXPECT_NEAR(store->Find(v.mmsi)->GetLat(), v.lat, 1.0 / 600000) << v.mmsi;
+    EXPECT_EQ(store->Find(v.mmsi)->age, 0);
+  }
+  // Only what moved since goes out next time.
+  EXPECT_EQ(server->pumpLive(), 0u);
+
+  const auto keepAlive = wire::UdpControlPacket(wire::UdpKeepAlive, "demo");
+  ASSERT_TRUE(udp.send(keepAlive.data(), keepAlive.size()));
+  const auto stop = wire::UdpControlPacket(wire::UdpStop, "demo");
+  ASSERT_TRUE(udp.send(stop.data(), stop.size()));
+  ASSERT_TRUE(server->waitForUdpPackets(4, std::chrono::seconds(10)));
+  EXPECT_EQ(server->subscriberCount(), 0u);
+  serverClock += 60;
+  EXPECT_EQ(server->pumpLive(), 0u);
+  // After a stop the same view is subscribed again.
+  live.Forget();
+  EXPECT_TRUE(live.Subscribe(world, "demo").has_value());
+}
+
+TEST(Simulation, DeterministicPlausibleAndAtSea) {
+  tdw::LandMask land;
+  const auto file = tdw::LandMask::defaultFile();
+  const bool haveLand = !file.empty() && land.loadFile(file);
+  if (haveLand) {
+    EXPECT_GT(land.landFraction(), 0.2);
+    EXPECT_LT(land.landFraction(), 0.4);
+    EXPECT_TRUE(land.isLand(48.86, 2.35));     // Paris
+    EXPECT_TRUE(land.isLand(-25.0, 135.0));    // inside Australia
+    EXPECT_FALSE(land.isLand(30.0, -40.0));    // North Atlantic
+    EXPECT_FALSE(land.isLand(-40.0, -120.0));  // South Pacific
+  }
+  tdw::Simulation::Options o;
+  o.vesselCount = 20000;
+  o.seed = 42;
+  o.startTime = 1700000000u;
+  o.land = haveLand ? &land : nullptr;
+  tdw::Simulation a(o), b(o);
+  a.advanceTo(o.startTime + 3600);
+  b.advanceTo(o.startTime + 1800);
+  b.advanceTo(o.startTime + 3600);
+  ASSERT_EQ(a.vessels().size(), 20000u);
+  std::set<std::uint32_t> mmsis;
+  int satellite = 0, sart = 0, withImo = 0;
+  for (std::size_t i = 0; i < a.vessels().size(); ++i) {
+    const auto& v = a.vessels()[i];
+    const auto& w = b.vessels()[i];
+    ASSERT_EQ(v.mmsi, w.mmsi);
+    ASSERT_EQ(v.name, w.name);
+    ASSERT_DOUBLE_EQ(v.lat, w.lat);
+    ASSERT_DOUBLE_EQ(v.lon, w.lon);
+    EXPECT_TRUE(mmsis.insert(v.mmsi).second);
+    if (haveLand) {
+      EXPECT_TRUE(a.atSea(v.lat, v.lon)) << v.mmsi << " " << v.lat << " " << v.lon;
+    }
+    satellite += v.satellite;
+    sart += v.sart;
+    if (v.imo) {
+      ++withImo;
+      std::uint32_t x = v.imo / 10, sum = 0;
+      for (int wgt = 2; wgt <= 7; ++wgt, x /= 10) sum += (x % 10) * wgt;
+      EXPECT_EQ(sum % 10, v.imo % 10) << v.imo;
+      EXPECT_GE(v.imo, 1000000u);
+      EXPECT_LE(v.imo, 9999999u);
+    }
+    if (!v.sart) {
+      const std::uint32_t mid = v.mmsi / 1000000;
+      EXPECT_TRUE(mid >= 200 && mid <= 799) << v.mmsi;
+      EXPECT_FALSE(v.destPort.empty());
+      EXPECT_GT(v.dimA + v.dimB, 0);
+      EXPECT_LE(v.name.size(), 20u);
+      EXPECT_LE(v.callSign.size(), 7u);
+      EXPECT_LT(v.course, 360.0);
+    } else {
+      EXPECT_TRUE(IsSartMmsi(v.mmsi));
+    }
+  }
+  EXPECT_GT(satellite, 400);
+  EXPECT_EQ(sart, 3);
+  EXPECT_GT(withImo, 10000);
+  EXPECT_FALSE(a.atons().empty());
+  o.seed = 43;
+  tdw::Simulation c(o);
+  EXPECT_NE(c.vessels()[0].mmsi, a.vessels()[0].mmsi);
+}
+
+TEST(SnapshotWriter, CountsArePatchedAndSectionsFollowInOrder) {
+  tdw::SimVessel v;
+  v.mmsi = 244000001;
+  v.reportTime = 1000;
+  v.lat = 52;
+  v.lon = 4;
+  tdw::SnapshotWriter w("RATE(60)RATE", "");
+  w.beginPositions();
+  w.addPosition(v, 1000 + 3 * 3600);  // 180 minutes: counted in 5-minute units
+  w.beginFull();
+  w.addFull(v, 1000);
+  w.addFull(v, 1000);
+  const std::string s = w.finish();
+  const std::size_t at = std::string("RATE(60)RATE").size() + 2;
+  auto u32 = [&](std::size_t p) {
+    return std::uint32_t(std::uint8_t(s[p])) | std::uint32_t(std::uint8_t(s[p + 1])) << 8 |
+           std::uint32_t(std::uint8_t(s[p + 2])) << 16 | std::uint32_t(std::uint8_t(s[p + 3])) << 24;
+  };
+  EXPECT_EQ(u32(at), 1u);
+  EXPECT_EQ(u32(at + 4) >> 31, 0u);  // 180 minutes still fit one byte
+  EXPECT_EQ(u32(at + 4 + 18), 2u);
+  EXPECT_EQ(u32(s.size() - 4), 0u);  // no AtoNs
+  const std::string err = tdw::SnapshotWriter::ErrorReply("P", "M", 5);
+  EXPECT_EQ(err, std::string("P\0M\0\xFF\xFF\xFF\xFF\x05\0\0\0", 12));
+}
+
+TEST(DataServerProgram, HelpAndBadOptions) {
+  const QString program = QString::fromUtf8(TDW_PROGRAM_DIR) + "/tdw-dataserver";
+  QProcess p;
+  p.start(program, {"--help"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(p.readAllStandardOutput().contains("Usage: tdw-dataserver"));
+  p.start(program, {"--count", "300000"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 2);
+  p.start(program, {"--bogus"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 2);
+}
+
+}  // namespace
