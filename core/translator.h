@@ -9,6 +9,9 @@
 // key check of the English language file finds it. A key kept in a table and looked up later is
 // written trKey("tSomething") where it is defined.
 //
+// Texts used as formats ("f..." keys, and the few "t..." texts a window fills in) take their arguments
+// as %1, %2 ... (QString::arg), in every language file.
+//
 // Components of a window are found by their Qt object name (the window's own object name is its form
 // name, "frmMain"), compared without regard to case. A component's caption is its writable "text" or
 // "title" property (a tab page's caption is its tab's text); inputs (line edits, spin boxes, combo
