@@ -1,8 +1,12 @@
 // What the chart's paint and draw-image callbacks put on the window.
 #include "chart_fixture.h"
 
+#include "chart/chartpictures.h"
 #include "chart/symbols.h"
 #include "chart/tracks.h"
+#include "core/datatables.h"
+#include "platform/cad/vecfile.h"
+#include "support/containers.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
 
@@ -471,6 +475,197 @@ TEST_F(ChartPaint, DimmedAlphaTable) {
   for (const Case& c : cases) {
     settings.dimScreen = c.dim;
     EXPECT_EQ(DimmedAlpha(c.alpha), c.expected) << c.dim << " " << c.alpha;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using tdw::test::ChartFixture;
+
+class ChartPictures : public ChartFixture {
+ protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    savedAnchor = anchorIcon;
+    savedObjects = objectIcons;
+    anchorIcon = solid(16, 16, Qt::red);
+    for (QImage& icon : objectIcons) icon = solid(7, 7, Qt::blue);
+  }
+  void TearDown() override {
+    anchorIcon = savedAnchor;
+    objectIcons = savedObjects;
+    portList.clear();
+    ChartFixture::TearDown();
+  }
+  static QImage solid(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+  }
+  QImage savedAnchor;
+  std::array<QImage, 6> savedObjects;
+};
+
+TEST_F(ChartPictures, PortsWithTheirAnchorAndNameByScale) {
+  const double cx = LonToX(9.97, 0), cy = LatToY(53.54, 0);
+  TPortInfo port;
+  port.name = QStringLiteral("HAMBURG");
+  port.code = QStringLiteral("DEHAM");
+  port.x = cx;
+  port.y = cy;
+  portList = {port};
+  CadSetCurLayer(cadDrawing, portsLayer);
+  CadAddImagePlace(cadDrawing, kPortIdFirst, cx, cy);
+  CadAddImagePlace(cadDrawing, kPortIdFirst + 1, cx, cy - 16000);  // past the list, 16 to 32 pixels below
+  struct Case {
+    const char* what;
+    double scale;
+    bool ports;
+    bool anchor, name;
+  };
+  const Case cases[] = {{"under 500", 499, true, true, true},
+                        {"name from 500", 500, true, true, false},
+                        {"anchor from 1000", 1000, true, false, false},
+                        {"Ports off", 400, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chartSwitches.chkPorts.checked = c.ports;
+    setView(cx, cy, c.scale);
+    int x = 0, y = 0;
+    pixelOf(cx, cy, x, y);
+    const QImage frame = render();
+    EXPECT_EQ(frame.pixel(x, y) == qRgb(255, 0, 0), c.anchor);
+    EXPECT_EQ(frame.pixel(x - 8, y - 8) == qRgb(255, 0, 0), c.anchor);
+    EXPECT_EQ(nonSeaPixels(frame, x + 9, y - 12, x + 60, y - 3) > 0, c.name);
+    EXPECT_EQ(nonSeaPixels(frame, x - 10, y + 12, x + 10, y + 45), 0) << "the port past the list";
+  }
+}
+
+TEST_F(ChartPictures, LoadedPortsArePlacedInsideTheExtent) {
+  // Two ports inside the chart, one outside, one without a name.
+  const char* ports =
+      R"([["DEHAM",53.54,9.97,"","","C",1,0,0,0,0,"HAMBURG",211],)"
+      R"(["DEKEL",54.32,10.14,"","","C",1,0,0,0,0,"KIEL",211],)"
+      R"(["ESLPA",28.14,-15.42,"","","C",1,0,0,0,0,"LAS PALMAS",224],)"
+      R"(["NLXXX",52,5,"","","C",1,0,0,0,0,"",244]])";
+  tdw::test::writeContainer(programDir() / "json.dat", {{"ports.json", ports}});
+  const double l = std::round(LonToX(0, 1)), r = std::round(LonToX(20, 1));
+  const double b = std::round(LatToY(45, 1)), t = std::round(LatToY(60, 1));
+  tdw::cad::VecWriter w(1.0);
+  w.setExtents(l, b, r, t);
+  w.layer("coast");
+  tdw::test::writeFileBytes(programDir() / "map_data" / "north.vec", w.bytes());
+  ASSERT_TRUE(InitChart(QStringLiteral("north"), false));
+  ASSERT_EQ(portList.size(), 2u);
+  std::vector<int> ids;
+  for (CadHandle e = CadLayerGetFirstEntity(portsLayer); e != 0; e = CadLayerGetNextEntity(portsLayer, e)) {
+    ids.push_back(CadImageGetId(e));
+    double x = 0, y = 0, z = 0;
+    CadPointGetCoord(e, &x, &y, &z);
+    const TPortInfo& p = portList[static_cast<std::size_t>(CadImageGetId(e) - kPortIdFirst)];
+    EXPECT_EQ(x, p.x);
+    EXPECT_EQ(y, p.y);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{400000, 400001}));
+}
+
+TEST_F(ChartPictures, RouteingMarksUnder300WithTheRouteingSwitch) {
+  const double cx = 1000000, cy = 7000000;
+  CadSetCurLayer(cadDrawing, objectsLayer);
+  CadAddImagePlace(cadDrawing, kRouteingMarkIdFirst + 2, cx, cy);
+  struct Case {
+    double scale;
+    bool routeing, drawn;
+  };
+  for (const Case& c : {Case{299, true, true}, Case{300, true, false}, Case{299, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.scale << " " << c.routeing);
+    chartSwitches.chkRouteing.checked = c.routeing;
+    setView(cx, cy, c.scale);
+    int x = 0, y = 0;
+    pixelOf(cx, cy, x, y);
+    const QImage expected = c.drawn ? seaWithSprite(ObjectSymbol(2), x - 4, y - 4, 176) : seaWithSprite(nullptr, 0, 0, 0);
+    EXPECT_EQ(differingPixels(render(), expected, 0, 0, kWidth - 1, kHeight - 1), 0);
+  }
+}
+
+TEST_F(ChartPictures, FlagsBesideTheVesselWithTheFlagsSwitchOrNearWithAutomaticFlags) {
+  static TCountryInfo country;
+  country.flag = solid(23, 13, Qt::green);
+  struct Case {
+    const char* what;
+    double scale;
+    bool flags, autoFlags, drawn;
+  };
+  const Case cases[] = {{"switch under 1000", 999, true, false, true},
+                        {"switch at 1000", 1000, true, false, false},
+                        {"automatic under 10", 9.99, false, true, true},
+                        {"automatic at 10", 10, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearShips();
+    chartSwitches.chkFlags.checked = c.flags;
+    settings.autoFlags = c.autoFlags;
+    CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 0.5);
+    ASSERT_NE(v, nullptr);
+    v->flagPicture = &country;
+    setView(v->GetX(), v->GetY(), c.scale);
+    int x = 0, y = 0;
+    pixelOf(v->GetX(), v->GetY(), x, y);
+    const QImage frame = render();
+    EXPECT_EQ(frame.pixel(x + 14, y + 2) == qRgb(0, 255, 0), c.drawn);
+    EXPECT_EQ(frame.pixel(x + 36, y + 14) == qRgb(0, 255, 0), c.drawn);
+  }
+}
+
+TEST_F(ChartPictures, RouteBoxForTheSelectedMovingVesselToAKnownPort) {
+  TPortInfo port;
+  port.name = QStringLiteral("KIEL");
+  port.code = QStringLiteral("DEKEL");
+  portList = {port};
+  CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 10);
+  ASSERT_NE(v, nullptr);
+  v->destPort = QStringLiteral("DEKEL");
+  selectedMmsi = 211000001;
+  setView(v->GetX() + 60 * 400, v->GetY() - 50 * 400, 400);  // the vessel up and left, the box clear
+  struct Case {
+    const char* what;
+    double distance;
+    double speed;
+    const char* destPort;
+    bool drawn;
+  };
+  const Case cases[] = {{"route shown", 93000, 10, "DEKEL", true},
+                        {"no route", -1, 10, "DEKEL", false},
+                        {"slower than a knot", 93000, 0.9, "DEKEL", false},
+                        {"unknown port", 93000, 10, "DEXXX", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    routeDistance = c.distance;
+    v->SetSpeed(c.speed);
+    v->destPort = QString::fromUtf8(c.destPort);
+    const QImage frame = render();
+    // The white box reaches from 250 pixels left of the right edge to 5 pixels from it.
+    EXPECT_EQ(frame.pixel(kWidth - 7, kHeight - 7) == qRgb(255, 255, 255), c.drawn);
+    EXPECT_EQ(frame.pixel(kWidth - 3, kHeight - 3), seaArgb());
+  }
+}
+
+TEST_F(ChartPictures, HistoryMarkerWhileTheHistoryModeIsOn) {
+  historyLat = static_cast<std::int32_t>(54.3 * 600000);
+  historyLon = static_cast<std::int32_t>(10.1 * 600000);
+  historyDateText = QStringLiteral("14-Jul-2026 06:30");
+  historyNameText = QStringLiteral("NORDIC STAR");
+  const double x0 = LonToX(historyLon / 600000.0, 0), y0 = LatToY(historyLat / 600000.0, 0);
+  setView(x0, y0, 100);
+  render();
+  const int px = static_cast<int>(std::trunc(ChartToPixelX(x0))), py = static_cast<int>(std::trunc(ChartToPixelY(y0)));
+  for (bool on : {false, true}) {
+    trackHistoryMode = on;
+    const QImage frame = render();
+    EXPECT_EQ(nonSeaPixels(frame, px - 10, py, px - 7, py), on ? 4 : 0) << "the red cross";
+    EXPECT_EQ(nonSeaPixels(frame, px + 20, py - 6, px + 60, py + 8) > 0, on) << "the label";
   }
 }
 
