@@ -10,6 +10,7 @@
 
 #include "core/globals.h"
 #include "core/inifiles.h"
+#include "core/protocols.h"
 #include "core/tgzcontainer.h"
 #include "platform/atomicfile.h"
 #include "platform/gcctime.h"
@@ -49,35 +50,6 @@ bool isInt(const cJSON* item, double lo, double hi) {
 }
 
 JsonPtr parse(const char* data, std::size_t size) { return JsonPtr(cJSON_ParseWithLength(data, size)); }
-
-// The ASCII JSON string literal that the program writes: the usual two-character escapes, "/" escaped, printable
-// ASCII as itself, every other UTF-16 unit as \u with four lower-case hexadecimal digits.
-std::string quoteAscii(const QString& text) {
-  static const char* hex = "0123456789abcdef";
-  std::string out = "\"";
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    switch (u) {
-      case u'\b': out += "\\b"; break;
-      case u'\t': out += "\\t"; break;
-      case u'\n': out += "\\n"; break;
-      case u'\f': out += "\\f"; break;
-      case u'\r': out += "\\r"; break;
-      case u'"': out += "\\\""; break;
-      case u'/': out += "\\/"; break;
-      case u'\\': out += "\\\\"; break;
-      default:
-        if (u >= 32 && u <= 127) {
-          out += static_cast<char>(u);
-        } else {
-          out += "\\u";
-          for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 0xF];
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 double roundTo6(double v) { return std::round(v * 1000000.0) / 1000000.0; }
 
@@ -401,7 +373,7 @@ void SaveNotes() {
   for (const auto& [mmsi, note] : vesselNotes) {
     if (!first) out += ',';
     first = false;
-    out += "{\"MMSI\":" + std::to_string(mmsi) + ",\"Note\":" + quoteAscii(note) + "}";
+    out += "{\"MMSI\":" + std::to_string(mmsi) + ",\"Note\":" + JsonQuoteWide(note) + "}";
   }
   out += "]";
   tdw::writeFileAtomic(ProgramFilePath("notes"), out);  // when it cannot be written nothing is
