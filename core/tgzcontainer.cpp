@@ -69,6 +69,11 @@ std::unique_ptr<tdw::MemoryStream> readWholeFile(const std::filesystem::path& pa
 bool gunzipAll(const std::uint8_t* in, std::size_t inLen, std::vector<std::uint8_t>& out) {
   out.clear();
   if (inLen < 18 || inLen > std::numeric_limits<uInt>::max() || in[0] != 0x1f || in[1] != 0x8b) return false;
+  // The trailer's size field (the plain length modulo 2^32) sizes the output once in the usual case.
+  const std::size_t hinted = std::size_t(in[inLen - 4]) | std::size_t(in[inLen - 3]) << 8 |
+                             std::size_t(in[inLen - 2]) << 16 | std::size_t(in[inLen - 1]) << 24;
+  // It is only a hint: deflate never expands more than about 1032 times, and the ceiling holds.
+  out.reserve(std::min({hinted + 1, inLen * 1032, kMaxPlainSize}));
   z_stream zs{};
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return false;
   zs.next_in = const_cast<Bytef*>(in);
@@ -79,7 +84,8 @@ bool gunzipAll(const std::uint8_t* in, std::size_t inLen, std::vector<std::uint8
     while (rc == Z_OK) {
       if (out.size() >= kMaxPlainSize) break;
       const std::size_t before = out.size();
-      const std::size_t grow = std::clamp<std::size_t>(before, 64 * 1024, 64 * 1024 * 1024);
+      std::size_t grow = std::clamp<std::size_t>(before, 64 * 1024, 64 * 1024 * 1024);
+      if (const std::size_t room = out.capacity() - before; room >= 64 * 1024) grow = std::min(grow, room);
       out.resize(before + grow);
       zs.next_out = out.data() + before;
       zs.avail_out = static_cast<uInt>(grow);
@@ -189,6 +195,9 @@ std::unique_ptr<tdw::MemoryStream> TFileDecrypter::DecryptFile(const std::filesy
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
   auto out = std::make_unique<tdw::MemoryStream>();
+  std::error_code ec;
+  const auto fileSize = std::filesystem::file_size(path, ec);
+  if (!ec && fileSize > 4 && fileSize - 4 <= kMaxPlainSize) out->bytes().reserve(fileSize - 4);
   bool failed = false;
   std::uint8_t seedBytes[4];
   if (readFull(f, seedBytes, 4) != 4) {
