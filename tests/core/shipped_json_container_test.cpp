@@ -52,10 +52,45 @@ TEST(ShippedJsonContainer, OpensAndServesEveryTable) {
   EXPECT_TRUE(rotterdam) << "NLRTM lies near 51.9 N 4.1 E";
 
   QImage flag;
-  const QByteArray de = member(c, "flags/FLAG_DE.png");
+  const QByteArray de = member(c, "res/FLAG_DE.png");
   ASSERT_TRUE(flag.loadFromData(de, "PNG"));
   EXPECT_EQ(flag.size(), QSize(23, 13));
-  EXPECT_TRUE(member(c, "flags/FLAG_de.png").isEmpty()) << "member names are upper case";
+  EXPECT_TRUE(member(c, "res/FLAG_de.png").isEmpty()) << "member names are upper case";
+}
+
+}  // namespace
+
+#include "core/datatables.h"
+#include "core/globals.h"
+#include "core/mercator.h"
+
+namespace {
+
+// The viewer's own loaders over the built json.dat: countries get their flags, ports load and are
+// found by code.
+TEST(ShippedJsonContainer, ViewerLoadersReadTheShippedTables) {
+  const QString saved = params.exeFolder;
+  params.exeFolder = QStringLiteral(TDW_PROGRAM_DIR "/");
+  CountryTable.fill(nullptr);
+  LoadCountries();
+  ASSERT_NE(CountryTable[211], nullptr);
+  EXPECT_EQ(CountryTable[211]->name, QStringLiteral("Germany"));
+  EXPECT_EQ(CountryTable[211]->flag.size(), QSize(23, 13));
+  EXPECT_EQ(CountryTable[218], CountryTable[211]);
+  ASSERT_NE(CountryTable[204], nullptr);
+  EXPECT_FALSE(CountryTable[204]->flag.isNull()) << "a country without ISO code has its flag by MID";
+  EXPECT_EQ(FindCountryByISO(QStringLiteral("nl")), 244);
+
+  tileMode = false;
+  const double half = LonToX(180, 1);
+  ASSERT_TRUE(LoadPortsInBox(-half, -LatToY(85, 1), half, LatToY(85, 1)));
+  EXPECT_GE(portList.size(), 500u);
+  const int rtm = FindPortByCode(QStringLiteral("NLRTM"));
+  ASSERT_GE(rtm, 0);
+  EXPECT_EQ(portList[std::size_t(rtm)].name, QStringLiteral("Rotterdam"));
+  EXPECT_EQ(portList[std::size_t(rtm)].mid, 244);
+  portList.clear();
+  params.exeFolder = saved;
 }
 
 }  // namespace

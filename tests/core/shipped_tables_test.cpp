@@ -112,7 +112,7 @@ TEST(ShippedCountries, EveryRecordHasItsFlagPicture) {
   for (const auto& [mid, c] : loadCountries()) {
     if (c.alias != mid) continue;
     const QString name = c.iso.isEmpty() ? QString::number(mid) : c.iso;
-    const QString path = kStage + QStringLiteral("/flags/FLAG_") + name + QStringLiteral(".png");
+    const QString path = kStage + QStringLiteral("/res/FLAG_") + name + QStringLiteral(".png");
     QImage img;
     if (withoutPicture.contains(name)) {
       EXPECT_FALSE(QFile::exists(path)) << name.toStdString();
