@@ -1,5 +1,7 @@
 #include "dataserver/updates.h"
 
+#include "dataserver/dataserver.h"
+
 #include "core/webupdater.h"
 #include "platform/httpclient.h"
 #include "support/fake_update_server.h"
@@ -89,6 +91,32 @@ TEST_F(UpdateRoutes, ViewerUpdatesTheLauncherFromTheStandInServer) {
   ASSERT_TRUE(updater.Update(base, programDir.path() + "/", "index.php")) << updater.LastError().toStdString();
   EXPECT_EQ(readBytes(pathOf(programDir) / "tidewise"), "launcher v2");
   EXPECT_EQ(updater.GetFileList(base, programDir.path(), "index.php"), 0);
+}
+
+TEST(DataServerUpdates, ServesItsUpdateFolderSignedWithItsKey) {
+  QTemporaryDir serverDir, programDir;
+  ASSERT_TRUE(serverDir.isValid() && programDir.isValid());
+  const auto pair = tdw::generateEd25519KeyPair().value();
+  fs::create_directories(pathOf(serverDir) / "updates-tdw-launcher" / "files");
+  writeBytes(pathOf(serverDir) / "updates-tdw-launcher" / "files" / "tidewise", "launcher v2");
+  writeBytes(pathOf(programDir) / "tidewise", "launcher v1");
+
+  tdw::DataServer::Options o;
+  o.httpPort = 0;
+  o.udpPort = 0;
+  o.vesselCount = 10;
+  o.useLand = false;
+  o.livePeriodMs = 0;
+  o.updateFolder = pathOf(serverDir);
+  o.updateSigningKeyHex = pair.privateKeyHex;
+  tdw::DataServer server(o);
+  ASSERT_TRUE(server.start()) << server.errorText();
+
+  tdw::webUpdater updater(pair.publicKeyHex);
+  const QString base = QString::fromStdString("http://" + server.hostPort() + "/updates-tdw-launcher");
+  ASSERT_TRUE(updater.Update(base, programDir.path(), "index.php")) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(pathOf(programDir) / "tidewise"), "launcher v2");
+  server.stop();
 }
 
 TEST(UpdateSigningKey, ReadsOnlyWellFormedKeyFiles) {
