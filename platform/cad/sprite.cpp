@@ -1,7 +1,12 @@
 #include "platform/cad/sprite.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,6 +44,8 @@ void blendSpanScalar(std::uint32_t* dst, const std::uint32_t* src, int n, std::u
       if (src[i] >> 24) dst[i] = over(mulBytes(src[i], alpha), dst[i]);
   }
 }
+
+bool parallel = true;  // big queues use the helper threads
 
 #ifdef TDW_SPRITE_X86
 // (x * a + 128) * 257 >> 16 on 16-bit lanes: x * a / 255 rounded, exact for bytes.
@@ -145,6 +152,7 @@ void blendRowsScalar(const Sprite::Row* rows, const std::uint32_t* src, int srcS
 }  // namespace
 
 namespace detail {
+void setSpriteThreadsForTesting(bool on) { parallel = on; }
 bool setSpriteSimdForTesting(bool on) {
 #ifdef TDW_SPRITE_X86
   useSimd = on && haveAvx2;
@@ -285,24 +293,122 @@ void flushSprites(const CadDC& dc) {
 // ---- the queue ----------------------------------------------------------------------------------
 
 namespace {
+
+// Helper threads for the pixel work of big queues. Bands are independent rows of the frame, so
+// they can be blended side by side; the threads touch nothing but those rows and the (unchanging)
+// sprites, and run() returns only when every band is done. Everything else about a frame stays on
+// the UI thread.
+class BandPool {
+ public:
+  static BandPool& instance() {
+    static BandPool pool;
+    return pool;
+  }
+
+  // fn(band) for every band in [0, bands), on the helper threads and the calling thread.
+  void run(int bands, const std::function<void(int)>& fn) {
+    start();
+    if (threads_.empty() || bands < 2) {
+      for (int b = 0; b < bands; ++b) fn(b);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = &fn;
+      bands_ = bands;
+      next_.store(0);
+      busy_ = static_cast<int>(threads_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    work(fn, bands);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+    job_ = nullptr;
+  }
+
+  BandPool(const BandPool&) = delete;
+  BandPool& operator=(const BandPool&) = delete;
+
+ private:
+  BandPool() = default;
+  ~BandPool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void start() {
+    if (started_) return;
+    started_ = true;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = cores > 1 ? std::min(cores - 1, 7u) : 0u;
+    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { loop(); });
+  }
+
+  void work(const std::function<void(int)>& fn, int bands) {
+    for (int b = next_.fetch_add(1); b < bands; b = next_.fetch_add(1)) fn(b);
+  }
+
+  void loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job = nullptr;
+      int bands = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        job = job_;
+        bands = bands_;
+      }
+      work(*job, bands);
+      std::lock_guard<std::mutex> lock(m_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  bool started_ = false;  // UI thread only
+  std::vector<std::thread> threads_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+  const std::function<void(int)>* job_ = nullptr;
+  int bands_ = 0;
+  int busy_ = 0;
+  std::atomic<int> next_{0};
+};
+
+// Queues smaller than this are blended by the UI thread alone: starting the helpers costs more.
+constexpr std::size_t kParallelItems = 8192;
 constexpr int kBandRows = 64;  // a band of a full-HD frame is 480 KiB: it stays in the cache
 }
 
 void SpriteQueue::begin(std::uint8_t* pixels, int stride, int width, int height) {
   end();
-  if (!pixels) return;
+  if (!pixels || width <= 0 || height <= 0) return;
   pixels_ = pixels;
   stride_ = stride;
   width_ = width;
   height_ = height;
+  bandCount_.assign(static_cast<std::size_t>((height + kBandRows - 1) / kBandRows), 0);
   outer_ = activeQueue;
   activeQueue = this;
 }
 
 void SpriteQueue::push(const Sprite& sprite, int x, int y, std::uint8_t alpha) {
   if (sprite.empty() || alpha == 0) return;
-  if (x >= width_ || y >= height_ || x + sprite.width() <= 0 || y + sprite.height() <= 0) return;
-  items_.push_back(Item{&sprite, x, y, alpha});
+  const int top = std::max(0, y + sprite.firstRow_);
+  const int bottom = std::min(height_ - 1, y + sprite.lastRow_);
+  if (x >= width_ || x + sprite.width_ <= 0 || top > bottom) return;
+  const auto b0 = static_cast<std::uint16_t>(top / kBandRows), b1 = static_cast<std::uint16_t>(bottom / kBandRows);
+  items_.push_back(Item{&sprite, x, y, b0, b1, alpha});
+  for (int b = b0; b <= b1; ++b) ++bandCount_[static_cast<std::size_t>(b)];
   if (items_.size() >= (1u << 20)) flush();  // bounded memory
 }
 
@@ -311,36 +417,28 @@ void SpriteQueue::flush() {
     items_.clear();
     return;
   }
-  // each copy goes to the bands its rows touch, in queue order; then band by band
-  const int bands = (height_ + kBandRows - 1) / kBandRows;
-  bandStart_.assign(static_cast<std::size_t>(bands) + 1, 0);
-  auto bandRange = [&](const Item& it, int& b0, int& b1) {
-    const int top = std::max(0, it.y + it.sprite->firstRow_);
-    const int bottom = std::min(height_ - 1, it.y + it.sprite->lastRow_);
-    b0 = top / kBandRows;
-    b1 = bottom < top ? b0 - 1 : bottom / kBandRows;
-  };
-  for (const Item& it : items_) {
-    int b0, b1;
-    bandRange(it, b0, b1);
-    for (int b = b0; b <= b1; ++b) ++bandStart_[static_cast<std::size_t>(b) + 1];
-  }
-  for (int b = 0; b < bands; ++b) bandStart_[static_cast<std::size_t>(b) + 1] += bandStart_[static_cast<std::size_t>(b)];
+  // each copy goes to the bands its rows touch, in queue order; then band after band
+  const std::size_t bands = bandCount_.size();
+  bandStart_.resize(bands + 1);
+  bandStart_[0] = 0;
+  for (std::size_t b = 0; b < bands; ++b) bandStart_[b + 1] = bandStart_[b] + bandCount_[b];
   bandItems_.resize(bandStart_.back());
-  std::vector<std::uint32_t> fill(bandStart_.begin(), bandStart_.end() - 1);
-  for (std::uint32_t i = 0; i < items_.size(); ++i) {
-    int b0, b1;
-    bandRange(items_[i], b0, b1);
-    for (int b = b0; b <= b1; ++b) bandItems_[fill[static_cast<std::size_t>(b)]++] = items_[i];
-  }
-  for (int b = 0; b < bands; ++b) {
+  for (std::size_t b = 0; b < bands; ++b) bandCount_[b] = bandStart_[b];  // now: where the next one goes
+  for (const Item& it : items_)
+    for (int b = it.band0; b <= it.band1; ++b) bandItems_[bandCount_[static_cast<std::size_t>(b)]++] = it;
+  const std::function<void(int)> band = [this](int b) {
     const int lo = b * kBandRows, hi = std::min(height_, lo + kBandRows);
     for (std::uint32_t k = bandStart_[static_cast<std::size_t>(b)]; k < bandStart_[static_cast<std::size_t>(b) + 1]; ++k) {
       const Item& it = bandItems_[k];
       it.sprite->blendRows(pixels_, stride_, width_, lo, hi, it.x, it.y, it.alpha);
     }
-  }
+  };
+  if (items_.size() >= kParallelItems && parallel)
+    BandPool::instance().run(static_cast<int>(bands), band);
+  else
+    for (std::size_t b = 0; b < bands; ++b) band(static_cast<int>(b));
   items_.clear();
+  std::fill(bandCount_.begin(), bandCount_.end(), 0);
 }
 
 void SpriteQueue::end() {

@@ -85,6 +85,7 @@ class SpriteQueue {
   struct Item {
     const Sprite* sprite;
     std::int32_t x, y;
+    std::uint16_t band0, band1;  // the bands its rows touch
     std::uint8_t alpha;
   };
   friend void flushQueuedSprites();
@@ -92,7 +93,7 @@ class SpriteQueue {
   int stride_ = 0, width_ = 0, height_ = 0;
   SpriteQueue* outer_ = nullptr;  // the queue that was active before this one
   std::vector<Item> items_;
-  std::vector<std::uint32_t> bandStart_;
+  std::vector<std::uint32_t> bandCount_, bandStart_;
   std::vector<Item> bandItems_;  // copies, band after band: read in order while blending
 };
 
@@ -100,6 +101,8 @@ namespace detail {
 // The eight-pixel copy is used where the processor has it; tests turn it off to check the plain
 // one. Returns whether it is on.
 bool setSpriteSimdForTesting(bool on);
+// Big queues spread their bands over helper threads; tests compare with the UI thread alone.
+void setSpriteThreadsForTesting(bool on);
 }  // namespace detail
 
 }  // namespace tdw::cad

@@ -122,8 +122,10 @@ TEST(SpriteQueue, QueuedCopiesGiveTheSameFrameAsDirectOnes) {
     cairo_destroy(cr);
     square.updated();
   }
-  for (bool simd : {true, false}) {
+  for (int variant = 0; variant < 3; ++variant) {
+    const bool simd = variant != 1, threads = variant != 2;
     tdw::cad::detail::setSpriteSimdForTesting(simd);
+    tdw::cad::detail::setSpriteThreadsForTesting(threads);
     cairo_surface_t* direct = background(300, 200, 5);
     cairo_surface_t* queued = background(300, 200, 5);
     cairo_surface_flush(direct);
@@ -137,24 +139,25 @@ TEST(SpriteQueue, QueuedCopiesGiveTheSameFrameAsDirectOnes) {
     dc.sprites = &queue;
     queue.begin(dc.pixels, dc.stride, dc.width, dc.height);
     std::mt19937 rng(9);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 30000; ++i) {  // enough for the helper threads
       const int x = static_cast<int>(rng() % 320) - 10, y = static_cast<int>(rng() % 220) - 10;
       const auto alpha = static_cast<std::uint8_t>(i % 5 == 0 ? 128 : 255);
       const Sprite& which = i % 3 ? s : square;
       tdw::cad::blendSprite(cairo_image_surface_get_data(direct), cairo_image_surface_get_stride(direct), 300, 200,
                             which, x, y, alpha);
       tdw::cad::blendSprite(dc, which, x, y, alpha);
-      if (i == 1500) tdw::cad::flushSprites(dc);  // an early flush changes nothing either
+      if (i == 15000) tdw::cad::flushSprites(dc);  // an early flush changes nothing either
     }
     queue.end();
     EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(direct), cairo_image_surface_get_data(queued),
                           static_cast<std::size_t>(200 * dc.stride)),
               0)
-        << (simd ? "simd" : "plain");
+        << (simd ? "simd" : "plain") << (threads ? ", threads" : ", one thread");
     cairo_surface_destroy(direct);
     cairo_surface_destroy(queued);
   }
   tdw::cad::detail::setSpriteSimdForTesting(true);
+  tdw::cad::detail::setSpriteThreadsForTesting(true);
 }
 
 TEST(SpriteQueue, ChangingAQueuedSpriteAppliesTheQueueFirst) {
