@@ -62,8 +62,30 @@ void perVessel(benchmark::State& state) {
 }
 
 // 200,000 full records of new vessels into an empty store, merged as a snapshot's batch (which
-// the merge uses up: the texts move into the store).
+// the merge uses up: the texts move into the store). The store was emptied by Clear, as every
+// chart load empties it before the next snapshot fills it again.
 void BM_StoreFill200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(1);
+  auto store = std::make_unique<CVessels>();
+  store->Merge(records, true, CVessels::AddNew::Always);
+  for (auto _ : state) {
+    state.PauseTiming();
+    store->Clear();
+    std::vector<CVessel> batch = records;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store->Merge(std::move(batch), true, CVessels::AddNew::Always));
+    state.PauseTiming();
+    if (store->GetCount() != kCount) state.SkipWithError("store not full");
+    state.ResumeTiming();
+  }
+  perVessel(state);
+}
+BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
+
+// The same into a store just created: the first snapshot of the process, which also pays for
+// the system's first touch of the store's memory.
+void BM_StoreFillFirst200k(benchmark::State& state) {
   setChartExtent();
   const std::vector<CVessel> records = makeRecords(1);
   for (auto _ : state) {
@@ -79,7 +101,7 @@ void BM_StoreFill200k(benchmark::State& state) {
   }
   perVessel(state);
 }
-BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFillFirst200k)->Unit(benchmark::kMillisecond);
 
 // The same, one AddOrUpdate call a vessel (texts copied).
 void BM_StoreFillOneByOne200k(benchmark::State& state) {
@@ -144,6 +166,20 @@ void BM_StoreUpdateOneByOne200k(benchmark::State& state) {
   perVessel(state);
 }
 BENCHMARK(BM_StoreUpdateOneByOne200k)->Unit(benchmark::kMillisecond);
+
+// Position records in the order the store was filled: a server that sends its records in a
+// stable order meets the vessels in storage order.
+void BM_StoreUpdateSameOrder200k(benchmark::State& state) {
+  setChartExtent();
+  const std::vector<CVessel> records = makeRecords(7);
+  auto store = std::make_unique<CVessels>();
+  store->Merge(records, true, CVessels::AddNew::Always);
+  std::vector<CVessel> updates = records;
+  for (CVessel& u : updates) u.SetLat(std::clamp(u.GetLat() + 0.01, -89.0, 89.0));
+  for (auto _ : state) benchmark::DoNotOptimize(store->Merge(updates, false, CVessels::AddNew::Never));
+  perVessel(state);
+}
+BENCHMARK(BM_StoreUpdateSameOrder200k)->Unit(benchmark::kMillisecond);
 
 // The first walk in MMSI order after a random-order fill (sorts the order once), followed by the
 // declutter grid that every snapshot rebuilds.

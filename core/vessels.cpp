@@ -491,13 +491,19 @@ void CVessels::Clear() {
   resetFreeSlots();
 }
 
+namespace {
+// The cache line of a CVessel that holds most of its texts and nothing a position record
+// changes. Only a fetch hint: were the layout to move, speed would suffer, never correctness.
+constexpr std::size_t kTextsLine = 128;
+}  // namespace
+
 void CVessels::prefetchFor(std::uint32_t mmsi, bool full) const {
   const int slot = VesselMap.findSlot(mmsi);
   if (slot < 0) return;
   const char* p = reinterpret_cast<const char*>(storage_ + slot);
-  // A position record leaves the texts' cache line alone.
+  // A position record leaves the texts' cache line alone (the third of the vessel's four).
   for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
-    if (full || off != 128) __builtin_prefetch(p + off, 1);
+    if (full || off != kTextsLine) __builtin_prefetch(p + off, 1);
   }
 }
 
@@ -512,7 +518,9 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kRecordAhead < count) {
       const char* ahead = reinterpret_cast<const char*>(records + i + kRecordAhead);
-      for (std::size_t off = 0; off < sizeof(CVessel); off += 64) __builtin_prefetch(ahead + off);
+      for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
+        if (full || off != kTextsLine) __builtin_prefetch(ahead + off);
+      }
     }
     if (i + kBucketAhead < count) __builtin_prefetch(VesselMap.bucketAddress(records[i + kBucketAhead].MMSI));
     if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI, full);
