@@ -69,10 +69,13 @@ void BM_StoreFill200k(benchmark::State& state) {
   const std::vector<CVessel> records = makeRecords(1);
   auto store = std::make_unique<CVessels>();
   store->Merge(records, true, CVessels::AddNew::Always);
+  // The batch keeps its buffer between rounds, so that freeing it is not counted as merging.
+  std::vector<CVessel> batch;
+  batch.reserve(records.size());
   for (auto _ : state) {
     state.PauseTiming();
     store->Clear();
-    std::vector<CVessel> batch = records;
+    batch = records;
     state.ResumeTiming();
     benchmark::DoNotOptimize(store->Merge(std::move(batch), true, CVessels::AddNew::Always));
     state.PauseTiming();
@@ -88,10 +91,12 @@ BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
 void BM_StoreFillFirst200k(benchmark::State& state) {
   setChartExtent();
   const std::vector<CVessel> records = makeRecords(1);
+  std::vector<CVessel> batch;
+  batch.reserve(records.size());
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<CVessels>();
-    std::vector<CVessel> batch = records;
+    batch = records;
     state.ResumeTiming();
     benchmark::DoNotOptimize(store->Merge(std::move(batch), true, CVessels::AddNew::Always));
     state.PauseTiming();

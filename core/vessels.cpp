@@ -492,18 +492,19 @@ void CVessels::Clear() {
 }
 
 namespace {
-// The cache line of a CVessel that holds most of its texts and nothing a position record
-// changes. Only a fetch hint: were the layout to move, speed would suffer, never correctness.
-constexpr std::size_t kTextsLine = 128;
+// Cache lines of a CVessel (and of a record) that a position record reads and changes: the
+// first (the point, MMSI, age, status, heading) and the last (derived fields, flags, turn and
+// heading offsets). The two between hold particulars and texts. Only a fetch hint: were the
+// layout to move, speed would suffer, never correctness.
+bool positionLine(std::size_t offset) { return offset == 0 || offset + 64 >= sizeof(CVessel); }
 }  // namespace
 
 void CVessels::prefetchFor(std::uint32_t mmsi, bool full) const {
   const int slot = VesselMap.findSlot(mmsi);
   if (slot < 0) return;
   const char* p = reinterpret_cast<const char*>(storage_ + slot);
-  // A position record leaves the texts' cache line alone (the third of the vessel's four).
   for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
-    if (full || off != kTextsLine) __builtin_prefetch(p + off, 1);
+    if (full || positionLine(off)) __builtin_prefetch(p + off, 1);
   }
 }
 
@@ -519,7 +520,7 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
     if (i + kRecordAhead < count) {
       const char* ahead = reinterpret_cast<const char*>(records + i + kRecordAhead);
       for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
-        if (full || off != kTextsLine) __builtin_prefetch(ahead + off);
+        if (full || positionLine(off)) __builtin_prefetch(ahead + off);
       }
     }
     if (i + kBucketAhead < count) __builtin_prefetch(VesselMap.bucketAddress(records[i + kBucketAhead].MMSI));

@@ -38,7 +38,8 @@ class IChartVisibility {
 
 inline constexpr int MaxVessels = 200000;
 
-class CVessel : public CGeoPoint {
+// Aligned to cache lines: a position report then touches exactly two of the four lines.
+class alignas(64) CVessel : public CGeoPoint {
  public:
   CVessel() = default;
 
@@ -46,11 +47,9 @@ class CVessel : public CGeoPoint {
   std::uint16_t age = 0;          // minutes since the report as the server sent it; 0 when live
   std::uint32_t reportTime = 0;   // Unix seconds of the report
   std::uint8_t navStatus = 0;     // 0..15
+  std::uint8_t shipType = 0;      // 0..99 (here, in padding, because every update reads it)
   std::uint16_t heading = 0;      // degrees; 360 and more: not available
-  std::uint8_t rotIndicator = 0;  // 0 normal, 1 turning fast, 2 no turn information
-  std::int16_t rot = 0;           // degrees a minute, positive to starboard
   std::uint32_t IMO = 0;
-  std::uint8_t shipType = 0;      // 0..99
   std::int32_t dimA = 0, dimB = 0, dimC = 0, dimD = 0;  // metres to bow, stern, port, starboard
   std::int32_t eta = 1569;        // AIS packed ETA (month << 16 | day << 11 | hour << 6 | minute)
   std::uint8_t draught = 0;       // tenths of a metre
@@ -65,6 +64,10 @@ class CVessel : public CGeoPoint {
   std::uint8_t courseSector = 0;  // course in 32 sectors
   bool satellite = false;
   bool sart = false;
+  // The turn fields sit here, not after heading, so that everything a position report changes
+  // shares the first and the last of the vessel's four cache lines (and fills padding there).
+  std::uint8_t rotIndicator = 0;  // 0 normal, 1 turning fast, 2 no turn information
+  std::int16_t rot = 0;           // degrees a minute, positive to starboard
   const TCountryInfo* flagPicture = nullptr;  // the country entry whose flag is shown, or none
   bool hazardous = false;
   bool stopped = false;
