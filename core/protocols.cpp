@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/datatables.h"
 #include "core/snapshot.h"
 #include "platform/codepage.h"
 #include "platform/gzip.h"
@@ -22,9 +23,6 @@ std::mutex clientsMutex;
 std::shared_ptr<tdw::HttpClient> queryHttp;
 std::shared_ptr<tdw::HttpClient> imageHttp;
 std::shared_ptr<tdw::HttpClient> snapshotHttp;
-
-// The machine texts of the client information, filled by the main window at start.
-QString machineScreen, machineMemAvail, machineMemTotal;
 
 struct KindInfo {
   const char* name;
@@ -128,16 +126,10 @@ QString BuildClientInfo(const QString& userName, const QString& userKey, const Q
 
 std::uint8_t FeedKeyByteFor(const QString& userKey) { return tdw::wire::DeriveFeedKeyByte(userKey.toStdString()); }
 
-void SetClientMachineTexts(const QString& screen, const QString& memAvail, const QString& memTotal) {
-  machineScreen = screen;
-  machineMemAvail = memAvail;
-  machineMemTotal = memTotal;
-}
-
 void CreateHttpClients(bool rebuild) {
   if (rebuild)
-    ClientInfo = BuildClientInfo(params.userName.get(), params.userKey, machineScreen, machineMemAvail,
-                                 machineMemTotal, settings.language);
+    ClientInfo = BuildClientInfo(params.userName.get(), params.userKey, screenText, memAvailText, memTotalText,
+                                 settings.language);
   std::lock_guard lock(clientsMutex);
   if (!queryHttp) queryHttp = newClient(false);
   if (!imageHttp) imageHttp = newClient(false);
@@ -350,7 +342,8 @@ bool DecodeUdpPosition(const void* buffer, std::size_t length, CVessel& record) 
   record.navStatus = in.u8();
   record.age = 0;
   DecodeRateOfTurn(in.s8(), record.rot, record.rotIndicator);
-  record.flagPicture = nullptr;
+  const std::uint16_t mid = GetMIDFromMMSI(record.MMSI);
+  record.flagPicture = mid < CountryTable.size() ? CountryTable[mid] : nullptr;
   return true;
 }
 

@@ -69,14 +69,12 @@ extern tdw::SharedText ClientInfo;
 QString BuildClientInfo(const QString& userName, const QString& userKey, const QString& screen,
                         const QString& memAvail, const QString& memTotal, const QString& language);
 
-// The screen and memory texts of ClientInfo ("1920 x 1080", MiB available and in all), set at start.
-void SetClientMachineTexts(const QString& screen, const QString& memAvail, const QString& memTotal);
-
 // The snapshot-unscrambling byte of a client key (params.feedKeyByte is set from it at start).
 std::uint8_t FeedKeyByteFor(const QString& userKey);
 
 // Creates whichever of the three clients is missing (call on the UI thread before the workers start);
-// with rebuild set it first rebuilds ClientInfo from params, settings and the machine texts.
+// with rebuild set it first rebuilds ClientInfo from params, settings and the machine texts (screenText,
+// memAvailText, memTotalText of core/datatables.h).
 void CreateHttpClients(bool rebuild);
 // At shut-down: ends the transfers of every client (also one running on another thread) and closes the
 // query client's connections. Later exchanges of those clients fail.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/datatables.h"
 #include "platform/codepage.h"
 #include "platform/hub.h"
 #include "platform/lereader.h"
@@ -18,9 +19,11 @@ constexpr std::size_t FullRecordMinSize = 35;  // 31 bytes and four empty texts
 constexpr std::size_t AtonRecordMinSize = 19;
 constexpr int ServerMessageMax = 2047;
 
-// The country of an MMSI, for its flag. The country table is loaded by the data tables; until a
-// table is there no flag is shown.
-const TCountryInfo* flagFor(std::uint32_t /*mmsi*/) { return nullptr; }
+// The country entry whose flag a vessel shows (the table is filled before the worker threads start).
+const TCountryInfo* flagFor(std::uint32_t mmsi) {
+  const std::uint16_t mid = GetMIDFromMMSI(mmsi);
+  return mid < CountryTable.size() ? CountryTable[mid] : nullptr;
+}
 
 bool parseInt(std::string_view s, long long& out) {
   std::size_t i = 0;
@@ -50,7 +53,7 @@ bool between(std::string_view text, std::string_view open, std::string_view clos
 
 }  // namespace
 
-bool IsSartMmsi(std::uint32_t mmsi) { return mmsi >= 970000000u && mmsi <= 970999999u; }
+bool IsSartMmsi(std::uint32_t mmsi) { return GetMIDFromMMSI(mmsi) == 1099; }
 
 void DecodeRateOfTurn(std::int8_t raw, std::int16_t& rot, std::uint8_t& indicator) {
   const float r = static_cast<float>(raw);

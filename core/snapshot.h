@@ -55,5 +55,5 @@ bool HandleSnapshotMessage(const tdw::HubMessage& message);
 // indicator 1 for +-127 (turning fast, no turn indicator), 2 for -128 (no information), else 0.
 void DecodeRateOfTurn(std::int8_t raw, std::int16_t& rot, std::uint8_t& indicator);
 
-// True for the MMSI of an AIS search-and-rescue transmitter (970xxxxxx).
+// True for the MMSI of an AIS search-and-rescue transmitter (970xxxxxx: the MID 1099 of GetMIDFromMMSI).
 bool IsSartMmsi(std::uint32_t mmsi);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/datatables.h"
 #include "core/snapshot.h"
 #include "platform/gzip.h"
 #include "platform/hub.h"
@@ -39,7 +40,9 @@ class Protocols : public ::testing::Test {
     settings.satDelay = 3;
     settings.language = QStringLiteral("en");
     proxy.set(TPROXY{});
-    SetClientMachineTexts("1920 x 1080", "2048", "8192");
+    screenText = QStringLiteral("1920 x 1080");
+    memAvailText = QStringLiteral("2048");
+    memTotalText = QStringLiteral("8192");
     CreateHttpClients(true);
     tdw::MessageHub::instance().resetForTesting();
     tdw::MessageHub::instance().setHandler([this](const tdw::HubMessage& m) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/datatables.h"
 #include "platform/hub.h"
 #include "platform/memorystream.h"
 #include "support/eventwait.h"
@@ -173,6 +174,15 @@ TEST_F(Snapshot, PositionRecordFields) {
   EXPECT_EQ(r.heading, 508);
   EXPECT_DOUBLE_EQ(r.GetLat(), 52.0);
   EXPECT_DOUBLE_EQ(r.GetLon(), 4.0);
+
+  // The flag comes from the country table by the MMSI's MID.
+  TCountryInfo netherlands;
+  CountryTable[244] = &netherlands;
+  PayloadBuilder::Position dutch;
+  dutch.mmsi = 244123456;
+  EXPECT_EQ(decode(PayloadBuilder().position(dutch), false).flagPicture, &netherlands);
+  CountryTable[244] = nullptr;
+  EXPECT_EQ(decode(PayloadBuilder().position(dutch), false).flagPicture, nullptr);
 
   const struct {
     std::uint16_t course;
