@@ -91,7 +91,22 @@ bool HandleSnapshotMessage(const tdw::HubMessage& message) {
   return false;
 }
 
-void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r, bool full) {
+void SnapshotBatch::Reset() {
+  positions.clear();
+  full.clear();
+  atons.clear();
+  atonSection = complete = errorReply = false;
+}
+
+QString SnapshotTextCache::get(std::string_view bytes) {
+  if (bytes.empty()) return QString();
+  if (const auto it = map_.find(bytes); it != map_.end()) return it->second;
+  if (map_.size() >= 65536) map_.clear();  // a bound for snapshots whose texts never repeat
+  return map_.emplace(std::string(bytes), tdw::cp1252ToQString(bytes)).first->second;
+}
+
+void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r, bool full,
+                            SnapshotTextCache* texts) {
   tdw::LEReader in(data, size);
   in.seek(offset);
   const std::uint32_t word = in.u32();
@@ -127,8 +142,8 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
     if (r.eta == 0 || r.eta == 1596) r.eta = 0xFFFFF;
     r.name = tdw::cp1252ToQString(in.cstr());
     r.callSign = tdw::cp1252ToQString(in.cstr());
-    r.destination = tdw::cp1252ToQString(in.cstr());
-    r.destPort = tdw::cp1252ToQString(in.cstr());
+    r.destination = texts ? texts->get(in.cstr()) : tdw::cp1252ToQString(in.cstr());
+    r.destPort = texts ? texts->get(in.cstr()) : tdw::cp1252ToQString(in.cstr());
     if (r.dimA == 0 && r.dimC == 0) {
       // No reference point given: put it in the middle of the hull.
       r.dimA = r.dimB / 2;
@@ -172,7 +187,9 @@ bool CVessels::DecodeAton(const std::uint8_t* data, std::size_t size, std::size_
 bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch& batch) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   tdw::MessageHub& hub = tdw::MessageHub::instance();
+  batch.Reset();
   batch.store = this;
+  SnapshotTextCache texts;
   std::vector<CVessel>* decoding = nullptr;  // the list whose last record is being read
   try {
     tdw::LEReader in(bytes, size);
@@ -208,7 +225,7 @@ bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch&
     decoding = &batch.full;
     for (std::int32_t i = 0; i < fullCount; ++i) {
       batch.full.emplace_back().MarkUnset();
-      DecodeRecord(bytes, size, offset, batch.full.back(), true);
+      DecodeRecord(bytes, size, offset, batch.full.back(), true, &texts);
     }
     decoding = nullptr;
     in.seek(offset);
@@ -239,11 +256,16 @@ void CVessels::MergeSnapshot(SnapshotBatch& batch) {
 }
 
 bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
-  auto batch = std::make_shared<SnapshotBatch>();
+  std::shared_ptr<SnapshotBatch> batch = std::move(spareBatch_);
+  if (!batch) batch = std::make_shared<SnapshotBatch>();
   const bool complete = DecodeSnapshot(data, size, *batch);
-  if (batch->errorReply) return false;  // store, AtoNs and grid stay as they are
-  // What was read goes in, complete or not; the merge also rebuilds the declutter grid.
-  const bool delivered = tdw::MessageHub::instance().send(NotifyMergeSnapshot, 0, batch);
+  bool delivered = false;
+  // After an error reply store, AtoNs and grid stay as they are. Otherwise what was read goes in,
+  // complete or not; the merge also rebuilds the declutter grid.
+  if (!batch->errorReply) delivered = tdw::MessageHub::instance().send(NotifyMergeSnapshot, 0, batch);
+  // The send has returned, so the UI thread is done with the batch: keep it for the next snapshot.
+  batch->Reset();
+  spareBatch_ = std::move(batch);
   return complete && delivered;
 }
 

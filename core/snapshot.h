@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/globals.h"
@@ -38,6 +39,22 @@ struct SnapshotBatch {
   bool atonSection = false;       // the AtoN count was read: the list replaces the previous one
   bool complete = false;          // every part of the payload was read
   bool errorReply = false;        // the server sent an error code instead of records: nothing to merge
+
+  // Empties the batch for the next snapshot; the lists keep their memory.
+  void Reset();
+};
+
+// Texts that repeat across the records of one snapshot (destinations, port codes) decoded once and shared.
+class SnapshotTextCache {
+ public:
+  QString get(std::string_view bytes);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> map_;
 };
 
 // The server message of the last snapshot (at most 2047 characters); the snapshot thread shows it.

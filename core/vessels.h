@@ -18,6 +18,7 @@
 
 struct TCountryInfo;
 struct SnapshotBatch;
+class SnapshotTextCache;
 namespace tdw {
 class MemoryStream;
 }
@@ -201,8 +202,9 @@ class CVessels {
   void MergeSnapshot(SnapshotBatch& batch);
   // One position record (full = false) or full record at offset, which advances past it. A record that
   // runs past `size` throws tdw::ReadOverrun.
+  // `texts` (optional) shares the QString of a destination or port code that came before.
   static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& record,
-                           bool full);
+                           bool full, SnapshotTextCache* texts = nullptr);
   // One AtoN record at offset, appended to `list` when its position is valid (the result).
   static bool DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::vector<aton_s>& list);
 
@@ -254,6 +256,8 @@ class CVessels {
   std::uint64_t freeTop_ = 0;
 
   const IChartVisibility* chartVisibility_ = nullptr;
+  // The snapshot thread's batch, kept between snapshots so its memory stays in place (LoadSnapshot only).
+  std::shared_ptr<SnapshotBatch> spareBatch_;
 };
 
 // The one store, created by the main window.

@@ -162,10 +162,15 @@ Simulation::Simulation(Options options) : options_(std::move(options)) {
     while (!used.insert(v.mmsi).second) v.mmsi = (v.mmsi / 1000000) * 1000000 + below(rng, 1000000);
     if (v.imo) {
       while (byImo_.count(v.imo)) v.imo = imoWithCheck(100000 + below(rng, 899999));
-      byImo_[v.imo] = i;
+      byImo_[v.imo] = 0;  // taken; the index is set once the fleet is sorted
     }
-    byMmsi_[v.mmsi] = i;
     vessels_.push_back(std::move(v));
+  }
+  // In MMSI order, as the snapshots list them: the viewer's store then keeps its ordered walk without sorting.
+  std::sort(vessels_.begin(), vessels_.end(), [](const SimVessel& a, const SimVessel& b) { return a.mmsi < b.mmsi; });
+  for (std::size_t i = 0; i < vessels_.size(); ++i) {
+    byMmsi_[vessels_[i].mmsi] = i;
+    if (vessels_[i].imo) byImo_[vessels_[i].imo] = i;
   }
   // Aids to navigation: two or three at the approach of each port, as many as the fleet's size warrants.
   std::uint64_t rng = mix(options_.seed, 0xA7011);
