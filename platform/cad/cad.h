@@ -278,3 +278,8 @@ void CadRegen(CadHandle drawing);
 // 1 when the command was taken, 0 otherwise (unknown command, no window, nothing to show).
 int CadExecute(CadHandle drawing, CadHandle window, int command);
 int CadGetCommand(CadHandle window);  // the running interactive command (106, 111) or 0
+// On: every scale the window takes (view rectangles, zooms, the wheel) is rounded to the nearest
+// power of two model units a pixel, so that map tiles drawn 1:1 stay in register with the
+// entities. For tile charts (with a zoom coefficient of 2: steps under the square root of 2 would
+// round back to the same scale); off by default.
+bool CadSetPowerOfTwoScales(CadHandle window, bool on);

@@ -203,6 +203,7 @@ struct Window {
   bool zoomDragging = false;
   int zoomX0 = 0, zoomY0 = 0;
   int wheelRest = 0;
+  bool powerOfTwo = false;  // every scale is rounded to a power of two (tile charts)
 
   CadHandle handle() const { return makeHandle(Kind::Window, drawing->slot, serial, 0); }
   ~Window();

@@ -35,11 +35,16 @@ void setView(Window& w, double left, double top, double scale) {
   scheduleFrame(w);
 }
 
+double snapScale(const Window& w, double s) {
+  if (!w.powerOfTwo || !(s > 0) || !std::isfinite(s)) return s;
+  return std::exp2(std::round(std::log2(s)));
+}
+
 // Zooms by factor (> 1: in) keeping the model point under window pixel (wx, wy) in place.
 void zoomAt(Window& w, double wx, double wy, double factor) {
   double mx = 0, my = 0;
   winToModel(w, wx, wy, &mx, &my);
-  const double s = w.view.scale / factor;
+  const double s = snapScale(w, w.view.scale / factor);
   if (!(s >= kMinScale && s <= kMaxScale)) return;
   setView(w, mx - wx * s, my + wy * s, s);
 }
@@ -91,7 +96,7 @@ void fitRect(Window& w, double l, double b, double r, double t) {
   const double sy = (t - b) / w.height;
   const double s = std::max(sx, sy);
   if (!(s > 0) || !std::isfinite(s)) return;
-  const double scale = std::clamp(s, kMinScale, kMaxScale);
+  const double scale = snapScale(w, std::clamp(s, kMinScale, kMaxScale));
   const double cx = l / 2 + r / 2;
   const double cy = b / 2 + t / 2;
   setView(w, cx - w.width * scale / 2, cy + w.height * scale / 2, scale);
@@ -470,6 +475,19 @@ int CadExecute(CadHandle drawing, CadHandle window, int command) {
     default:
       return 0;
   }
+}
+
+bool CadSetPowerOfTwoScales(CadHandle window, bool on) {
+  Window* w = windowOf(window);
+  if (!w) return false;
+  w->powerOfTwo = on;
+  if (on && w->viewSet) {
+    // the current view, about its centre, at the nearest power of two
+    const double s = w->view.scale, snapped = snapScale(*w, s);
+    const double cx = w->view.left + w->width * s / 2, cy = w->view.top - w->height * s / 2;
+    setView(*w, cx - w->width * snapped / 2, cy + w->height * snapped / 2, snapped);
+  }
+  return true;
 }
 
 int CadGetCommand(CadHandle window) {

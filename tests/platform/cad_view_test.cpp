@@ -124,6 +124,35 @@ TEST_F(CadView, ZoomStepsKeepPowersOfTwoExactly) {
   EXPECT_EQ(CadExecute(drawing, window, 999), 0);
 }
 
+TEST_F(CadView, PowerOfTwoScalesOnTileCharts) {
+  ASSERT_TRUE(CadViewRect(drawing, window, 0, 0, 300, 150));  // scale 1.5
+  ASSERT_TRUE(CadSetPowerOfTwoScales(window, true));
+  EXPECT_EQ(CadGetViewScale(drawing), 2.0);
+  double l, b, r, t;
+  CadGetWinRect(drawing, &l, &b, &r, &t);
+  EXPECT_DOUBLE_EQ((l + r) / 2, 150);  // about the old centre
+  struct Case {
+    double width;  // of the asked rectangle, 200 pixels wide window
+    double scale;
+  };
+  // a view a fraction of a pixel narrower than 2^k pixels of zoom 18 still gets scale 2^k
+  for (Case c : {Case{200 * 64 - 0.7 * 64, 64}, Case{200 * 1024.0, 1024}, Case{200 * 5.0, 4}, Case{200 * 6.0, 8},
+                 Case{200 * 0.3, 0.25}}) {
+    ASSERT_TRUE(CadViewRect(drawing, window, 1000, 1000, 1000 + c.width, 1000 + c.width / 2));
+    EXPECT_EQ(CadGetViewScale(drawing), c.scale) << c.width;
+    CadGetWinRect(drawing, &l, &b, &r, &t);
+    EXPECT_DOUBLE_EQ((l + r) / 2, 1000 + c.width / 2);
+  }
+  CadSetViewCoefs(1.5, 0.1, 0.1);  // zoom steps land on powers of two too
+  CadExecute(drawing, window, 103);
+  EXPECT_EQ(CadGetViewScale(drawing), 0.125);
+  CadWndFeedMouseWheel(window, 0, 10, 10, -120);
+  EXPECT_EQ(CadGetViewScale(drawing), 0.25);
+  ASSERT_TRUE(CadSetPowerOfTwoScales(window, false));
+  CadExecute(drawing, window, 104);
+  EXPECT_DOUBLE_EQ(CadGetViewScale(drawing), 0.375);
+}
+
 TEST_F(CadView, ZoomCoefficientFollowsTheSetting) {
   struct Case {
     double coef, factor;
