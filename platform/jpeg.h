@@ -1,0 +1,22 @@
+// JPEG pictures through libjpeg, in both directions, with an error handler that never ends the process:
+// the library's own handler calls exit(), ours jumps back and reports the failure.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <string_view>
+
+namespace tdw {
+
+// Decodes a baseline or progressive JPEG (grey, YCbCr/RGB or CMYK) into an RGB32 image. Anything the
+// library complains about, a warning included (a truncated or damaged stream), and pictures larger than
+// maxJpegPixels give a null image.
+QImage decodeJpeg(std::string_view bytes);
+
+// Encodes an image as a baseline JPEG of the given quality (1 to 100); empty on failure or for a null image.
+std::string encodeJpeg(const QImage& image, int quality = 90);
+
+inline constexpr long long maxJpegPixels = 64LL * 1024 * 1024;
+
+}  // namespace tdw
