@@ -2,13 +2,19 @@
 // notes, "copy all" and the rows of the My Ships list.
 #include "mainwindow/vesseldetails.h"
 
+#include "mainwindow/myshipslist.h"
+
 #include "chart/chartglobals.h"
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/vessels.h"
+#include "platform/color.h"
 #include "platform/textformat.h"
 #include "tools/myshiprecord.h"
 
+#include <QImage>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -342,6 +348,57 @@ TEST_F(VesselDetails, MyShipRows) {
     EXPECT_EQ(row.bold, c.bold);
     EXPECT_EQ(row.background, c.background);
   }
+  vessels->Clear();
+  vessels = previous;
+}
+
+TEST_F(VesselDetails, MyShipsListFillsFromTheGroupAndTheStore) {
+  CVessels* const previous = vessels;
+  static CVessels* store = new CVessels();
+  vessels = store;
+  vessels->Clear();
+  CVessel a = vessel(), b = vessel();
+  b.IMO = 9000001;
+  ASSERT_TRUE(vessels->AddOrUpdate(100, a, true));
+  ASSERT_TRUE(vessels->AddOrUpdate(200, b, true));
+
+  QTreeWidget tree;
+  auto* group = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("My Ships (default)")});
+  TMyShipRecord records[3];
+  records[0].MMSI = 200;  // IMO missing: taken from the store
+  records[1].MMSI = 300;  // not in the store
+  records[1].inStore = 1;
+  records[2].MMSI = 100;
+  records[2].IMO = 1234567;  // kept
+  const char* names[] = {"BRAVO", "CHARLIE", "ALPHA"};
+  for (int i = 0; i < 3; ++i) SetMyShipRecord(new QTreeWidgetItem(group, QStringList{QString::fromLatin1(names[i])}), &records[i]);
+
+  QListWidget list;
+  list.setItemDelegate(new TMyShipsDelegate(&list));
+  list.resize(200, 120);
+  FillMyShipsList(&list, group);
+  ASSERT_EQ(list.count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list.item(i)->text(), QString::fromLatin1(names[i]));
+    EXPECT_EQ(MyShipsListRecord(&list, i), &records[i]);
+  }
+  EXPECT_EQ(records[0].inStore, 1);
+  EXPECT_EQ(records[0].IMO, 9000001u);
+  EXPECT_EQ(records[1].inStore, 0);
+  EXPECT_EQ(records[2].inStore, 1);
+  EXPECT_EQ(records[2].IMO, 1234567u);
+  EXPECT_EQ(MyShipsListRecord(&list, 3), nullptr);
+
+  // Rows 30 pixels high, tinted by the store.
+  EXPECT_EQ(list.visualItemRect(list.item(1)).height(), TMyShipsDelegate::kRowHeight);
+  const QImage shot = list.viewport()->grab().toImage();
+  const QRect r0 = list.visualItemRect(list.item(0)), r1 = list.visualItemRect(list.item(1));
+  EXPECT_EQ(QColor(shot.pixel(r0.right() - 3, r0.top() + 3)), tdw::winColorToQColor(kMyShipInStoreColor));
+  EXPECT_EQ(QColor(shot.pixel(r1.right() - 3, r1.top() + 3)), tdw::winColorToQColor(kMyShipAbsentColor));
+  EXPECT_EQ(QColor(shot.pixel(r1.right() - 3, r1.top() + r1.height() - 2)), tdw::winColorToQColor(kMyShipRuleColor));
+
+  FillMyShipsList(&list, nullptr);
+  EXPECT_EQ(list.count(), 0);
   vessels->Clear();
   vessels = previous;
 }
