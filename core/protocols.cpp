@@ -23,6 +23,8 @@ std::mutex clientsMutex;
 std::shared_ptr<tdw::HttpClient> queryHttp;
 std::shared_ptr<tdw::HttpClient> imageHttp;
 std::shared_ptr<tdw::HttpClient> snapshotHttp;
+// Set by DisconnectHttpClients: from then on no exchange starts, so no worker blocks the shut-down.
+bool clientsClosed = false;
 
 struct KindInfo {
   const char* name;
@@ -98,6 +100,7 @@ std::shared_ptr<tdw::HttpClient> newClient(bool snapshot) {
 std::shared_ptr<tdw::HttpClient> ownClient(std::shared_ptr<tdw::HttpClient>& slot, bool snapshot) {
   std::lock_guard lock(clientsMutex);
   if (!slot) slot = newClient(snapshot);
+  if (clientsClosed) slot->abort();
   return slot;
 }
 
@@ -131,6 +134,7 @@ void CreateHttpClients(bool rebuild) {
     ClientInfo = BuildClientInfo(params.userName.get(), params.userKey, screenText, memAvailText, memTotalText,
                                  settings.language);
   std::lock_guard lock(clientsMutex);
+  clientsClosed = false;
   if (!queryHttp) queryHttp = newClient(false);
   if (!imageHttp) imageHttp = newClient(false);
   if (!snapshotHttp) snapshotHttp = newClient(true);
@@ -140,6 +144,7 @@ void DisconnectHttpClients() {
   std::shared_ptr<tdw::HttpClient> q, i, s;
   {
     std::lock_guard lock(clientsMutex);
+    clientsClosed = true;
     q = queryHttp;
     i = imageHttp;
     s = snapshotHttp;

@@ -77,7 +77,7 @@ std::uint8_t FeedKeyByteFor(const QString& userKey);
 // memAvailText, memTotalText of core/datatables.h).
 void CreateHttpClients(bool rebuild);
 // At shut-down: ends the transfers of every client (also one running on another thread) and closes the
-// query client's connections. Later exchanges of those clients fail.
+// query client's connections. Every later exchange fails at once, until CreateHttpClients runs again.
 void DisconnectHttpClients();
 // Drops all three clients and closes their connections (after the worker threads have ended).
 void DestroyHttpClients();

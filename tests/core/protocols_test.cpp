@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -404,6 +405,45 @@ TEST_F(Protocols, AServerThatClosesTheConnectionIsAFailure) {
   ::shutdown(fd, SHUT_RDWR);
   ::close(fd);
   closer.join();
+}
+
+TEST_F(Protocols, DisconnectEndsATransferOnAnotherThreadAndLaterExchanges) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool arrived = false, release = false;
+  http.server().Get(wire::SnapshotScript, [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock l(m);
+    arrived = true;
+    cv.notify_all();
+    cv.wait_for(l, std::chrono::seconds(10), [&] { return release; });
+    res.set_content(scrambled("late", params.feedKeyByte), "application/octet-stream");
+  });
+  http.start();
+  params.serverHost = QString::fromStdString(http.hostPort());
+  std::atomic<bool> done{false};
+  bool result = true;
+  std::thread poller([&] {
+    tdw::MemoryStream out;
+    result = FetchSnapshot(out);
+    done = true;
+  });
+  {
+    std::unique_lock l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return arrived; }));
+  }
+  DisconnectHttpClients();
+  EXPECT_TRUE(tdw::test::waitUntil([&] { return done.load(); }));
+  poller.join();
+  EXPECT_FALSE(result);
+  {
+    std::lock_guard l(m);
+    release = true;
+  }
+  cv.notify_all();
+  tdw::MemoryStream out;
+  EXPECT_FALSE(FetchSnapshot(out));  // closed: no new exchange starts
+  CreateHttpClients(false);
+  EXPECT_TRUE(FetchSnapshot(out));
 }
 
 TEST_F(Protocols, ProxyRecordIsApplied) {
