@@ -1,20 +1,235 @@
-// Stand-in of the tile renderer until the tile cache and downloader are built: it keeps its
-// settings and draws nothing, so a tile chart shows the sea colour with everything on top of it.
 #include "chart/osmrender.h"
+
+#include "core/tilecoords.h"
+#include "platform/gcctime.h"
+#include "platform/imagecodec.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
 
 TOSMRender* TileRenderer = nullptr;
 
-TOSMRender::TOSMRender(const QString& cacheFolder_, const QString& baseAddress_, int mode_,
-                       tdw::SharedRecord<TPROXY>* proxyRecord_)
-    : mode(mode_), cacheFolder(cacheFolder_), baseAddress(baseAddress_), proxyRecord(proxyRecord_) {
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+// Larger cache files are no tiles of ours: they count as damaged.
+constexpr off_t kMaxTileFileBytes = 16 * 1024 * 1024;
+
+int ceilTiles(std::int64_t pixels) {
+  if (pixels <= 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>((pixels + kTileSize - 1) / kTileSize, INT_MAX));
+}
+
+bool readWhole(int fd, off_t size, std::string& bytes) {
+  bytes.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return done > 0;
+}
+
+}  // namespace
+
+// ---- update time --------------------------------------------------------------------------------------------
+
+std::uint64_t ParseTileUpdateTime(std::string_view body, std::int64_t now) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (!body.empty() && blank(body.front())) body.remove_prefix(1);
+  while (!body.empty() && blank(body.back())) body.remove_suffix(1);
+  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (body.empty() || ec != std::errc() || end != body.data() + body.size()) return 0;
+  // Only a positive 32-bit number is a time: "-1" would otherwise become a date in 2106 that keeps every
+  // tile stale for good.
+  if (v <= 0 || v > INT32_MAX) return 0;
+  // An update time still to come would find every tile stale on every paint, the fresh ones too.
+  if (now > 0 && v > now) v = now;
+  return static_cast<std::uint64_t>(v) + kFileTimeEpochOffset;
+}
+
+std::uint64_t FetchTileUpdateTime(const std::string& baseAddress, const tdw::HttpProxy& proxy, std::int64_t now) {
+  if (baseAddress.empty()) return 0;
+  tdw::HttpClient client;
+  client.setConnectTimeoutMs(5000);
+  client.setReadTimeoutMs(5000);
+  if (!proxy.host.empty()) client.setProxy(proxy);
+  std::string body;
+  // The base ends with "/", so the path holds two slashes here, as the tile servers expect it.
+  if (!client.get(baseAddress + "/update.txt", body) || body.empty()) return 0;
+  return ParseTileUpdateTime(body, now);
+}
+
+// ---- cache files --------------------------------------------------------------------------------------------
+
+TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes) {
+  bytes.clear();
+  // Reading must not move the access time: it is the last-use stamp, set by the rules below only.
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return TileState::Missing;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    ::close(fd);
+    return TileState::Missing;
+  }
+  const std::int64_t fetched = st.st_mtim.tv_sec;
+  const std::uint64_t fetched1601 = fetched > 0 ? static_cast<std::uint64_t>(fetched) + kFileTimeEpochOffset : 0;
+  if (fetched1601 < updateTime) {
+    // Stamped now, so that later paints draw the old picture until the new one is in.
+    const timespec both[2] = {{static_cast<time_t>(now), 0}, {static_cast<time_t>(now), 0}};
+    ::futimens(fd, both);
+    ::close(fd);
+    return TileState::Stale;
+  }
+  // As an unsigned difference a last use in the future counts as old.
+  if (static_cast<std::uint64_t>(now - static_cast<std::int64_t>(st.st_atim.tv_sec)) >= static_cast<std::uint64_t>(kDay)) {
+    const timespec used[2] = {{static_cast<time_t>(now), 0}, {0, UTIME_OMIT}};
+    ::futimens(fd, used);
+  }
+  if (st.st_size <= kMaxTileFileBytes) readWhole(fd, st.st_size, bytes);
+  ::close(fd);
+  return TileState::Fresh;
+}
+
+bool BlitTileBitmap(std::string_view bytes, std::uint8_t* pixels, int stride, int width, int height, int left,
+                    int top) {
+  tdw::BmpLayout layout;
+  if (!tdw::bmpLayout(bytes, layout, kTileSize) || layout.width != kTileSize || layout.height != kTileSize)
+    return false;
+  if (pixels == nullptr) return true;
+  const int x0 = std::max(left, 0), x1 = std::min(left + kTileSize, width);
+  const int y0 = std::max(top, 0), y1 = std::min(top + kTileSize, height);
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    tdw::bmpCopyRow(bytes, layout, y - top, x0 - left, x1 - x0, row + x0);
+  }
+  return true;
+}
+
+// ---- the renderer -------------------------------------------------------------------------------------------
+
+TOSMRender::TOSMRender(const QString& folder, const QString& base, int sourceMode,
+                       tdw::SharedRecord<TPROXY>* proxyRecord_, TTileDownloadOptions options)
+    : mode(sourceMode),
+      cacheFolder(folder),
+      baseAddress(base),
+      proxyRecord(proxyRecord_),
+      cacheRootUtf8_(folder.toStdString()),
+      baseUtf8_(base.toStdString()) {
+  const TPROXY proxySettings = proxyRecord ? proxyRecord->get() : TPROXY{};
+  if (mode == 0) updateTime = FetchTileUpdateTime(baseUtf8_, TileHttpProxy(proxySettings), tdw::gcc_time());
   TileRenderer = this;
+  if (!cacheRootUtf8_.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(cacheRootUtf8_, ec);
+  }
+  tileFile_.reserve(tdw::bmpFileSize(kTileSize, kTileSize));
+  downloader = std::make_unique<TImageDownloader>(proxySettings, mode, cacheRootUtf8_, std::move(options));
+  downloader->OnTileReady = [this] {
+    if (OnUpdate) OnUpdate();
+  };
 }
 
 TOSMRender::~TOSMRender() {
+  // Gone for the paint callback before the threads are stopped.
   if (TileRenderer == this) TileRenderer = nullptr;
+  downloader.reset();
 }
 
-void TOSMRender::DrawTiles(CadDC& /*dc*/, int /*width*/, int /*height*/, int /*zoom*/, int /*firstTileX*/,
-                           int /*firstTileY*/, int /*offsetX*/, int /*offsetY*/) {}
+void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int firstTileX, int firstTileY, int offsetX,
+                           int offsetY) {
+  if (zoom < MinTileZoom || zoom > MaxTileZoom) return;
+  if (cacheRootUtf8_.empty() || width <= 0 || height <= 0) return;
+  const int columns = ceilTiles(static_cast<std::int64_t>(width) + offsetX);
+  const int rows = ceilTiles(static_cast<std::int64_t>(height) + offsetY);
+  const std::int64_t n = std::int64_t(1) << zoom;
+  const std::int64_t now = tdw::gcc_time();
 
-void TrimTileCache(const QString& /*folder*/) {}
+  // Requests of tiles that have left the view are of no use any more.
+  const std::int64_t lastX = static_cast<std::int64_t>(firstTileX) + columns - 1;
+  const std::int64_t lastY = static_cast<std::int64_t>(firstTileY) + rows - 1;
+  downloader->KeepOnly(zoom, static_cast<int>(std::clamp<std::int64_t>(firstTileX, 0, n)),
+                       static_cast<int>(std::clamp<std::int64_t>(firstTileY, 0, n)),
+                       static_cast<int>(std::clamp<std::int64_t>(lastX, -1, n - 1)),
+                       static_cast<int>(std::clamp<std::int64_t>(lastY, -1, n - 1)));
+
+  bool touched = false;
+  for (int i = 0; i < columns; ++i) {
+    const std::int64_t x = static_cast<std::int64_t>(firstTileX) + i;
+    if (x < 0 || x >= n) continue;  // the tiling does not wrap at the date line
+    for (int j = 0; j < rows; ++j) {
+      const std::int64_t y = static_cast<std::int64_t>(firstTileY) + j;
+      if (y < 0 || y >= n) continue;
+      const int tx = static_cast<int>(x), ty = static_cast<int>(y);
+      const std::string path = TileCachePath(cacheRootUtf8_, zoom, tx, ty);
+      const TileState state = InspectTileFile(path, updateTime, now, tileFile_);
+      if (state == TileState::Fresh) {
+        if (!touched && dc.surface) cairo_surface_flush(dc.surface);
+        touched = true;
+        if (BlitTileBitmap(tileFile_, dc.pixels, dc.stride, dc.width, dc.height, i * kTileSize - offsetX,
+                           j * kTileSize - offsetY))
+          continue;
+        // Only a damaged write leaves a file that is no tile: it is fetched again rather than left blank
+        // for good (drawing it keeps its last use fresh, so the trim would never take it either).
+        ::unlink(path.c_str());
+      }
+      downloader->RequestTile(baseUtf8_, tx, zoom, ty);
+    }
+  }
+  if (touched && dc.surface) cairo_surface_mark_dirty(dc.surface);
+}
+
+// ---- trim ---------------------------------------------------------------------------------------------------
+
+void ScanTileCache(const std::filesystem::path& folder, std::uint64_t& total, std::vector<CacheFile_S>& files) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    const fs::file_status status = it->symlink_status(typeEc);
+    if (typeEc || fs::is_symlink(status)) continue;  // a link may point out of the cache
+    if (fs::is_directory(status)) {
+      ScanTileCache(it->path(), total, files);
+    } else if (fs::is_regular_file(status)) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0) continue;
+      files.push_back(CacheFile_S{static_cast<std::int64_t>(st.st_atim.tv_sec), static_cast<std::int64_t>(st.st_size),
+                                  it->path()});
+      total += static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+}
+
+std::uint64_t TrimTileCache(const std::filesystem::path& folder) {
+  std::vector<CacheFile_S> files;
+  std::uint64_t total = 0;
+  ScanTileCache(folder, total, files);
+  if (total < kTileCacheTrimFrom) return total;
+  std::stable_sort(files.begin(), files.end(),
+                   [](const CacheFile_S& a, const CacheFile_S& b) { return a.timeStamp < b.timeStamp; });
+  for (const auto& file : files) {
+    std::error_code ec;
+    std::filesystem::remove(file.path, ec);  // a failed deletion still counts
+    const auto size = static_cast<std::uint64_t>(file.size);
+    total = size > total ? 0 : total - size;
+    if (total <= kTileCacheTrimTo) break;
+  }
+  return total;
+}
+
+std::uint64_t TrimTileCache(const QString& folder) {
+  return TrimTileCache(std::filesystem::path(folder.toStdString()));
+}

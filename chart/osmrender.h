@@ -1,27 +1,46 @@
 // The map-tile renderer: paints the visible tiles of a tile chart from its disk cache into the
-// chart's device context and asks the downloader for missing or stale ones. One renderer exists
-// at a time (TileRenderer); the chart loader and the chart switch replace it.
+// chart's device context and asks the downloader (chart/tiledownloader.h) for missing or stale ones.
+// One renderer exists at a time (TileRenderer); the chart loader and the chart switch replace it.
+//
+// The tile cache: one file a tile, <cache folder>/<zoom>/<x>/<y>.bmp.tile, a bitmap file of the decoded
+// tile. Two file times carry its state, both set explicitly by the program:
+//  - the modification time is the fetch stamp: when the tile was fetched, or last found stale; a tile
+//    fetched before the source's update time is stale and is fetched again;
+//  - the access time is the last use: refreshed when the tile is drawn and the stamp is a day old or
+//    more, so that drawing seldom writes to the disk; the trim at exit deletes the least recently used
+//    tiles first.
+// Tile files are read without changing their access time, so only these rules move it.
 #pragma once
 
+#include "chart/tiledownloader.h"
 #include "core/globals.h"
 #include "platform/cad/cad.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class TOSMRender {
  public:
-  // mode 0: map tiles (PNG), mode 1: satellite tiles (JPEG). The proxy record is the global proxy.
+  // mode 0: map tiles (PNG), mode 1: satellite tiles (JPEG). The proxy record is the global proxy; its
+  // settings of this moment serve the renderer's requests. A map-tile renderer first reads the source's
+  // update time from baseAddress + "/update.txt" (a blocking request of at most a few seconds).
   TOSMRender(const QString& cacheFolder, const QString& baseAddress, int mode,
-             tdw::SharedRecord<TPROXY>* proxyRecord);
+             tdw::SharedRecord<TPROXY>* proxyRecord, TTileDownloadOptions options = {});
+  // Stops the downloader and its workers (without waiting for their transfers to end on their own).
   ~TOSMRender();
   TOSMRender(const TOSMRender&) = delete;
   TOSMRender& operator=(const TOSMRender&) = delete;
 
   // Paints the tiles covering width x height pixels whose top-left corner lies (offsetX, offsetY)
-  // pixels inside tile (firstTileX, firstTileY) at that zoom.
+  // pixels inside tile (firstTileX, firstTileY) at that zoom, and queues the missing and stale ones.
+  // Zooms outside [MinTileZoom, MaxTileZoom] draw nothing.
   void DrawTiles(CadDC& dc, int width, int height, int zoom, int firstTileX, int firstTileY, int offsetX,
                  int offsetY);
 
@@ -32,10 +51,58 @@ class TOSMRender {
   QString cacheFolder;
   QString baseAddress;
   tdw::SharedRecord<TPROXY>* proxyRecord = nullptr;
-  std::uint64_t updateTime = 0;  // seconds since 1601; tiles created before it are stale, 0: never
+  std::uint64_t updateTime = 0;  // seconds since 1601; tiles fetched before it are stale, 0: never
+  std::unique_ptr<TImageDownloader> downloader;
+
+ private:
+  std::string cacheRootUtf8_;
+  std::string baseUtf8_;
+  std::string tileFile_;  // the bytes of the tile being drawn, reused for every tile
 };
 
 extern TOSMRender* TileRenderer;
 
-// Exit-time housekeeping of the tile cache under folder.
-void TrimTileCache(const QString& folder);
+// Seconds from 1601-01-01 to 1970-01-01.
+inline constexpr std::uint64_t kFileTimeEpochOffset = 11644473600ull;
+
+// The update time of a map-tile source (seconds since 1601), from the decimal Unix time in the body of
+// baseAddress + "/update.txt"; 0 (never stale) when it cannot be fetched, is no number or is not
+// positive. A time later than `now` (Unix seconds) counts as `now`, so that tiles fetched from then on
+// are fresh.
+std::uint64_t FetchTileUpdateTime(const std::string& baseAddress, const tdw::HttpProxy& proxy, std::int64_t now);
+// The same for a body already fetched.
+std::uint64_t ParseTileUpdateTime(std::string_view body, std::int64_t now);
+
+// What the renderer finds of a cache file when it looks at it for drawing.
+enum class TileState {
+  Missing,  // no file, an empty one, or one that cannot be opened for reading and writing: fetch it
+  Stale,    // fetched before the update time: stamped now and fetched again; not drawn
+  Fresh,    // drawn; its last use was brought up to date when a day old or more
+};
+// Looks at one cache file at time `now` (Unix seconds), applying the stamp rules above, and reads a
+// fresh file's bytes into `bytes`.
+TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes);
+
+// Copies a tile's bitmap file, 256 by 256 pixels, to (left, top) of a 32-bit pixel buffer, clipped to
+// it. False when the bytes are no bitmap of that size.
+bool BlitTileBitmap(std::string_view bytes, std::uint8_t* pixels, int stride, int width, int height, int left,
+                    int top);
+
+// One file of the cache as the trim sees it.
+struct CacheFile_S {
+  std::int64_t timeStamp = 0;  // last use (access time), Unix seconds
+  std::int64_t size = 0;       // bytes
+  std::filesystem::path path;
+};
+
+inline constexpr std::uint64_t kTileCacheTrimFrom = 1073741824ull;  // 1 GiB
+inline constexpr std::uint64_t kTileCacheTrimTo = 805306368ull;     // 768 MiB
+
+// Exit-time housekeeping of the tile cache under folder (the program folder's "cache/", so that all
+// sources share one limit): when its files hold 1 GiB or more, deletes the least recently used ones
+// until they hold at most 768 MiB. Returns the total left (as counted: a failed deletion still counts
+// as done). Symbolic links are neither followed nor deleted.
+std::uint64_t TrimTileCache(const QString& folder);
+std::uint64_t TrimTileCache(const std::filesystem::path& folder);
+// Adds every regular file under folder to files and its size to total.
+void ScanTileCache(const std::filesystem::path& folder, std::uint64_t& total, std::vector<CacheFile_S>& files);

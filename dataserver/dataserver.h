@@ -55,7 +55,8 @@ class DataServer {
     std::filesystem::path portsFile;          // empty = the shipped ports.json when found
     std::filesystem::path updateFolder;       // served by the update routes (dataserver/updates.h)
     std::string updateSigningKeyHex;          // signs the update lists; empty = the build folder's key
-    std::filesystem::path tileSource;         // served by the tile routes
+    std::filesystem::path tileSource;         // world.dat and map.dat the tiles are drawn from; empty = the
+                                              // build's program folder (dataserver/tiles.h)
     std::function<std::uint32_t()> clock;     // Unix seconds; empty = the system clock
     int livePeriodMs = 1000;                  // live datagrams every so often; 0 = only on pumpLive()
     std::chrono::milliseconds subscriptionLifetime{60000};  // without a keep-alive

@@ -35,7 +35,8 @@ void usage(std::ostream& out) {
          "  --ports FILE         ports.json to draw destinations from (default: the shipped one)\n"
          "  --update-folder DIR  folder of the update lists and files\n"
          "  --update-key FILE    private key (hex) that signs the update lists (default: the build's)\n"
-         "  --tile-source DIR    folder of the map tiles\n"
+         "  --tile-source DIR    folder of world.dat and map.dat, which the map tiles are drawn from\n"
+         "                       (default: the build's program folder)\n"
          "  --live-period MS     interval of the live datagrams (default 1000)\n"
          "  --help               this text\n";
 }

@@ -1,8 +1,11 @@
 // The parts of the stand-in server beyond the snapshot and the account check. Each part lives in its own
 // file and is listed here once; add yours with its declaration.
 #include "dataserver/dataserver.h"
+#include "dataserver/tiles.h"
 #include "dataserver/updates.h"
 #include "tdw_build_settings.h"
+
+#include <httplib.h>
 
 namespace tdw {
 
@@ -14,11 +17,19 @@ void RegisterUpdates(DataServer& server) {
   if (key.empty() && *build::UpdateSigningKeyFile) key = readUpdateSigningKey(build::UpdateSigningKeyFile);
   registerUpdateRoutes(server.http(), {server.options().updateFolder, key});
 }
+
+void RegisterTiles(DataServer& server) {
+  registerTileRoutes(server.http(), {server.options().tileSource, 0, 1024});
+  // A viewer in tile mode keeps eight tile connections open besides its snapshot and query clients;
+  // the request threads must outnumber them.
+  server.http().new_task_queue = [] { return new httplib::ThreadPool(32); };
+}
 }  // namespace
 
 void RegisterServerModules(DataServer& server) {
   RegisterVesselSearch(server);
   RegisterUpdates(server);
+  RegisterTiles(server);
 }
 
 }  // namespace tdw

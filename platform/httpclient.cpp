@@ -1,12 +1,26 @@
 #include "platform/httpclient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <mutex>
 #include <vector>
 
 namespace tdw {
+
+namespace detail {
+// Shared by the requesting thread (libcurl opens and closes the sockets there) and a thread that aborts.
+struct HttpSockets {
+  std::mutex mutex;
+  std::vector<int> fds;
+  const std::atomic<bool>* aborted = nullptr;
+};
+}  // namespace detail
+
 namespace {
 
 void globalInit() {
@@ -63,6 +77,25 @@ bool splitUrl(const std::string& url, UrlParts& parts) {
   return ok;
 }
 
+curl_socket_t openSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* sockets = static_cast<detail::HttpSockets*>(user);
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  std::lock_guard lock(sockets->mutex);
+  if (sockets->aborted->load()) return CURL_SOCKET_BAD;  // an abort that came before the socket did
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  sockets->fds.push_back(fd);
+  return fd;
+}
+
+int closeSocket(void* user, curl_socket_t fd) {
+  auto* sockets = static_cast<detail::HttpSockets*>(user);
+  // Closed under the lock, so that abort() never shuts down a number the system has handed out again.
+  std::lock_guard lock(sockets->mutex);
+  sockets->fds.erase(std::remove(sockets->fds.begin(), sockets->fds.end(), fd), sockets->fds.end());
+  return ::close(fd);
+}
+
 bool isRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 }  // namespace
@@ -86,6 +119,7 @@ struct HttpClient::Transfer {
   std::chrono::steady_clock::time_point lastActivity;
   std::int64_t lastMoved = -1;
   bool timedOut = false;
+  bool tooLong = false;
 
   void end() {
     if (begun && self->progress_) self->progress_(Phase::End, bytes, expected);
@@ -93,7 +127,10 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() { globalInit(); }
+HttpClient::HttpClient() : sockets_(std::make_unique<detail::HttpSockets>()) {
+  globalInit();
+  sockets_->aborted = &aborted_;
+}
 
 HttpClient::~HttpClient() { disconnect(); }
 
@@ -102,6 +139,12 @@ void HttpClient::setHeader(const std::string& name, std::string value) {
     headers_.erase(name);
   else
     headers_[name] = std::move(value);
+}
+
+void HttpClient::abort() {
+  aborted_.store(true);
+  std::lock_guard lock(sockets_->mutex);
+  for (const int fd : sockets_->fds) ::shutdown(fd, SHUT_RDWR);
 }
 
 void HttpClient::disconnect() {
@@ -119,6 +162,11 @@ bool HttpClient::post(const std::string& url, std::string_view data, std::string
 std::size_t HttpClient::onWrite(char* ptr, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t len = size * n;
+  if (t->self->maxBodyBytes_ > 0 &&
+      static_cast<std::int64_t>(t->body->size() + len) > t->self->maxBodyBytes_) {
+    t->tooLong = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
   t->body->append(ptr, len);
   t->bytes += static_cast<std::int64_t>(len);
   if (t->begun && t->self->progress_) t->self->progress_(Phase::Work, t->bytes, t->expected);
@@ -316,6 +364,11 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &HttpClient::onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, sockets_.get());
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, sockets_.get());
+  if (!acceptEncoding_.empty()) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, acceptEncoding_.c_str());
   if (data) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, data->c_str());
@@ -349,7 +402,9 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
 
   if (rc != CURLE_OK) {
-    if (t.timedOut)
+    if (t.tooLong)
+      error_ = "reply longer than " + std::to_string(maxBodyBytes_) + " bytes";
+    else if (t.timedOut)
       error_ = "read time-out: no data for " + std::to_string(readTimeoutMs_) + " ms";
     else if (aborted_.load())
       error_ = "aborted";

@@ -13,6 +13,10 @@
 
 namespace tdw {
 
+namespace detail {
+struct HttpSockets;
+}
+
 struct HttpProxy {
   std::string host;  // empty = no proxy (proxy variables of the environment are ignored either way)
   int port = 0;
@@ -65,12 +69,18 @@ class HttpClient {
   void clearProxy() { proxy_ = HttpProxy{}; }
   const HttpProxy& proxy() const { return proxy_; }
 
+  // Content codings offered in Accept-Encoding (e.g. "gzip, deflate"); a reply in one of them is decoded
+  // before it reaches the body. Empty (the default) offers none and sends no such header.
+  void setAcceptEncoding(std::string codings) { acceptEncoding_ = std::move(codings); }
+  // Longest reply body accepted; a longer one fails the request. 0 (the default) sets no limit.
+  void setMaxBodyBytes(std::int64_t bytes) { maxBodyBytes_ = bytes; }
+
   void setProgress(ProgressFn fn) { progress_ = std::move(fn); }
   void setRequestHook(RequestHook hook) { hook_ = std::move(hook); }
 
-  // From any thread: ends a running transfer as soon as libcurl looks at its progress (within about a second,
-  // at once while data flows) and refuses every later request of this client.
-  void abort() { aborted_.store(true); }
+  // From any thread: ends a running transfer at once (its connections are shut down, which wakes a transfer
+  // waiting for a slow server) and refuses every later request of this client.
+  void abort();
   bool aborted() const { return aborted_.load(); }
 
   // True when the server answered with a status 200 to 299; `body` then holds the reply. On failure `body` is
@@ -102,11 +112,15 @@ class HttpClient {
   std::string referer_;
   std::string contentType_;
   std::string userAgent_;
+  std::string acceptEncoding_;
+  std::int64_t maxBodyBytes_ = 0;
   std::map<std::string, std::string> headers_;
   HttpProxy proxy_;
   ProgressFn progress_;
   RequestHook hook_;
   std::atomic<bool> aborted_{false};
+  // The sockets of this client's connections, so that abort() on another thread can shut them down.
+  std::unique_ptr<detail::HttpSockets> sockets_;
   long status_ = 0;
   std::string error_;
 };
