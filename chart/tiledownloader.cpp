@@ -210,6 +210,11 @@ void TImageDownloader::KeepOnly(int zoom, int minX, int minY, int maxX, int maxY
   });
 }
 
+bool TImageDownloader::WaitUntilIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return queue_.empty(); });
+}
+
 std::vector<TDownloadImg> TImageDownloader::QueuedRequests() const {
   std::lock_guard lock(mutex_);
   return {queue_.begin(), queue_.end()};
@@ -296,11 +301,11 @@ void CDownloadImg::Execute() {
       }
     }
 
-    lock.lock();
-    o.TileDone(*this);
-    lock.unlock();
-    o.changed_.notify_all();
+    // The redraw is asked for before the request leaves the queue, so that an empty queue means every
+    // tile of it has been told about.
     if (saved) o.TileSaved();
     lock.lock();
+    o.TileDone(*this);
+    o.changed_.notify_all();
   }
 }

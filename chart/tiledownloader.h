@@ -105,6 +105,8 @@ class TImageDownloader {
   const std::string& cacheFolder() const { return cacheFolder_; }
   // The queue as it stands, front first.
   std::vector<TDownloadImg> QueuedRequests() const;
+  // Blocks the calling thread (serving no events) until the queue is empty; false on time-out.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout);
   // Tiles saved since the start.
   std::uint64_t TilesSaved() const { return tilesSaved_.load(); }
   // The value of this downloader's NotifyTilesReady messages.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gzip.h"
 #include "support/loopback_http.h"
 
 namespace {
@@ -376,6 +377,41 @@ TEST(HttpClient, ProxyVariablesOfTheEnvironmentAreIgnored) {
   unsetenv("ALL_PROXY");
   ASSERT_TRUE(ok) << client.errorText();
   EXPECT_EQ(body, "direct");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpClient, OfferedCodingsAreDecodedAndLongRepliesFail) {
+  LoopbackHttp http;
+  const std::string plain(50000, 'p');
+  http.server().Get("/coded", [&](const httplib::Request& req, httplib::Response& res) {
+    // Coded only when the client offered it, as a server does.
+    if (req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(tdw::gzip(plain), "image/png");
+    } else {
+      res.set_content(plain, "image/png");
+    }
+  });
+  http.start();
+  for (const bool offer : {false, true}) {
+    HttpClient client;
+    if (offer) client.setAcceptEncoding("gzip, deflate");
+    std::string body;
+    ASSERT_TRUE(client.get(http.url("/coded"), body)) << client.errorText();
+    EXPECT_EQ(body, plain) << offer;
+  }
+
+  HttpClient limited;
+  limited.setMaxBodyBytes(40000);
+  std::string body;
+  EXPECT_FALSE(limited.get(http.url("/coded"), body));
+  EXPECT_TRUE(body.empty());
+  EXPECT_NE(limited.errorText().find("longer than 40000"), std::string::npos) << limited.errorText();
+  limited.setMaxBodyBytes(50000);
+  EXPECT_TRUE(limited.get(http.url("/coded"), body)) << limited.errorText();
 }
 
 }  // namespace
