@@ -1,9 +1,42 @@
 // The viewer's main window. It is the sixth window the entry point creates, and the whole start-up of
 // the data (StartupInit) runs inside its constructor, so the global pointer frmMain is set as the very
 // first statement there: code that runs during construction reaches the window through frmMain.
+//
+// It owns everything that runs while the viewer runs: the chart panel with the drawing kit's window,
+// the two worker threads (snapshot poll and live positions), the two timers and the UDP client.
+// Worker threads reach it only through the message hub (OnNotify).
 #pragma once
 
 #include <QMainWindow>
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TfrmSplash;
+
+namespace tdw {
+class UdpClient;
+struct HubMessage;
+}  // namespace tdw
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -11,9 +44,188 @@ class TfrmMain : public QMainWindow {
   explicit TfrmMain(QWidget* owner = nullptr);
   ~TfrmMain() override;
 
-  // The second start-up phase: the caption becomes the application title and the data core starts
-  // (StartupInit). A failure is recorded with tdw::SetStartupFailure and ends the start.
-  void OnStartup();
+  // The second start-up phase (value 0 runs it; any other value is ignored).
+  void OnStartup(std::int64_t value = 0);
+  // Every hub message: codes 1 to 11 and 101 to 104, the snapshot merge, the start-up message.
+  void OnNotify(int code, std::int64_t value, const std::any& payload = {});
+  // The thumbnail picture is shown when there is room (720 pixels of height or more).
+  void FitThumbnail();
+  // Refills the details panel for the vessel of that MMSI (-1 or unknown: the panel is emptied).
+  void ShowVesselDetails(std::int32_t mmsi);
+
+  // Chart switch: sender is one of the five chart entries of the chart menu.
+  void btnClickLoadMap(QAction* sender);
+  void actRefreshExecute();
+  void actZoomInExecute();
+  void actZoomOutExecute();
+  void actZoomWindowExecute();
+  void actZoomExtentsExecute();
+  void actCADUpdateExecute();
+  void actShowSelectedOnlyExecute();
+  void SetRefLabelsVisible(bool visible);
+
+  // Worker threads are running (tests and the chart switch look).
+  bool UpdateThreadRunning() const { return threadUpdate_.joinable(); }
+  void StartUpdateThread();
+  void StartLiveThread();
+  // Stops and joins both worker threads (the hub stops delivering first, so no worker waits on us).
+  void StopThreads();
+
+  // Datagram buffers of live positions, rebuilt when the account name changes.
+  void BuildPackets();
+  std::vector<std::uint8_t> subscribePacket;
+  std::vector<std::uint8_t> controlPacket;
+  QString coordinatesText;
+
+  // ---- components under their names --------------------------------------------------------------
+  QWidget* pnlToolbar = nullptr;
+  QToolButton* btnCharts = nullptr;
+  QToolButton* btnTools = nullptr;
+  QToolButton* btnConf = nullptr;
+  QToolButton* btnHelp = nullptr;
+  QMenu* dropdownCharts = nullptr;
+  QMenu* dropdownTools = nullptr;
+  QMenu* dropdownConfigure = nullptr;
+  QMenu* dropdownHelp = nullptr;
+  QMenu* ddmLanguage = nullptr;
+  QAction* ddmWorldChart = nullptr;
+  QAction* ddmOSM = nullptr;
+  QAction* ddmOSMSimple = nullptr;
+  QAction* ddmGmapSat = nullptr;
+  QAction* ddmDanubeRiver = nullptr;
+  QLineEdit* edtGlobalSearch = nullptr;
+  QToolButton* btnZoomIn = nullptr;
+  QToolButton* btnZoomOut = nullptr;
+  QToolButton* btnZoomWindow = nullptr;
+  QToolButton* btnZoomExtents = nullptr;
+  QToolButton* btnRefresh = nullptr;
+
+  QWidget* pnlChart = nullptr;
+
+  QWidget* pnlTools = nullptr;
+  QComboBox* cmbFavorites = nullptr;
+  QToolButton* btnShipDetails = nullptr;
+  QToolButton* btnChartDetails = nullptr;
+  QMenu* dropdownShipDetails = nullptr;
+  QMenu* dropdownChartDetails = nullptr;
+  QAction* chkCaptions = nullptr;
+  QAction* chkFlags = nullptr;
+  QAction* chkDest = nullptr;
+  QAction* chkCourse = nullptr;
+  QAction* chkSpeed = nullptr;
+  QAction* chkHazMat = nullptr;
+  QAction* chkGrid = nullptr;
+  QAction* chkPorts = nullptr;
+  QAction* chkRouteing = nullptr;
+  QAction* chkTWaters = nullptr;
+  QGroupBox* grpShowOnly = nullptr;
+  QRadioButton* chkAllShips = nullptr;
+  QRadioButton* chkSelection = nullptr;
+  QRadioButton* chkMyShips = nullptr;
+  QRadioButton* chkFilter = nullptr;
+  QCheckBox* chkSat = nullptr;
+  QPushButton* btnSelection = nullptr;
+  QTabWidget* pnlShipInfo = nullptr;
+  QWidget* sheetShipInfo = nullptr;
+  QWidget* sheetMyShips = nullptr;
+  QLabel* imgThumb = nullptr;
+  QPushButton* btnInfo = nullptr;
+  QPushButton* btnTrack = nullptr;
+  // Details panel: caption and value labels (lblD_<field>).
+  QLabel* lblD_Name = nullptr;
+  QLabel* lblD_MMSI = nullptr;
+  QLabel* lblD_IMO = nullptr;
+  QLabel* lblD_CallSign = nullptr;
+  QLabel* lblD_Type = nullptr;
+  QLabel* lblD_Flag = nullptr;
+  QLabel* lblD_Status = nullptr;
+  QLabel* lblD_Speed = nullptr;
+  QLabel* lblD_Course = nullptr;
+  QLabel* lblD_Heading = nullptr;
+  QLabel* lblD_Lat = nullptr;
+  QLabel* lblD_Lon = nullptr;
+  QLabel* lblD_Dimensions = nullptr;
+  QLabel* lblD_Draught = nullptr;
+  QLabel* lblD_Destination = nullptr;
+  QLabel* lblD_ETA = nullptr;
+  QLabel* lblD_Received = nullptr;
+  QComboBox* cbMyShipsGroups = nullptr;
+  QListWidget* lstMyShips = nullptr;
+  QPushButton* btnManageMyShips = nullptr;
+  QPushButton* btnExportMS = nullptr;
+  QPushButton* btnImportMS = nullptr;
+
+  QWidget* sStatusBar1 = nullptr;
+  QToolButton* btnDim = nullptr;
+  QLabel* lblStatusLat = nullptr;
+  QLabel* lblLatitude = nullptr;
+  QLabel* lblStatusLon = nullptr;
+  QLabel* lblLongitude = nullptr;
+  QLabel* lblBearingCaption = nullptr;
+  QLabel* lblBearing = nullptr;
+  QLabel* lblRangeCaption = nullptr;
+  QLabel* lblRange = nullptr;
+  QLabel* lblVisibleShips = nullptr;
+  QLabel* lblSeparator = nullptr;
+  QLabel* sbVessels = nullptr;
+  QProgressBar* sbProgress = nullptr;
+  QLabel* sbDownload = nullptr;
+  QLabel* sbData = nullptr;
+
+  QTimer* timerRefreshEvents = nullptr;
+  QTimer* timerUDPPing = nullptr;
+  QAction* actRefresh = nullptr;
+  QAction* actZoomIn = nullptr;
+  QAction* actZoomOut = nullptr;
+  QAction* actZoomExtents = nullptr;
+
+  std::unique_ptr<tdw::UdpClient> udpClient;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildLayout();
+  void buildToolbar();
+  void buildSidePanel();
+  void buildStatusBar();
+  void FormActivate();
+  void FormClose();
+  void FormDestroy();
+  void pnlChartResize();
+  void threadInitFormRun();
+  void threadUpdateRun();
+  void threadRealTimeUDPRun();
+  void timerUDPPingTimer();
+  void timerRefreshEventsTimer();
+  void PlaceVessels();
+  void LiveOn();
+  void LiveOff();
+  void KeepAlive();
+  void VesselMoved(std::int64_t slot);
+  void syncChartSwitches();
+  void applyLayerSwitches();
+  void setLight(QLabel* light, bool lit);
+  void showServerError(int code);
+  void loadRoutingPolygons();
+
+  bool activated_ = false;
+  bool closed_ = false;
+  bool destroyed_ = false;
+  TfrmSplash* startupSplash_ = nullptr;
+  std::thread threadInitForm_;
+  std::thread threadUpdate_;
+  std::thread threadRealTimeUDP_;
+  std::atomic<bool> stopUpdate_{false};
+  std::atomic<bool> stopLive_{false};
+  int shipInfoPanelHeight_ = 0;
+  int viewRestoreState_ = 0;
+  QAction* currentChartEntry_ = nullptr;
 };
 
 extern TfrmMain* frmMain;
+// Set when creating the drawing kit's engine failed: the window closes at its first activation.
+extern bool cadInitFailed;
