@@ -162,6 +162,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
   }
   SetClientMachineTexts(screenText, memAvail, memTotal);
 
+  // A main window made after an earlier one was destroyed in the same process (tests) starts the hub afresh.
+  if (tdw::MessageHub::instance().shuttingDown()) tdw::MessageHub::instance().resetForTesting();
   tdw::MessageHub::instance().setHandler(
       [this](const tdw::HubMessage& m) { OnNotify(m.code, m.value, m.payload); });
 
@@ -709,6 +711,7 @@ void TfrmMain::FormDestroy() {
   tdw::AbortLauncherUpdate();
   DisconnectHttpClients();
   StopThreads();
+  tdw::MessageHub::instance().setHandler({});  // nothing queued may reach this window once it is gone
   delete TileRenderer;
   TileRenderer = nullptr;
   if (!params.exeFolder.isEmpty()) TrimTileCache(params.exeFolder + QStringLiteral("cache/"));

@@ -93,7 +93,12 @@ TEST_F(FormsTest, CreatesEveryWindowOnceAndDestroysThemAll) {
     SCOPED_TRACE(f.name);
     ASSERT_NE(f.widget, nullptr);
     EXPECT_EQ(f.widget->objectName(), QString(f.name));  // the translator finds a window by its form name
-    EXPECT_EQ(f.widget->parentWidget(), nullptr);
+    // The main window takes the AtoN details frame as its child once it has started; the rest float free.
+    if (f.widget == static_cast<QWidget*>(frameAtonDetails)) {
+      EXPECT_EQ(f.widget->parentWidget(), static_cast<QWidget*>(frmMain));
+    } else {
+      EXPECT_EQ(f.widget->parentWidget(), nullptr);
+    }
     EXPECT_TRUE(f.widget->isHidden());
     distinct.insert(f.widget);
   }
