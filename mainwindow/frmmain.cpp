@@ -149,18 +149,19 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
   // 5. Client identity, sent with every request.
   params.userKey = QString::fromLatin1(tdw::build::UserKey);
   params.feedKeyByte = FeedKeyByteFor(params.userKey);
-  QString screenText = QStringLiteral("1920 x 1080");
+  screenText = QStringLiteral("1920 x 1080");
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     screenText = QStringLiteral("%1 x %2").arg(s->size().width()).arg(s->size().height());
   }
   struct sysinfo si {};
-  QString memTotal = QStringLiteral("0"), memAvail = QStringLiteral("0");
+  QString& memTotal = memTotalText;
+  QString& memAvail = memAvailText;
+  memTotal = memAvail = QStringLiteral("0");
   if (sysinfo(&si) == 0) {
     const auto unit = static_cast<std::uint64_t>(si.mem_unit ? si.mem_unit : 1);
     memTotal = QString::number((static_cast<std::uint64_t>(si.totalram) * unit) >> 20);
     memAvail = QString::number(((static_cast<std::uint64_t>(si.freeram) + si.bufferram) * unit) >> 20);
   }
-  SetClientMachineTexts(screenText, memAvail, memTotal);
 
   // A main window made after an earlier one was destroyed in the same process (tests) starts the hub afresh.
   if (tdw::MessageHub::instance().shuttingDown()) tdw::MessageHub::instance().resetForTesting();
@@ -821,7 +822,7 @@ void TfrmMain::threadRealTimeUDPRun() {
       request.body = BuildEnvelope(rkVesselPhoto, query);
       QImage picture;
       const bool ok = ServerQuery(request) && request.output.size() > 1000;
-      if (ok) picture = tdw::decodeJpeg(request.output.data(), request.output.size());
+      if (ok) picture = tdw::decodeJpeg(std::string_view(request.output));
       thumbImo = -1;
       thumbMmsi = -1;
       hub.send(ncThumbnail, ok ? 1 : 0, picture);
@@ -832,7 +833,7 @@ void TfrmMain::threadRealTimeUDPRun() {
 void TfrmMain::timerUDPPingTimer() { tdw::MessageHub::instance().post(ncKeepAlive, 0); }
 
 void TfrmMain::timerRefreshEventsTimer() {
-  UpdateRangeTool(mousePointX, mousePointY);
+  UpdateRangeTool(mousePoint.GetX(), mousePoint.GetY());
   ++tickCounter;
   if (settings.antialiasing && tickCounter == 5 && cadDrawing) CadUpdate(cadDrawing);
   setLight(sbData, false);

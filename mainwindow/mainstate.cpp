@@ -40,8 +40,5 @@ bool FullSnapshotDue(std::uint32_t lastUpdate, std::int32_t feedRate, std::int32
   return span > 300u;
 }
 
-double mousePointX = 0;
-double mousePointY = 0;
-bool panning = false;
 QImage noPhotoThumb;
 QImage noPhotoImage;

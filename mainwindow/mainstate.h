@@ -63,10 +63,6 @@ std::int32_t NextPollDelay(std::int32_t refreshInterval, std::int32_t feedRate, 
 // an unsigned 32-bit number, exceeds 300 (server time going back counts as more).
 bool FullSnapshotDue(std::uint32_t lastUpdate, std::int32_t feedRate, std::int32_t firstUpdateTime);
 
-// Chart position under the mouse and whether the view is being panned; the mouse handling keeps them.
-extern double mousePointX;
-extern double mousePointY;
-extern bool panning;
 
 // Pictures shown when a vessel has no photograph (thumbnail and full size).
 extern QImage noPhotoThumb;

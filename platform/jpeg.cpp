@@ -1,33 +1,22 @@
 #include "platform/jpeg.h"
 
 #include <csetjmp>
-<<<<<<< HEAD
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <memory>
-=======
-#include <cstdio>
->>>>>>> 58a4e13 (Main window: layout, start-up phases around the splash, poll and live-position threads, notification handling, chart switch; run script)
 
 #include <jpeglib.h>
 
 namespace tdw {
-<<<<<<< HEAD
 namespace {
 
 // The error manager: libjpeg's fields first, then where to jump back to. Every error and every warning
 // ends the work at hand; nothing is printed.
-=======
-
-namespace {
-
->>>>>>> 58a4e13 (Main window: layout, start-up phases around the splash, poll and live-position threads, notification handling, chart switch; run script)
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
 };
 
-<<<<<<< HEAD
 [[noreturn]] void onError(j_common_ptr cinfo) {
   auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
   std::longjmp(manager->jump, 1);
@@ -176,58 +165,4 @@ std::string encodeJpeg(const QImage& image, int quality) {
   return out;
 }
 
-=======
-[[noreturn]] void onError(j_common_ptr info) {
-  auto* err = reinterpret_cast<ErrorManager*>(info->err);
-  std::longjmp(err->jump, 1);
-}
-
-// Warnings (a picture cut short is filled with grey and only warned about) are counted, not printed.
-void onMessage(j_common_ptr) {}
-
-}  // namespace
-
-QImage decodeJpeg(const void* data, std::size_t size) {
-  if (!data || size < 4 || size > 0x7fffffffu) return {};
-  jpeg_decompress_struct info{};
-  ErrorManager err{};
-  info.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = onError;
-  err.pub.output_message = onMessage;
-  // Only plain C objects live across the jump; the image is built after the last libjpeg call that may fail
-  // would have jumped, so nothing with a destructor is skipped.
-  QImage* volatile result = nullptr;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    delete result;
-    return {};
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&info);
-    return {};
-  }
-  info.out_color_space = JCS_EXT_BGRX;  // little-endian RGB32 byte order
-  jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_width > 16384 ||
-      info.output_height > 16384) {
-    jpeg_destroy_decompress(&info);
-    return {};
-  }
-  result = new QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                      QImage::Format_RGB32);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = result->scanLine(static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  const bool damaged = err.pub.num_warnings > 0;
-  jpeg_destroy_decompress(&info);
-  QImage image = damaged ? QImage() : *result;
-  delete result;
-  return image;
-}
-
->>>>>>> 58a4e13 (Main window: layout, start-up phases around the splash, poll and live-position threads, notification handling, chart switch; run script)
 }  // namespace tdw

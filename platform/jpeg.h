@@ -1,15 +1,9 @@
-<<<<<<< HEAD
 // JPEG pictures through libjpeg, in both directions, with an error handler that never ends the process:
 // the library's own handler calls exit(), ours jumps back and reports the failure.
-=======
-// JPEG pictures decoded with libjpeg (photographs, thumbnails, splash frames). Bad or truncated data
-// gives a null image: libjpeg's own error handling would end the process.
->>>>>>> 58a4e13 (Main window: layout, start-up phases around the splash, poll and live-position threads, notification handling, chart switch; run script)
 #pragma once
 
 #include <QImage>
 
-<<<<<<< HEAD
 #include <string>
 #include <string_view>
 
@@ -24,13 +18,5 @@ QImage decodeJpeg(std::string_view bytes);
 std::string encodeJpeg(const QImage& image, int quality = 90);
 
 inline constexpr long long maxJpegPixels = 64LL * 1024 * 1024;
-=======
-#include <cstddef>
-
-namespace tdw {
-
-// Decodes a whole JPEG picture into an RGB32 image; null when the data is not a complete JPEG picture.
-QImage decodeJpeg(const void* data, std::size_t size);
->>>>>>> 58a4e13 (Main window: layout, start-up phases around the splash, poll and live-position threads, notification handling, chart switch; run script)
 
 }  // namespace tdw
