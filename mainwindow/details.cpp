@@ -1,43 +1,501 @@
-// The details panel of the selected vessel.
+// The details panel of the selected vessel, the user's note of a vessel, the panel's clipboard
+// commands, the destination link, centring on a vessel or a port, and the My Ships sheet.
+#include "mainwindow/detailspanel.h"
+
+#include "chart/chartengine.h"
 #include "chart/chartglobals.h"
+#include "chart/mousetools.h"
+#include "chart/tracks.h"
 #include "core/datatables.h"
 #include "core/globals.h"
+#include "core/mercator.h"
 #include "core/vessels.h"
+#include "mainwindow/floatingframe.h"
+#include "mainwindow/framenotes.h"
+#include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/myshipslist.h"
+#include "mainwindow/vesseldetails.h"
+#include "platform/cad/cad.h"
+#include "platform/color.h"
+#include "platform/gcctime.h"
+#include "platform/hub.h"
 #include "platform/textformat.h"
+#include "tools/myshiprecord.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+TToolWindowCalls toolWindowCalls;
+
+namespace {
+
+constexpr int kNotesGap = 5;           // between the notes frame and what it points at
+constexpr int kNotesPanelMargin = 10;  // the frame keeps inside the chart panel by this much
+constexpr double kPortViewHalf = 15000;
+constexpr int kPortTileZoom = 13;
+
+void setLabelColor(QLabel* label, std::uint32_t color, bool underline) {
+  if (!label) return;
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, tdw::winColorToQColor(color));
+  label->setPalette(palette);
+  QFont font = label->font();
+  font.setUnderline(underline);
+  font.setBold(false);
+  font.setItalic(false);
+  label->setFont(font);
+}
+
+void setText(QLabel* label, const QString& text) {
+  if (label) label->setText(text);
+}
+
+void enable(QWidget* w, bool on) {
+  if (w) w->setEnabled(on);
+}
+void enable(QAction* a, bool on) {
+  if (a) a->setEnabled(on);
+}
+
+// The notes button always takes a click; its glyph is grey while the vessel has no note.
+void showNoteButton(QToolButton* button, const TNoteButton& look) {
+  if (!button) return;
+  button->setProperty("imageIndex", look.imageIndex);
+  button->setToolTip(look.hint);
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, look.hasNote ? QColor(Qt::black) : QColor(Qt::gray));
+  button->setPalette(palette);
+}
+
+const QString* noteOf(std::int64_t mmsi) {
+  if (mmsi < 0) return nullptr;
+  const auto it = vesselNotes.find(static_cast<std::uint32_t>(mmsi));
+  return it == vesselNotes.end() ? nullptr : &it->second;
+}
+
+CVessel* storeVessel(std::int64_t mmsi) {
+  if (!vessels || mmsi < 0 || mmsi > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  return vessels->Find(static_cast<std::uint32_t>(mmsi));
+}
+
+// The notes frame edits the note of mmsi (or starts a new one).
+void fillNotesFrame(std::int64_t mmsi) {
+  if (!frameNotes) return;
+  const QString* note = noteOf(mmsi);
+  frameNotes->NoteEntry = note ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(mmsi)) : std::nullopt;
+  frameNotes->SetText(note ? *note : QString());
+}
+
+// The row of the column layout that holds a widget.
+QHBoxLayout* lineOf(QLayout* column, const QWidget* widget) {
+  if (!column) return nullptr;
+  for (int i = 0; i < column->count(); ++i) {
+    auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(i)->layout());
+    if (row && row->indexOf(const_cast<QWidget*>(widget)) >= 0) return row;
+  }
+  return nullptr;
+}
+
+int rowIndexOf(QVBoxLayout* column, const QWidget* widget) {
+  QHBoxLayout* row = lineOf(column, widget);
+  return row ? column->indexOf(row) : -1;
+}
+
+// Enter, leave and click of the destination label.
+class DestinationLinkFilter final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!frmMain || watched != frmMain->lblD_Destination) return false;
+    switch (event->type()) {
+      case QEvent::Enter:
+      case QEvent::Leave:
+        tdw::guarded([] { frmMain->lblDestChangeColor(); });
+        break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+          tdw::guarded([] { frmMain->lblD_DestClick(); });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void ShowPort(int index) {
+  if (toolWindowCalls.trafficAnalysis) toolWindowCalls.trafficAnalysis(index, false);
+  CadUpdate(cadDrawing);
+}
+
+void TfrmMain::SetupDetailsPanel() {
+  auto* column = qobject_cast<QVBoxLayout*>(sheetShipInfo->layout());
+  const auto valueLabel = [this](const char* name) {
+    auto* label = new QLabel(sheetShipInfo);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+  };
+  const auto insertLine = [&](QLabel*& value, const char* name, const QString& caption, int at) {
+    value = valueLabel(name);
+    auto* line = new QHBoxLayout();
+    auto* cap = new QLabel(caption, sheetShipInfo);
+    cap->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
+    cap->setMinimumWidth(72);
+    line->addWidget(cap);
+    line->addWidget(value, 1);
+    if (column && at >= 0)
+      column->insertLayout(at, line);
+    else if (column)
+      column->addLayout(line);
+  };
+  // Rate of turn after the heading; bearing and range from the reference point after the ETA.
+  int at = column ? rowIndexOf(column, lblD_Heading) : -1;
+  insertLine(lblSSROT, "lblSSROT", QStringLiteral("Rate of turn"), at >= 0 ? at + 1 : -1);
+  at = column ? rowIndexOf(column, lblD_ETA) : -1;
+  insertLine(lblSBRG, "lblSBRG", QStringLiteral("Bearing"), at >= 0 ? at + 1 : -1);
+  insertLine(lblSRNG, "lblSRNG", QStringLiteral("Range"), at >= 0 ? at + 2 : -1);
+
+  // Flag picture before the country; satellite mark and notes button after the name.
+  imgFlag = new QLabel(sheetShipInfo);
+  imgFlag->setObjectName(QStringLiteral("imgFlag"));
+  imgFlag->setFixedSize(23, 13);
+  if (QHBoxLayout* row = lineOf(column, lblD_Flag)) row->insertWidget(row->indexOf(lblD_Flag), imgFlag);
+  imgSat = new QLabel(QStringLiteral("SAT"), sheetShipInfo);
+  imgSat->setObjectName(QStringLiteral("imgSat"));
+  imgSat->setVisible(false);
+  btnNotes = new QToolButton(sheetShipInfo);
+  btnNotes->setObjectName(QStringLiteral("btnNotes"));
+  btnNotes->setText(QStringLiteral("\u270E"));
+  btnNotes->setAutoRaise(true);
+  btnNotes->setVisible(false);
+  showNoteButton(btnNotes, NoteButtonFor(nullptr));
+  if (QHBoxLayout* row = lineOf(column, lblD_Name)) {
+    row->addWidget(imgSat);
+    row->addWidget(btnNotes);
+  }
+  connect(btnNotes, &QToolButton::clicked, this, [this] { tdw::guarded([this] { btnNotesClick(); }); });
+
+  // Values come from the server: never read as markup.
+  QLabel* const values[] = {lblD_Name,   lblD_MMSI, lblD_IMO,        lblD_CallSign, lblD_Type,    lblD_Flag,
+                            lblD_Status, lblD_Speed, lblD_Course,    lblD_Heading,  lblD_Lat,     lblD_Lon,
+                            lblD_Dimensions, lblD_Draught, lblD_Destination, lblD_ETA, lblD_Received, lblSSROT,
+                            lblSBRG,     lblSRNG};
+  popupCopyToClipboard = new QMenu(this);
+  popupCopyToClipboard->setObjectName(QStringLiteral("popupCopyToClipboard"));
+  actCopyToClipboard = popupCopyToClipboard->addAction(QStringLiteral("Copy"));
+  actCopyToClipboard->setObjectName(QStringLiteral("actCopyToClipboard"));
+  actCopyAllToClipboard = popupCopyToClipboard->addAction(QStringLiteral("Copy all"));
+  actCopyAllToClipboard->setObjectName(QStringLiteral("actCopyAllToClipboard"));
+  connect(actCopyToClipboard, &QAction::triggered, this, [this] { tdw::guarded([this] { actCopyToClipboardExecute(); }); });
+  connect(actCopyAllToClipboard, &QAction::triggered, this,
+          [this] { tdw::guarded([this] { actCopyAllToClipboardExecute(); }); });
+  for (QLabel* label : values) {
+    if (!label) continue;
+    label->setTextFormat(Qt::PlainText);
+    label->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(label, &QWidget::customContextMenuRequested, this, [this, label](const QPoint& pos) {
+      copyMenuSource_ = label;
+      popupCopyToClipboard->popup(label->mapToGlobal(pos));
+    });
+  }
+
+  lblD_Destination->installEventFilter(new DestinationLinkFilter(this));
+  setLabelColor(lblD_Destination, destColor_, false);
+
+  // The chart's pop-up menu: the entries whose state follows the selection.
+  popupRB = new QMenu(this);
+  popupRB->setObjectName(QStringLiteral("popupRB"));
+  const auto entry = [this](QAction*& action, const char* name, const QString& caption) {
+    action = popupRB->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(false);
+  };
+  entry(popupRB_ShipTrack, "popupRB_ShipTrack", QStringLiteral("Show track"));
+  entry(popupRB_ShipInfo, "popupRB_ShipInfo", QStringLiteral("Ship info"));
+  entry(popupRB_UserNote, "popupRB_UserNote", QStringLiteral("Add / Edit user note"));
+  entry(popupRB_AddToMyShips, "popupRB_AddToMyShips", QStringLiteral("Add to My Ships"));
+  entry(popupRB_DefineTrigger, "popupRB_DefineTrigger", QStringLiteral("Add notification"));
+  connect(popupRB_UserNote, &QAction::triggered, this, [this] { tdw::guarded([this] { popupRB_UserNoteClick(); }); });
+
+  lstMyShips->setItemDelegate(new TMyShipsDelegate(lstMyShips));
+  lstMyShips->setUniformItemSizes(true);
+  connect(cbMyShipsGroups, &QComboBox::currentIndexChanged, this,
+          [this] { tdw::guarded([this] { cbMyShipsGroupsChange(); }); });
+  connect(lstMyShips, &QListWidget::itemDoubleClicked, this, [this] { tdw::guarded([this] { lstMyShipsDblClick(); }); });
+  connect(btnManageMyShips, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnManageMyShipsClick(); }); });
+
+  // What the chart's mouse tells the window. The hooks reach the window through frmMain, so they are
+  // harmless once it is gone.
+  chartMouseHost.showVesselDetails = [](std::int32_t mmsi) {
+    if (frmMain) frmMain->ShowVesselDetails(mmsi);
+  };
+  chartMouseHost.showPort = [](int index) { ShowPort(index); };
+  chartMouseHost.cursorTexts = [](const QString& lat, const QString& lon) {
+    if (!frmMain) return;
+    setText(frmMain->lblLatitude, lat);
+    setText(frmMain->lblLongitude, lon);
+  };
+  chartMouseHost.refPointTexts = [](const QString& bearing, const QString& range) {
+    if (!frmMain) return;
+    setText(frmMain->lblBearing, bearing);
+    setText(frmMain->lblRange, range);
+  };
+  chartMouseHost.openChartMenu = [](int winX, int winY, const QString& coordinates) {
+    if (!frmMain) return;
+    frmMain->coordinatesText = coordinates;
+    if (!frmMain->popupRB) return;
+    // Just below and right of the pointer, on the screen the chart is on.
+    const QWidget* chart = CadWndGetWidget(cadWindow);
+    const QPoint at = chart ? chart->mapToGlobal(QPoint(winX + 10, winY + 10))
+                            : frmMain->mapToGlobal(QPoint(winX + 10, winY + 60));
+    frmMain->popupRB->popup(at);
+  };
+  chartMouseHost.keyboardElsewhere = [] {
+    if (!frmMain) return false;
+    return (frmMain->edtGlobalSearch && frmMain->edtGlobalSearch->hasFocus()) ||
+           tdw::FloatingFrameShown(frameSearchResult) || tdw::FloatingFrameShown(frameNotes);
+  };
+}
 
 void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
-  const CVessel* v = (vessels && mmsi >= 0) ? vessels->Find(static_cast<std::uint32_t>(mmsi)) : nullptr;
-  auto set = [](QLabel* l, const QString& text) {
-    if (l) l->setText(text);
-  };
-  if (!v) {
-    for (QLabel* l : {lblD_Name, lblD_MMSI, lblD_IMO, lblD_CallSign, lblD_Type, lblD_Flag, lblD_Status, lblD_Speed,
-                      lblD_Course, lblD_Heading, lblD_Lat, lblD_Lon, lblD_Dimensions, lblD_Draught, lblD_Destination,
-                      lblD_ETA, lblD_Received}) {
-      set(l, QString());
+  CVessel* v = storeVessel(mmsi);
+  if (v) {
+    const bool newSelection = mmsi != selectedMmsi;
+    if (newSelection) {
+      ClearTracks();
+      trackHistoryMode = false;
+      if (imgThumb) {
+        imgThumb->clear();
+        if (!imgThumb->isHidden()) {
+          const TThumbRequest request = ThumbnailRequestFor(v->MMSI, v->IMO);
+          thumbMmsi = static_cast<std::int32_t>(request.mmsi);
+          thumbImo = static_cast<std::int32_t>(request.imo);
+        }
+      }
+    } else if (TracksShown()) {
+      AppendTrackPoint(v->MMSI, v->GetX(), v->GetY());
+      CadUpdate(cadDrawing);
     }
+    if (imgSat) imgSat->setVisible(v->satellite);
+    selectedMmsi = mmsi;
+    selectedMid = GetMIDFromMMSI(v->MMSI);
+
+    const TVesselDetailsTexts t = VesselDetailsTexts(*v);
+    setText(lblD_Name, t.name);
+    if (imgFlag) {
+      if (t.flag.isNull())
+        imgFlag->clear();
+      else
+        imgFlag->setPixmap(QPixmap::fromImage(t.flag));
+    }
+    setText(lblD_Flag, t.country);
+    setText(lblD_Type, t.type);
+    setText(lblD_Destination, t.destination);
+    destColor_ = t.destinationLink ? kDestLinkColor : kDestPlainColor;
+    setLabelColor(lblD_Destination, destColor_, false);
+    if (lblD_Destination)
+      lblD_Destination->setCursor(t.destinationLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setText(lblD_ETA, t.eta);
+    setText(lblD_MMSI, t.mmsi);
+    setText(lblD_IMO, t.imo);
+    setText(lblD_CallSign, t.callSign);
+    setText(lblD_Draught, t.draught);
+    setText(lblD_Dimensions, t.size);
+    setText(lblD_Lat, t.latitude);
+    setText(lblD_Lon, t.longitude);
+    setText(lblD_Course, t.course);
+    setText(lblD_Speed, t.speed);
+    setText(lblD_Heading, t.heading);
+    setText(lblSSROT, t.rateOfTurn);
+    setText(lblSBRG, t.bearing);
+    setText(lblSRNG, t.range);
+    setText(lblD_Received, t.timeStamp);
+    setText(lblD_Status, GetNavStatusName(v->navStatus));
+
+    if (btnNotes) btnNotes->show();
+    const QString* note = noteOf(mmsi);
+    if (frameNotes)
+      frameNotes->NoteEntry = note ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(mmsi)) : std::nullopt;
+    showNoteButton(btnNotes, NoteButtonFor(note));
+
+    if (newSelection && v->chartEntity != 0) {
+      // Moving by nothing makes the kit draw the vessel again, now as the selected one.
+      CadEntityMove(v->chartEntity, 0, 0, 0);
+      CadUpdate(cadDrawing);
+    }
+  }
+
+  const bool myShip = mmsi > 0 && toolWindowCalls.isMyShip && toolWindowCalls.isMyShip(static_cast<std::uint32_t>(mmsi));
+  const TDetailsEnabled e = DetailsEnabledStates(mmsi, v != nullptr, v ? v->IMO : 0, myShip, selectedMmsi, selectedMid);
+  enable(btnTrack, e.btnTrack);
+  enable(btnInfo, e.btnInfo);
+  enable(imgThumb, e.imgThumb);
+  enable(popupRB_ShipTrack, e.popupShipTrack);
+  enable(popupRB_ShipInfo, e.popupShipInfo);
+  enable(popupRB_UserNote, e.popupUserNote);
+  enable(popupRB_AddToMyShips, e.popupAddToMyShips);
+  enable(popupRB_DefineTrigger, e.popupDefineTrigger);
+}
+
+void TfrmMain::CenterOnVessel(CVessel* vessel) {
+  if (!vessel) return;
+  try {
+    CadEntityPutVisible(vessel->chartEntity, true);
+    const double x = vessel->GetX(), y = vessel->GetY();
+    ShowVesselDetails(static_cast<std::int32_t>(vessel->MMSI));
+    double left = 0, bottom = 0, right = 0, top = 0;
+    if (!CadGetWinRect(cadDrawing, &left, &bottom, &right, &top)) return;
+    const double halfWidth = (right - left) / 2, halfHeight = (top - bottom) / 2;
+    CadViewRect(cadDrawing, cadWindow, x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight);
+  } catch (...) {
+    // Centring is a convenience: a failure leaves the view where it was.
+  }
+}
+
+void TfrmMain::lblDestChangeColor() {
+  if (destColor_ == kDestLinkColor) {
+    destColor_ = kDestHoverColor;
+    setLabelColor(lblD_Destination, destColor_, true);
+  } else if (destColor_ == kDestHoverColor) {
+    destColor_ = kDestLinkColor;
+    setLabelColor(lblD_Destination, destColor_, false);
+  }
+}
+
+void TfrmMain::lblD_DestClick() {
+  bool ok = false;
+  const qlonglong mmsi = lblD_MMSI ? lblD_MMSI->text().toLongLong(&ok) : -1;
+  const CVessel* v = storeVessel(ok ? mmsi : -1);
+  if (!v || v->destPort.isEmpty()) return;
+  const int index = FindPortByCode(v->destPort);
+  if (index < 0 || index >= static_cast<int>(portList.size())) return;
+  const TPortInfo& port = portList[static_cast<std::size_t>(index)];
+  if (tileMode)
+    ZoomToTileRect(port.lat, port.lon, kPortTileZoom);
+  else
+    CadViewRect(cadDrawing, cadWindow, port.x - kPortViewHalf, port.y - kPortViewHalf, port.x + kPortViewHalf,
+                port.y + kPortViewHalf);
+  QCoreApplication::processEvents();
+  CadUpdate(cadDrawing);
+}
+
+void TfrmMain::btnNotesClick() {
+  if (!frameNotes || !btnNotes || !storeVessel(selectedMmsi)) return;
+  noteFromMenu = false;
+  fillNotesFrame(selectedMmsi);
+  const QPoint button = btnNotes->mapTo(this, QPoint(0, 0));
+  tdw::ShowFloatingFrame(frameNotes, this,
+                         QPoint(button.x() - kNotesGap - frameNotes->width(), button.y() - frameNotes->height() / 2));
+  frameNotes->FocusMemo();
+}
+
+void TfrmMain::popupRB_UserNoteClick() {
+  const CVessel* v = storeVessel(selectedMmsi);
+  if (!frameNotes || !v) return;
+  double wx = 0, wy = 0;
+  CadCoordModelToWin(cadDrawing, v->GetX(), v->GetY(), &wx, &wy);
+  const int vx = static_cast<int>(std::trunc(wx)), vy = static_cast<int>(std::trunc(wy));
+  noteFromMenu = true;
+  if (popupRB_UserNote) frameNotes->lblVesselName->setText(popupRB_UserNote->text());
+  fillNotesFrame(selectedMmsi);
+
+  const QRect panel(pnlChart->mapTo(this, QPoint(0, 0)), pnlChart->size());
+  const int w = frameNotes->width(), h = frameNotes->height();
+  int left = panel.left() + vx - w - kNotesGap;
+  int top = panel.top() + vy - h / 2;
+  if (top <= panel.top()) top = panel.top() + kNotesPanelMargin;
+  if (top + h > panel.top() + panel.height()) top = panel.top() + panel.height() - h - kNotesPanelMargin;
+  // No room on the left of the vessel: on its right (both in the window's coordinates).
+  if (left < 1) left = panel.left() + vx + 15;
+  tdw::ShowFloatingFrame(frameNotes, this, QPoint(left, top));
+  frameNotes->FocusMemo();
+}
+
+void TfrmMain::SaveUserNote(std::int32_t mmsi) {
+  if (!frameNotes) return;
+  std::optional<std::uint32_t> entry = frameNotes->NoteEntry;
+  if (mmsi >= 0 && ApplyUserNote(vesselNotes, entry, static_cast<std::uint32_t>(mmsi), frameNotes->Text()))
+    SaveNotes();
+  frameNotes->NoteEntry = entry;
+  if (mmsi == selectedMmsi) showNoteButton(btnNotes, NoteButtonFor(noteOf(mmsi)));
+  // The ship particulars window keeps its own notes button up to date when the frame sits on it.
+  tdw::HideFloatingFrame(frameNotes);
+}
+
+void TfrmMain::actCopyToClipboardExecute() {
+  if (auto* label = qobject_cast<QLabel*>(copyMenuSource_)) QGuiApplication::clipboard()->setText(label->text());
+}
+
+void TfrmMain::actCopyAllToClipboardExecute() {
+  const auto text = [](const QLabel* l) { return l ? l->text() : QString(); };
+  TDetailsCaptions c;
+  c.name = text(lblD_Name);
+  c.country = text(lblD_Flag);
+  c.type = text(lblD_Type);
+  c.imo = text(lblD_IMO);
+  c.mmsi = text(lblD_MMSI);
+  c.callSign = text(lblD_CallSign);
+  c.size = text(lblD_Dimensions);
+  c.draught = text(lblD_Draught);
+  c.destination = text(lblD_Destination);
+  c.eta = text(lblD_ETA);
+  c.latitude = text(lblD_Lat);
+  c.longitude = text(lblD_Lon);
+  c.course = text(lblD_Course);
+  c.speed = text(lblD_Speed);
+  const QString now = tdw::FormatDateTime(QStringLiteral("c"), UnixToDateTime(tdw::gcc_time(), false));
+  QGuiApplication::clipboard()->setText(CopyAllText(c, now));
+}
+
+void TfrmMain::cbMyShipsGroupsChange() {
+  const int index = cbMyShipsGroups->currentIndex();
+  const auto* group = index < 0 ? nullptr
+                                : reinterpret_cast<const QTreeWidgetItem*>(
+                                      cbMyShipsGroups->itemData(index, kMyShipsGroupRole).value<quintptr>());
+  FillMyShipsList(lstMyShips, group);
+}
+
+void TfrmMain::lstMyShipsDblClick() {
+  const TMyShipRecord* record = MyShipsListRecord(lstMyShips, lstMyShips->currentRow());
+  if (!record) return;
+  if (CVessel* v = storeVessel(record->MMSI)) {
+    CenterOnVessel(v);
     return;
   }
-  set(lblD_Name, v->name);
-  set(lblD_MMSI, QString::number(v->MMSI));
-  set(lblD_IMO, v->IMO ? QString::number(v->IMO) : QString());
-  set(lblD_CallSign, v->callSign);
-  set(lblD_Type, GetShipTypeName(v->shipType));
-  set(lblD_Status, GetNavStatusName(v->navStatus));
-  set(lblD_Speed, v->GetSpeed() < 102.3 ? tdw::formatFixed(v->GetSpeed(), 1, 4) + QStringLiteral(" kn") : QString());
-  set(lblD_Course, v->GetCourse() < 360 ? tdw::formatFixed(v->GetCourse(), 1, 4) + QStringLiteral("\u00B0") : QString());
-  set(lblD_Heading, v->heading < 360 ? QString::number(v->heading) + QStringLiteral("\u00B0") : QString());
-  set(lblD_Lat, v->LatText(settings.coordinates));
-  set(lblD_Lon, v->LonText(settings.coordinates));
-  set(lblD_Dimensions, QStringLiteral("%1 x %2 m").arg(v->dimA + v->dimB).arg(v->dimC + v->dimD));
-  set(lblD_Draught, v->draught ? tdw::formatFixed(v->draught / 10.0, 1, 3) + QStringLiteral(" m") : QString());
-  set(lblD_Destination, v->destination);
-  set(lblD_ETA, FormatEta(v->eta));
-  set(lblD_Received, tdw::FormatDateTime(QStringLiteral("dd mmm yyyy hh:nn"),
-                                    UnixToDateTime(v->reportTime, settings.utcTime)) +
-                         (settings.utcTime ? QStringLiteral(" UTC") : QString()));
+  if (btnInfo && !btnInfo->isHidden() && toolWindowCalls.shipInfo) {
+    try {
+      toolWindowCalls.shipInfo(record->MMSI, record->IMO);
+    } catch (...) {
+      // The particulars are a look-up: a failure changes nothing.
+    }
+  }
+}
+
+void TfrmMain::btnManageMyShipsClick() {
+  if (toolWindowCalls.manageMyShips) toolWindowCalls.manageMyShips();
+  if (chkMyShips && chkMyShips->isChecked()) actShowSelectedOnlyExecute();
 }

@@ -516,6 +516,7 @@ void TfrmMain::buildSidePanel() {
   m->addLayout(io);
   pnlShipInfo->addTab(sheetMyShips, QStringLiteral("My Ships"));
   v->addWidget(pnlShipInfo, 1);
+  SetupDetailsPanel();
 }
 
 void TfrmMain::buildStatusBar() {

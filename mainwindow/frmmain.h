@@ -32,6 +32,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TfrmSplash;
+class CVessel;
 
 namespace tdw {
 class UdpClient;
@@ -50,8 +51,27 @@ class TfrmMain : public QMainWindow {
   void OnNotify(int code, std::int64_t value, const std::any& payload = {});
   // The thumbnail picture is shown when there is room (720 pixels of height or more).
   void FitThumbnail();
-  // Refills the details panel for the vessel of that MMSI (-1 or unknown: the panel is emptied).
+  // Fills the details panel for a vessel of the store; -1 or a vessel the store does not hold leaves
+  // the texts (and the selection) as they are and only updates the enabled commands.
   void ShowVesselDetails(std::int32_t mmsi);
+  // Shows a vessel of the store, fills the panel for it and centres the view on it at the same scale.
+  void CenterOnVessel(CVessel* vessel);
+  // Stores the notes frame's text as the note of mmsi and closes the frame.
+  void SaveUserNote(std::int32_t mmsi);
+
+  // Details panel and My Ships sheet (mainwindow/details.cpp).
+  void lblD_DestClick();
+  void lblDestChangeColor();
+  void btnNotesClick();
+  void popupRB_UserNoteClick();
+  void actCopyToClipboardExecute();
+  void actCopyAllToClipboardExecute();
+  void cbMyShipsGroupsChange();
+  void lstMyShipsDblClick();
+  void btnManageMyShipsClick();
+
+  std::uint16_t selectedMid = 0;  // MID of the selected vessel (1099 for a SART)
+  bool noteFromMenu = false;      // the notes frame was opened from the chart's pop-up menu
 
   // Chart switch: sender is one of the five chart entries of the chart menu.
   void btnClickLoadMap(QAction* sender);
@@ -149,6 +169,22 @@ class TfrmMain : public QMainWindow {
   QLabel* lblD_Destination = nullptr;
   QLabel* lblD_ETA = nullptr;
   QLabel* lblD_Received = nullptr;
+  QLabel* lblSSROT = nullptr;
+  QLabel* lblSBRG = nullptr;
+  QLabel* lblSRNG = nullptr;
+  QLabel* imgFlag = nullptr;
+  QLabel* imgSat = nullptr;
+  QToolButton* btnNotes = nullptr;
+  QMenu* popupCopyToClipboard = nullptr;
+  QAction* actCopyToClipboard = nullptr;
+  QAction* actCopyAllToClipboard = nullptr;
+  // The chart's pop-up menu and the entries the details panel enables.
+  QMenu* popupRB = nullptr;
+  QAction* popupRB_ShipTrack = nullptr;
+  QAction* popupRB_ShipInfo = nullptr;
+  QAction* popupRB_UserNote = nullptr;
+  QAction* popupRB_AddToMyShips = nullptr;
+  QAction* popupRB_DefineTrigger = nullptr;
   QComboBox* cbMyShipsGroups = nullptr;
   QListWidget* lstMyShips = nullptr;
   QPushButton* btnManageMyShips = nullptr;
@@ -192,6 +228,7 @@ class TfrmMain : public QMainWindow {
   void buildToolbar();
   void buildSidePanel();
   void buildStatusBar();
+  void SetupDetailsPanel();
   void FormActivate();
   void FormClose();
   void FormDestroy();
@@ -224,6 +261,8 @@ class TfrmMain : public QMainWindow {
   int shipInfoPanelHeight_ = 0;
   int viewRestoreState_ = 0;
   QAction* currentChartEntry_ = nullptr;
+  QObject* copyMenuSource_ = nullptr;  // the label that opened popupCopyToClipboard
+  std::uint32_t destColor_ = 3484708;  // lblD_Destination's colour: it tells the link's state
 };
 
 extern TfrmMain* frmMain;

@@ -1,0 +1,28 @@
+// What the details panel offers beside the main window's methods: the port's traffic, and the calls
+// into the tool windows that the panel and the chart open.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Opens the traffic analysis window for a port of portList (-1 keeps the window's last port) without
+// moving the map, then redraws the chart.
+void ShowPort(int index);
+
+// The tool windows that the details panel opens. Each window sets its entry once it exists; until
+// then a call does nothing and isMyShip answers "no".
+struct TToolWindowCalls {
+  // TfrmManageMyShips::IsMyShip with the plain answer.
+  std::function<bool(std::uint32_t mmsi)> isMyShip;
+  // The My Ships manager, shown modally.
+  std::function<void()> manageMyShips;
+  // The ship particulars window for a vessel, shown modally.
+  std::function<void(std::uint32_t mmsi, std::uint32_t imo)> shipInfo;
+  // The traffic analysis window: its port (-1 keeps the last one), whether it moves the map to the
+  // port, shown modally.
+  std::function<void(int portIndex, bool moveMapToPort)> trafficAnalysis;
+};
+extern TToolWindowCalls toolWindowCalls;
+
+// Role of a cbMyShipsGroups item's group node (QTreeWidgetItem*).
+inline constexpr int kMyShipsGroupRole = 0x0100 + 3;  // Qt::UserRole + 3

@@ -1,0 +1,389 @@
+// The details panel on the real main window: filling it, the notes frame, the destination link, the
+// clipboard, centring, the My Ships sheet, and what the chart's mouse shows there.
+#include "chart/chartglobals.h"
+#include "chart/mousetools.h"
+#include "core/datatables.h"
+#include "core/globals.h"
+#include "core/startup.h"
+#include "core/vessels.h"
+#include "mainwindow/detailspanel.h"
+#include "mainwindow/formlist.h"
+#include "mainwindow/framenotes.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/vesseldetails.h"
+#include "platform/cad/cad.h"
+#include "support/containers.h"
+#include "tools/myshiprecord.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Details : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir();
+    ASSERT_TRUE(dir_->isValid());
+    params.exeFolder = dir_->path() + QLatin1Char('/');
+    tdw::test::Members members;
+    const fs::path root = fs::path(TDW_SOURCE_DIR) / "data/json";
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file())
+        members.emplace_back(fs::relative(e.path(), root).generic_string(), tdw::test::readFileBytes(e.path()));
+    tdw::test::writeContainer(fs::path(dir_->path().toStdString()) / "json.dat", members);
+    tdw::ClearStartupFailure();
+    ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
+    // The tests play the worker threads' part themselves.
+    frmMain->StopThreads();
+    frmMain->resize(1200, 800);
+    frmMain->show();
+    // Let the first activation (it restores the last view) run before the tests move the view.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  static void TearDownTestSuite() {
+    tdw::DestroyForms();
+    tdw::ClearStartupFailure();
+    params.exeFolder.clear();
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(frmMain, nullptr);
+    ASSERT_NE(vessels, nullptr);
+    vessels->Clear();
+    vesselNotes.clear();
+    portList.clear();
+    selectedMmsi = -1;
+    frmMain->selectedMid = 0;
+    thumbImo = -1;
+    thumbMmsi = -1;
+    toolWindowCalls = TToolWindowCalls{};
+    settings.utcTime = true;
+    tileMode = false;
+    if (shipsLayer == 0 || CadLayerGetName(shipsLayer).empty())
+      shipsLayer = CadAddLayer(cadDrawing, kShipsLayerName, 1, 0, 1);
+    viewCorners[2] = CGeoPoint();
+    viewCorners[2].SetLon(-180);
+    viewCorners[2].SetLat(-85);
+    viewCorners[3] = CGeoPoint();
+    viewCorners[3].SetLon(180);
+    viewCorners[3].SetLat(85);
+    if (frameNotes) frameNotes->hide();
+  }
+  void TearDown() override {
+    toolWindowCalls = TToolWindowCalls{};
+    if (vessels) vessels->Clear();
+    CadLayerEraseEntities(shipsLayer);
+    vesselNotes.clear();
+    portList.clear();
+  }
+
+  static CVessel* addVessel(std::uint32_t mmsi, double lat, double lon, std::uint32_t imo = 9123456) {
+    CVessel r = CVessel::MakeRecord();
+    r.SetLat(lat);
+    r.SetLon(lon);
+    r.SetCourse(45);
+    r.SetSpeed(11);
+    r.heading = 44;
+    r.IMO = imo;
+    r.shipType = 70;
+    r.dimA = 90;
+    r.dimB = 10;
+    r.dimC = 8;
+    r.dimD = 8;
+    r.name = QStringLiteral("SHIP %1").arg(mmsi);
+    r.destination = QStringLiteral("ROTTERDAM");
+    r.destPort = QStringLiteral("NLRTM");
+    r.reportTime = 1700000000;
+    if (!vessels->AddOrUpdate(mmsi, r, true)) return nullptr;
+    CVessel* v = vessels->Find(mmsi);
+    CadSetCurLayer(cadDrawing, shipsLayer);
+    v->chartEntity = CadAddImagePlace(cadDrawing, v->slot, v->GetX(), v->GetY());
+    return v;
+  }
+
+  static QTemporaryDir* dir_;
+};
+QTemporaryDir* Details::dir_ = nullptr;
+
+TEST_F(Details, FillingThePanelAndItsCommands) {
+  CVessel* v = addVessel(211000001, 54.5, 10.25);
+  ASSERT_NE(v, nullptr);
+  frmMain->imgThumb->show();
+  frmMain->ShowVesselDetails(211000001);
+  EXPECT_EQ(selectedMmsi, 211000001);
+  EXPECT_EQ(frmMain->selectedMid, 211);
+  EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000001"));
+  EXPECT_EQ(frmMain->lblD_Dimensions->text(), QStringLiteral("100 x 16"));
+  EXPECT_EQ(frmMain->lblD_Destination->text(), QStringLiteral("ROTTERDAM"));
+  EXPECT_EQ(frmMain->lblD_Received->text(), ReportTimeText(v->reportTime, params.lastUpdate));
+  EXPECT_EQ(frmMain->lblSBRG->text(), QStringLiteral("N/A"));
+  EXPECT_EQ(frmMain->lblD_Name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(thumbImo.load(), 9123456);
+  EXPECT_EQ(thumbMmsi.load(), -1);
+  EXPECT_TRUE(frmMain->btnInfo->isEnabled());
+  EXPECT_TRUE(frmMain->btnTrack->isEnabled());
+  EXPECT_TRUE(frmMain->popupRB_DefineTrigger->isEnabled());
+  EXPECT_FALSE(frmMain->btnNotes->isHidden());
+  EXPECT_EQ(frmMain->btnNotes->property("imageIndex").toInt(), 36);
+
+  // The same vessel again asks for no new thumbnail; a live position updates the texts.
+  thumbImo = -1;
+  v->SetSpeed(3);
+  frmMain->ShowVesselDetails(211000001);
+  EXPECT_EQ(thumbImo.load(), -1);
+  EXPECT_EQ(frmMain->lblD_Speed->text(), QStringLiteral("3 kn"));
+
+  // The sea, or a vessel the store does not hold: the texts stay, the pop-up entries go grey.
+  for (const std::int32_t other : {-1, 999999999}) {
+    SCOPED_TRACE(other);
+    frmMain->ShowVesselDetails(other);
+    EXPECT_EQ(selectedMmsi, 211000001);
+    EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000001"));
+    EXPECT_TRUE(frmMain->btnInfo->isEnabled());
+    EXPECT_EQ(frmMain->popupRB_UserNote->isEnabled(), other > 0);
+    EXPECT_FALSE(frmMain->popupRB_DefineTrigger->isEnabled());
+  }
+
+  // A SART: no Info, no thumbnail; a vessel without a real IMO number asks by MMSI.
+  CVessel* sart = addVessel(970123456, 54, 10, 0);
+  ASSERT_NE(sart, nullptr);
+  sart->sart = true;
+  frmMain->ShowVesselDetails(970123456);
+  EXPECT_EQ(frmMain->lblD_Type->text(), QStringLiteral("SART"));
+  EXPECT_EQ(frmMain->selectedMid, kSartMid);
+  EXPECT_FALSE(frmMain->btnInfo->isEnabled());
+  EXPECT_FALSE(frmMain->imgThumb->isEnabled());
+  EXPECT_EQ(thumbMmsi.load(), 970123456);
+  EXPECT_EQ(thumbImo.load(), -1);
+
+  // My Ships: the entry to add is grey for a vessel that is one already.
+  toolWindowCalls.isMyShip = [](std::uint32_t mmsi) { return mmsi == 211000001; };
+  frmMain->ShowVesselDetails(211000001);
+  EXPECT_FALSE(frmMain->popupRB_AddToMyShips->isEnabled());
+  frmMain->ShowVesselDetails(970123456);
+  EXPECT_TRUE(frmMain->popupRB_AddToMyShips->isEnabled());
+}
+
+TEST_F(Details, NotesFrameFromTheButtonAndFromTheChartMenu) {
+  CVessel* v = addVessel(211000002, 54.5, 10.25);
+  ASSERT_NE(v, nullptr);
+  frmMain->ShowVesselDetails(211000002);
+  ASSERT_NE(frameNotes, nullptr);
+
+  frmMain->btnNotesClick();
+  ASSERT_TRUE(frameNotes->Shown());
+  EXPECT_EQ(frameNotes->parentWidget(), frmMain);
+  EXPECT_FALSE(frmMain->noteFromMenu);
+  const QPoint button = frmMain->btnNotes->mapTo(frmMain, QPoint(0, 0));
+  EXPECT_EQ(frameNotes->x() + frameNotes->width(), button.x() - 5);
+  EXPECT_EQ(frameNotes->y() + frameNotes->height() / 2, button.y());
+  EXPECT_EQ(frameNotes->Text(), QString());
+
+  const QString note = QStringLiteral("  ") + QString(250, QLatin1Char('n')) + QStringLiteral("\n");
+  frameNotes->SetText(note);
+  frmMain->SaveUserNote(selectedMmsi);
+  EXPECT_FALSE(frameNotes->Shown());
+  ASSERT_EQ(vesselNotes.count(211000002), 1u);
+  EXPECT_EQ(vesselNotes[211000002], QString(250, QLatin1Char('n')));
+  EXPECT_EQ(frmMain->btnNotes->property("imageIndex").toInt(), 37);
+  EXPECT_EQ(frmMain->btnNotes->toolTip(), QString(200, QLatin1Char('n')));
+  std::ifstream file(fs::path(dir_->path().toStdString()) / "notes");
+  const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("211000002"), std::string::npos);
+
+  // From the chart's menu: beside the vessel, kept inside the chart panel; blanks delete the note.
+  CadViewRect(cadDrawing, cadWindow, v->GetX() - 50000, v->GetY() - 50000, v->GetX() + 50000, v->GetY() + 50000);
+  frmMain->popupRB_UserNoteClick();
+  ASSERT_TRUE(frameNotes->Shown());
+  EXPECT_TRUE(frmMain->noteFromMenu);
+  EXPECT_EQ(frameNotes->lblVesselName->text(), frmMain->popupRB_UserNote->text());
+  EXPECT_EQ(frameNotes->Text(), QString(250, QLatin1Char('n')));
+  double wx = 0, wy = 0;
+  CadCoordModelToWin(cadDrawing, v->GetX(), v->GetY(), &wx, &wy);
+  const QRect panel(frmMain->pnlChart->mapTo(frmMain, QPoint(0, 0)), frmMain->pnlChart->size());
+  const int expectedLeft = panel.left() + static_cast<int>(wx) - frameNotes->width() - 5;
+  EXPECT_EQ(frameNotes->x(), expectedLeft >= 1 ? expectedLeft : panel.left() + static_cast<int>(wx) + 15);
+  EXPECT_GT(frameNotes->y(), panel.top());
+  EXPECT_LE(frameNotes->y() + frameNotes->height(), panel.top() + panel.height());
+  frameNotes->SetText(QStringLiteral("   "));
+  frmMain->SaveUserNote(selectedMmsi);
+  EXPECT_EQ(vesselNotes.count(211000002), 0u);
+  EXPECT_EQ(frmMain->btnNotes->property("imageIndex").toInt(), 36);
+  EXPECT_FALSE(frameNotes->NoteEntry);
+}
+
+TEST_F(Details, DestinationLinkColoursAndCentresOnThePort) {
+  CVessel* v = addVessel(211000003, 51.9, 4.4);
+  ASSERT_NE(v, nullptr);
+  TPortInfo port;
+  port.code = QStringLiteral("NLRTM");
+  port.name = QStringLiteral("Rotterdam");
+  port.lat = 51.95;
+  port.lon = 4.13;
+  port.x = LonToX(port.lon, 0);
+  port.y = LatToY(port.lat, 0);
+  portList = {port};
+  frmMain->ShowVesselDetails(211000003);
+  QLabel* dest = frmMain->lblD_Destination;
+  const auto colour = [dest] { return dest->palette().color(QPalette::WindowText); };
+  EXPECT_EQ(colour(), QColor(0, 0, 255));
+  QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+  QCoreApplication::sendEvent(dest, &enter);
+  EXPECT_EQ(colour(), QColor(255, 0, 0));
+  EXPECT_TRUE(dest->font().underline());
+  QCoreApplication::sendEvent(dest, &leave);
+  EXPECT_EQ(colour(), QColor(0, 0, 255));
+  EXPECT_FALSE(dest->font().underline());
+
+  frmMain->lblD_DestClick();
+  double l = 0, b = 0, r = 0, t = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l, &b, &r, &t));
+  EXPECT_NEAR((l + r) / 2, port.x, 1e-6 * std::abs(port.x) + 1);
+  EXPECT_NEAR((b + t) / 2, port.y, 1e-6 * std::abs(port.y) + 1);
+  EXPECT_NEAR(std::min(r - l, t - b), 30000, 1);
+
+  // Without a known port code the label is no link and a click does nothing.
+  v->destPort.clear();
+  frmMain->ShowVesselDetails(211000003);
+  EXPECT_EQ(colour(), QColor(0x24, 0x2C, 0x35));  // 3484708 as 0x00BBGGRR
+  QCoreApplication::sendEvent(dest, &enter);
+  EXPECT_EQ(colour(), QColor(0x24, 0x2C, 0x35));
+  CadViewRect(cadDrawing, cadWindow, 0, 0, 1000000, 1000000);
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l, &b, &r, &t));
+  frmMain->lblD_DestClick();
+  double l2 = 0, b2 = 0, r2 = 0, t2 = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l2, &b2, &r2, &t2));
+  EXPECT_EQ(l2, l);
+  EXPECT_EQ(t2, t);
+}
+
+TEST_F(Details, ClipboardCommands) {
+  ASSERT_NE(addVessel(211000004, 54.5, 10.25), nullptr);
+  frmMain->ShowVesselDetails(211000004);
+  frmMain->actCopyAllToClipboardExecute();
+  const QString all = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(all.startsWith(QStringLiteral("Name:       \tSHIP 211000004\r\n")));
+  EXPECT_NE(all.indexOf(QStringLiteral("\r\nDestination:\tROTTERDAM\r\n")), -1);
+  EXPECT_EQ(all.count(QStringLiteral("\r\n")), 16);
+  EXPECT_TRUE(all.endsWith(QStringLiteral("\r\n")));
+
+  emit frmMain->lblD_MMSI->customContextMenuRequested(QPoint(1, 1));
+  frmMain->popupCopyToClipboard->hide();
+  frmMain->actCopyToClipboard->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("211000004"));
+}
+
+TEST_F(Details, CentringKeepsTheScale) {
+  CVessel* v = addVessel(211000005, 40, -20);
+  ASSERT_NE(v, nullptr);
+  CadEntityPutVisible(v->chartEntity, false);
+  CadViewRect(cadDrawing, cadWindow, 0, 0, 400000, 400000);
+  const double scale = CadGetViewScale(cadDrawing);
+  frmMain->CenterOnVessel(v);
+  double l = 0, b = 0, r = 0, t = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l, &b, &r, &t));
+  EXPECT_NEAR((l + r) / 2, v->GetX(), scale);
+  EXPECT_NEAR((b + t) / 2, v->GetY(), scale);
+  EXPECT_NEAR(CadGetViewScale(cadDrawing), scale, scale * 1e-9);
+  EXPECT_TRUE(CadEntityGetVisible(v->chartEntity));
+  EXPECT_EQ(selectedMmsi, 211000005);
+}
+
+TEST_F(Details, MyShipsSheet) {
+  CVessel* stored = addVessel(211000006, 54, 10, 9555555);
+  ASSERT_NE(stored, nullptr);
+  QTreeWidget tree;
+  auto* group = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Fleet")});
+  TMyShipRecord records[2];
+  records[0].MMSI = 211000006;
+  records[1].MMSI = 244000001;
+  records[1].IMO = 9333333;
+  SetMyShipRecord(new QTreeWidgetItem(group, QStringList{QStringLiteral("STORED")}), &records[0]);
+  SetMyShipRecord(new QTreeWidgetItem(group, QStringList{QStringLiteral("AWAY")}), &records[1]);
+
+  QComboBox* combo = frmMain->cbMyShipsGroups;
+  combo->clear();
+  combo->addItem(QStringLiteral("Fleet"), QVariant::fromValue(reinterpret_cast<quintptr>(group)));
+  combo->setItemData(0, QVariant::fromValue(reinterpret_cast<quintptr>(group)), kMyShipsGroupRole);
+  frmMain->cbMyShipsGroupsChange();
+  ASSERT_EQ(frmMain->lstMyShips->count(), 2);
+  EXPECT_EQ(records[0].inStore, 1);
+  EXPECT_EQ(records[0].IMO, 9555555u);
+  EXPECT_EQ(records[1].inStore, 0);
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> opened;
+  toolWindowCalls.shipInfo = [&](std::uint32_t mmsi, std::uint32_t imo) { opened.emplace_back(mmsi, imo); };
+  frmMain->lstMyShips->setCurrentRow(0);
+  frmMain->lstMyShipsDblClick();
+  EXPECT_EQ(selectedMmsi, 211000006);
+  EXPECT_TRUE(opened.empty());
+  frmMain->lstMyShips->setCurrentRow(1);
+  frmMain->lstMyShipsDblClick();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], std::make_pair(244000001u, 9333333u));
+
+  int managed = 0;
+  toolWindowCalls.manageMyShips = [&] { ++managed; };
+  frmMain->btnManageMyShipsClick();
+  EXPECT_EQ(managed, 1);
+  combo->clear();
+}
+
+TEST_F(Details, ChartMouseReachesThePanelAndTheStatusBar) {
+  CVessel* v = addVessel(211000007, 54.5, 10.25);
+  ASSERT_NE(v, nullptr);
+  CadViewRect(cadDrawing, cadWindow, v->GetX() - 20000, v->GetY() - 20000, v->GetX() + 20000, v->GetY() + 20000);
+  ASSERT_TRUE(CadWndRender(cadWindow));
+  double wx = 0, wy = 0;
+  CadCoordModelToWin(cadDrawing, v->GetX(), v->GetY(), &wx, &wy);
+  const int px = static_cast<int>(wx), py = static_cast<int>(wy);
+
+  CadWndFeedMouseMove(cadWindow, 0, 0, px, py);
+  EXPECT_FALSE(frmMain->lblLatitude->text().isEmpty());
+  EXPECT_EQ(frmMain->lblLatitude->text(), statusLatitudeText);
+  EXPECT_EQ(frmMain->lblLongitude->text(), statusLongitudeText);
+  CadWndFeedMouseDown(cadWindow, CAD_BUTTON_LEFT, 0, px, py);
+  CadWndFeedMouseUp(cadWindow, CAD_BUTTON_LEFT, 0, px, py);
+  EXPECT_EQ(selectedMmsi, 211000007);
+  EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000007"));
+
+  // A right click on the sea opens the chart's menu with the coordinates to copy.
+  CadWndFeedMouseMove(cadWindow, 0, 0, px + 40, py + 40);
+  CadWndFeedMouseDown(cadWindow, CAD_BUTTON_RIGHT, 0, px + 40, py + 40);
+  CadWndFeedMouseUp(cadWindow, CAD_BUTTON_RIGHT, 0, px + 40, py + 40);
+  EXPECT_TRUE(frmMain->popupRB->isVisible());
+  EXPECT_EQ(frmMain->coordinatesText, frmMain->lblLatitude->text() + QStringLiteral("  ") + frmMain->lblLongitude->text());
+  frmMain->popupRB->hide();
+
+  std::vector<std::pair<int, bool>> shown;
+  toolWindowCalls.trafficAnalysis = [&](int index, bool move) { shown.emplace_back(index, move); };
+  ShowPort(3);
+  ShowPort(-1);
+  EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{3, false}, {-1, false}}));
+}
+
+}  // namespace
