@@ -5,6 +5,7 @@
 #include "chart/chartpaint.h"
 #include "chart/mousetools.h"
 #include "chart/osmrender.h"
+#include "chart/tiledownloader.h"
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/inifiles.h"
@@ -854,6 +855,7 @@ void TfrmMain::timerRefreshEventsTimer() {
 void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
   tdw::HubMessage message{code, value, payload};
   if (HandleSnapshotMessage(message)) return;
+  if (HandleTileMessage(message)) return;  // new tiles in the cache: redraw the chart
   switch (code) {
     case ncStartup:
       OnStartup(value);
