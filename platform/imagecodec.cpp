@@ -87,8 +87,21 @@ bool decodePng(std::string_view bytes, Picture& out, int maxSide) {
 
 namespace {
 
+std::uint32_t cmykToRgb(int c, int m, int y, int k, bool inverted) {
+  if (!inverted) {
+    c = 255 - c;
+    m = 255 - m;
+    y = 255 - y;
+    k = 255 - k;
+  }
+  // With inverted values (as Adobe writes them) a channel is its value times the inverted black.
+  const auto r = static_cast<std::uint32_t>(c * k / 255), g = static_cast<std::uint32_t>(m * k / 255),
+             b = static_cast<std::uint32_t>(y * k / 255);
+  return kOpaque | (r << 16) | (g << 8) | b;
+}
+
 // Everything that the error jump may skip lives outside this function or is trivially destructible.
-bool decodeJpegInto(std::string_view bytes, Picture& p, int maxSide) {
+bool decodeJpegInto(std::string_view bytes, Picture& p, const JpegDecodeOptions& options) {
   jpeg_decompress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
@@ -104,19 +117,39 @@ bool decodeJpegInto(std::string_view bytes, Picture& p, int maxSide) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  if (info.image_width == 0 || info.image_height == 0 || info.image_width > static_cast<JDIMENSION>(maxSide) ||
-      info.image_height > static_cast<JDIMENSION>(maxSide)) {
+  const long long pixels = static_cast<long long>(info.image_width) * info.image_height;
+  if (info.image_width == 0 || info.image_height == 0 ||
+      info.image_width > static_cast<JDIMENSION>(options.maxSide) ||
+      info.image_height > static_cast<JDIMENSION>(options.maxSide) ||
+      (options.maxPixels > 0 && pixels > options.maxPixels)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  info.out_color_space = JCS_EXT_BGRA;  // also for grey pictures
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  if (cmyk && !options.cmyk) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA also for grey pictures
   jpeg_start_decompress(&info);
   p.width = static_cast<int>(info.output_width);
   p.height = static_cast<int>(info.output_height);
   p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
+  // A CMYK row goes through a buffer of the library's pool, freed with jpeg_destroy_decompress.
+  JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                        static_cast<JDIMENSION>(p.width * 4), 1)
+                            : nullptr;
+  const bool inverted = info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(p.pixels.data() + static_cast<std::size_t>(info.output_scanline) * p.width);
-    jpeg_read_scanlines(&info, &row, 1);
+    std::uint32_t* target = p.pixels.data() + static_cast<std::size_t>(info.output_scanline) * p.width;
+    if (!cmyk) {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(target);
+      jpeg_read_scanlines(&info, &row, 1);
+      continue;
+    }
+    jpeg_read_scanlines(&info, cmykRow, 1);
+    const JSAMPLE* source = cmykRow[0];
+    for (int x = 0; x < p.width; ++x, source += 4) target[x] = cmykToRgb(source[0], source[1], source[2], source[3], inverted);
   }
   jpeg_finish_decompress(&info);
   // A file cut short inside the picture data "succeeds" with warnings and grey rows.
@@ -158,10 +191,16 @@ bool encodeJpegInto(const std::uint32_t* pixels, int width, int height, std::siz
 }  // namespace
 
 bool decodeJpeg(std::string_view bytes, Picture& out, int maxSide) {
+  JpegDecodeOptions options;
+  options.maxSide = maxSide;
+  return decodeJpeg(bytes, out, options);
+}
+
+bool decodeJpeg(std::string_view bytes, Picture& out, const JpegDecodeOptions& options) {
   if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
     return false;
   Picture p;
-  if (!decodeJpegInto(bytes, p, maxSide)) return false;
+  if (!decodeJpegInto(bytes, p, options)) return false;
   for (auto& px : p.pixels) px |= kOpaque;
   out = std::move(p);
   return true;

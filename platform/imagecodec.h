@@ -28,6 +28,13 @@ inline constexpr int PictureDefaultMaxSide = 4096;
 
 bool decodePng(std::string_view bytes, Picture& out, int maxSide = PictureDefaultMaxSide);
 bool decodeJpeg(std::string_view bytes, Picture& out, int maxSide = PictureDefaultMaxSide);
+// What a JPEG decode accepts beyond the plain form above.
+struct JpegDecodeOptions {
+  int maxSide = PictureDefaultMaxSide;
+  long long maxPixels = 0;  // a bound on width x height as well; 0: none beyond maxSide
+  bool cmyk = false;        // CMYK and YCCK pictures too (the inverted form Adobe writes is recognised)
+};
+bool decodeJpeg(std::string_view bytes, Picture& out, const JpegDecodeOptions& options);
 // Either of the two, told apart by their signatures.
 bool decodePngOrJpeg(std::string_view bytes, Picture& out, int maxSide = PictureDefaultMaxSide);
 

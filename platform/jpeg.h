@@ -1,5 +1,5 @@
-// JPEG pictures through libjpeg, in both directions, with an error handler that never ends the process:
-// the library's own handler calls exit(), ours jumps back and reports the failure.
+// JPEG pictures as Qt images, in both directions, through the codec of platform/imagecodec.h (libjpeg with
+// an error handler that jumps back instead of ending the process).
 #pragma once
 
 #include <QImage>
@@ -18,5 +18,7 @@ QImage decodeJpeg(std::string_view bytes);
 std::string encodeJpeg(const QImage& image, int quality = 90);
 
 inline constexpr long long maxJpegPixels = 64LL * 1024 * 1024;
+// The largest side libjpeg itself accepts.
+inline constexpr int maxJpegSide = 65500;
 
 }  // namespace tdw
