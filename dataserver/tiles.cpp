@@ -1,6 +1,7 @@
 #include "dataserver/tiles.h"
 
 #include "core/tgzcontainer.h"
+#include "platform/clip.h"
 #include "platform/imagecodec.h"
 
 #include <cairo.h>
@@ -134,34 +135,6 @@ void clipPolygon(std::vector<double>& poly, double lo, double hi, std::vector<do
   clipSide(scratch, poly, [hi](double, double y) { return y <= hi; }, crossY(hi));
 }
 
-// Liang-Barsky: the part of a segment inside [lo, hi]^2; false when none.
-bool clipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double hi) {
-  double t0 = 0, t1 = 1;
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - lo, hi - x0, y0 - lo, hi - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
-  x1 = x0 + t1 * dx;
-  y1 = y0 + t1 * dy;
-  x0 = ax;
-  y0 = ay;
-  return true;
-}
-
 std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   std::uint32_t h = a * 0x8DA6B343u ^ b * 0xD8163841u ^ c * 0xCB1AB31Fu;
   h ^= h >> 13;
@@ -290,7 +263,7 @@ bool CoastTiles::drawPixels(TileStyle styleKind, int z, int x, int y, std::vecto
         const std::size_t j = (i + 1) % count;
         double x0 = f.px(r->xy[2 * i]), y0 = f.py(r->xy[2 * i + 1]);
         double x1 = f.px(r->xy[2 * j]), y1 = f.py(r->xy[2 * j + 1]);
-        if (!clipSegment(x0, y0, x1, y1, lo, hi)) continue;
+        if (!tdw::clipSegment(x0, y0, x1, y1, lo, lo, hi, hi)) continue;
         cairo_move_to(cr, x0, y0);
         cairo_line_to(cr, x1, y1);
       }

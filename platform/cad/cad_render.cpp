@@ -2,6 +2,7 @@
 // (its lines and areas in insertion order, then its image places in insertion order through the
 // draw-image callback), paint stage 1, the zoom rectangle while one is dragged.
 #include "platform/cad/cad_internal.h"
+#include "platform/clip.h"
 #include "platform/cad/cad_widget.h"
 #include "platform/color.h"
 
@@ -87,32 +88,6 @@ void clipPolygon(std::vector<Point>& pts, double x0, double y0, double x1, doubl
   clipEdge(tmp, pts, [y1](const Point& p) { return p.y <= y1; }, cutY(y1));
 }
 
-// Liang-Barsky: clips segment a-b to the rectangle; false when nothing is left.
-bool clipSegment(Point& a, Point& b, double x0, double y0, double x1, double y1) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  const Point a0 = a;
-  a = Point{a0.x + t0 * dx, a0.y + t0 * dy};
-  b = Point{a0.x + t1 * dx, a0.y + t1 * dy};
-  return true;
-}
-
 void pathPolyline(cairo_t* cr, const std::vector<Point>& pix, bool closed, bool needClip, double lineWidth,
                   const Frame& f) {
   if (pix.empty()) return;
@@ -131,7 +106,7 @@ void pathPolyline(cairo_t* cr, const std::vector<Point>& pix, bool closed, bool 
   Point last{0, 0};
   for (std::size_t i = 0; i < segments; ++i) {
     Point a = pix[i], b = pix[(i + 1) % n];
-    if (!clipSegment(a, b, x0, y0, x1, y1)) {
+    if (!tdw::clipSegment(a.x, a.y, b.x, b.y, x0, y0, x1, y1)) {
       penDown = false;
       continue;
     }
