@@ -1,7 +1,8 @@
 #include "mainwindow/frmchangelog.h"
 
+#include "mainwindow/centre.h"
+
 #include "core/inifiles.h"
-#include "mainwindow/frmmain.h"
 #include "mainwindow/rtfreader.h"
 #include "platform/codepage.h"
 #include "platform/fonts.h"
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -90,11 +90,5 @@ void TfrmChangeLog::btnCloseClick() { accept(); }
 
 void TfrmChangeLog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // Centred on the main window (on the screen while there is none).
-  const QWidget* main = frmMain;
-  if (main && main->isVisible()) {
-    move(main->frameGeometry().center() - rect().center());
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnMainWindow(this);
 }

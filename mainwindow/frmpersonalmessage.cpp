@@ -1,6 +1,7 @@
 #include "mainwindow/frmpersonalmessage.h"
 
-#include "mainwindow/frmmain.h"
+#include "mainwindow/centre.h"
+
 #include "platform/fonts.h"
 
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 TfrmPersonalMessage* frmPersonalMessage = nullptr;
 
@@ -159,11 +159,5 @@ void TfrmPersonalMessage::btnCloseClick() { accept(); }
 void TfrmPersonalMessage::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
-  // Centred on the main window (on the screen while there is none).
-  const QWidget* main = frmMain;
-  if (main && main->isVisible()) {
-    move(main->frameGeometry().center() - rect().center());
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnMainWindow(this);
 }

@@ -1,0 +1,16 @@
+#include "mainwindow/centre.h"
+
+#include "mainwindow/frmmain.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+void CentreOnMainWindow(QWidget* window) {
+  const QWidget* main = frmMain;
+  if (main && main->isVisible()) {
+    window->move(main->frameGeometry().center() - window->rect().center());
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  }
+}
