@@ -134,7 +134,7 @@ void SetVisibleShipsLabels(const QString& separator, const QString& count) {
 
 // ---- construction ---------------------------------------------------------------------------------
 
-TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
+TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::make_unique<LiveSubscription>()) {
   frmMain = this;  // the second phase below reaches this window through the global
   setObjectName(QStringLiteral("frmMain"));
   setMinimumSize(993, 720);
@@ -563,6 +563,10 @@ void TfrmMain::buildStatusBar() {
 }
 
 void TfrmMain::setLight(QLabel* light, bool lit) {
+  // The 20 ms timer dims the receive light on every tick: restyle only when the state changes.
+  const QVariant state = light->property("lit");
+  if (state.isValid() && state.toBool() == lit) return;
+  light->setProperty("lit", lit);
   // Lit: full green; dimmed: the same light blended 80 towards the panel.
   light->setStyleSheet(lit ? QStringLiteral("background:#22c232;border-radius:6px;")
                            : QStringLiteral("background:#3c5a40;border-radius:6px;"));
@@ -783,7 +787,7 @@ void TfrmMain::threadUpdateRun() {
       const QString next = host == params.aisServer1.get() ? params.aisServer2.get() : params.aisServer1.get();
       params.serverHost = next;
       udpClient->setHost(next.toStdString());
-      if (liveOn) hub.post(ncLiveOn, 1);  // subscribe again on the new server
+      if (liveOn) hub.post(ncLiveOn, 1);  // value 1: the server changed, subscribe again
       secondsToUpdate = random04() + params.retryWait;
       hub.post(ncCountdownLength, secondsToUpdate);
       firstUpdateTime = 0;
@@ -915,7 +919,7 @@ void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
       }
       break;
     case ncLiveOn:
-      LiveOn();
+      LiveOn(value == 1);
       break;
     case ncLiveOff:
       LiveOff();
@@ -1002,14 +1006,14 @@ void TfrmMain::BuildPackets() {
   controlPacket = tdw::wire::UdpControlPacket(tdw::wire::UdpStop, name);
 }
 
-void TfrmMain::LiveOn() {
+void TfrmMain::LiveOn(bool serverChanged) {
   udpClient->setHost(params.serverHost.get().toStdString());
   const bool wasOn = liveOn.exchange(true);
   if (!timerUDPPing->isActive()) timerUDPPing->start();
-  static LiveSubscription subscription;
-  if (!wasOn) subscription.Forget();
+  // A new server, or one told to stop, knows no view of ours: subscribe even when the view is the same.
+  if (!wasOn || serverChanged) liveSubscription_->Forget();
   const auto bounds = ViewBounds(viewCorners[0], viewCorners[1]);
-  if (auto packet = subscription.Subscribe(bounds, UserName8bit(params.userName.get()))) {
+  if (auto packet = liveSubscription_->Subscribe(bounds, UserName8bit(params.userName.get()))) {
     subscribePacket = *packet;
     udpClient->send(subscribePacket.data(), subscribePacket.size());
   }

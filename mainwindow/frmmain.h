@@ -32,6 +32,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TfrmSplash;
+class LiveSubscription;
 class CVessel;
 
 namespace tdw {
@@ -239,7 +240,7 @@ class TfrmMain : public QMainWindow {
   void timerUDPPingTimer();
   void timerRefreshEventsTimer();
   void PlaceVessels();
-  void LiveOn();
+  void LiveOn(bool serverChanged);
   void LiveOff();
   void KeepAlive();
   void VesselMoved(std::int64_t slot);
@@ -260,7 +261,7 @@ class TfrmMain : public QMainWindow {
   std::atomic<bool> stopLive_{false};
   int shipInfoPanelHeight_ = 0;
   int viewRestoreState_ = 0;
-  QAction* currentChartEntry_ = nullptr;
+  std::unique_ptr<LiveSubscription> liveSubscription_;
   QObject* copyMenuSource_ = nullptr;  // the label that opened popupCopyToClipboard
   std::uint32_t destColor_ = 3484708;  // lblD_Destination's colour: it tells the link's state
 };

@@ -9,7 +9,6 @@ std::atomic<bool> filterDialogOpen{false};
 std::atomic<bool> liveOn{false};
 std::atomic<std::int32_t> thumbImo{-1};
 std::atomic<std::int32_t> thumbMmsi{-1};
-QImage thumbJpeg;
 
 bool vesselsDrawn = false;
 std::int32_t erasedEntityCount = 0;

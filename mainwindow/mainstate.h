@@ -42,8 +42,6 @@ extern std::atomic<bool> liveOn;
 // The thumbnail the live thread should fetch: IMO, or MMSI when the IMO is not usable; -1 none.
 extern std::atomic<std::int32_t> thumbImo;
 extern std::atomic<std::int32_t> thumbMmsi;
-// The last thumbnail; written by the live thread before code 8 is sent, read by the handler.
-extern QImage thumbJpeg;
 
 // UI thread only.
 extern bool vesselsDrawn;
