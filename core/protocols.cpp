@@ -134,6 +134,12 @@ void CreateHttpClients(bool rebuild) {
     ClientInfo = BuildClientInfo(params.userName.get(), params.userKey, screenText, memAvailText, memTotalText,
                                  settings.language);
   std::lock_guard lock(clientsMutex);
+  if (clientsClosed) {
+    // Disconnected clients refuse every request from then on: a new start gets new ones.
+    queryHttp.reset();
+    imageHttp.reset();
+    snapshotHttp.reset();
+  }
   clientsClosed = false;
   if (!queryHttp) queryHttp = newClient(false);
   if (!imageHttp) imageHttp = newClient(false);

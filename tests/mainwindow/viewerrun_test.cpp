@@ -1,0 +1,287 @@
+// The viewer as a whole against the stand-in data server: the real main window with its poll and live
+// threads, started the way the program starts it, on a program folder of its own.
+#include "chart/chartglobals.h"
+#include "core/globals.h"
+#include "core/startup.h"
+#include "core/translator.h"
+#include "core/vessels.h"
+#include "core/webupdater.h"
+#include "dataserver/dataserver.h"
+#include "mainwindow/frameerrormessage.h"
+#include "mainwindow/formlist.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/mainstate.h"
+#include "platform/cad/cad.h"
+#include "platform/udpclient.h"
+#include "support/eventwait.h"
+#include "support/loopback_http.h"
+#include "support/qt_printers.h"
+#include "tdw_build_settings.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<std::uint32_t> serverClock{1700000000u};
+
+struct ServerPosition {
+  double lat = 0, lon = 0;
+};
+
+class ViewerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serverClock = 1700000000u;
+    ASSERT_TRUE(dir_.isValid());
+    const fs::path programDir(TDW_PROGRAM_DIR);
+    for (const char* name : {"json.dat", "map.dat", "world.dat", "objects.dat"}) {
+      std::error_code ec;
+      fs::copy_file(programDir / name, folder() / name, ec);
+      ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    params.exeFolder = dir_.path() + QLatin1Char('/');
+    // The launcher's own update check is not under test here.
+    tdw::launcherUpdateChecked = true;
+  }
+
+  void TearDown() override {
+    if (frmMain) tdw::DestroyForms();
+    tdw::ClearStartupFailure();
+    params.exeFolder.clear();
+    params.lastUpdate = 0u;
+    params.staticUpdate = 0u;
+    firstUpdateTime = 0;
+    liveOn = false;
+    downloadBusy = false;
+    if (vessels) vessels->Clear();
+  }
+
+  fs::path folder() const { return fs::path(dir_.path().toStdString()); }
+
+  static tdw::DataServer::Options serverOptions(std::uint64_t seed = 3) {
+    tdw::DataServer::Options o;
+    o.httpPort = 0;
+    o.udpPort = 0;
+    o.vesselCount = 300;
+    o.seed = seed;
+    o.useLand = false;
+    o.rateSeconds = 1;
+    o.livePeriodMs = 0;
+    o.clock = [] { return serverClock.load(); };
+    return o;
+  }
+
+  void writeIni(const std::string& primary, const std::string& backup) {
+    std::ofstream ini(folder() / "tdw.ini");
+    ini << "[Main]\nAISServer1=" << primary << "\nAISServer2=" << backup << "\nRefresh=1\n"
+        << "[LastChartPosition]\nLastChart=map\n";
+  }
+
+  // Starts the viewer's windows as the program does; the live socket goes to the given server port.
+  void startViewer(int udpPort = 0) {
+    tdw::ClearStartupFailure();
+    ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
+    ASSERT_NE(frmMain, nullptr);
+    if (udpPort > 0) frmMain->udpClient->setPort(static_cast<std::uint16_t>(udpPort));
+    frmMain->resize(1200, 800);
+    frmMain->show();
+  }
+
+  static std::map<std::uint32_t, ServerPosition> fleetOf(tdw::DataServer& server) {
+    std::map<std::uint32_t, ServerPosition> out;
+    server.withSimulation([&](tdw::Simulation& s) {
+      for (const auto& v : s.vessels()) out[v.mmsi] = {v.lat, v.lon};
+    });
+    return out;
+  }
+
+  // Vessels of the store that stand where the server has them (within the wire's resolution).
+  static int vesselsAt(const std::map<std::uint32_t, ServerPosition>& fleet) {
+    int n = 0;
+    for (const auto& [mmsi, p] : fleet) {
+      const CVessel* v = vessels ? vessels->Find(mmsi) : nullptr;
+      if (v && std::abs(v->GetLat() - p.lat) < 2.0 / 600000 && std::abs(v->GetLon() - p.lon) < 2.0 / 600000) ++n;
+    }
+    return n;
+  }
+
+  static int drawnVessels() {
+    int n = 0;
+    if (!vessels) return 0;
+    for (const auto& entry : vessels->VesselMap) {
+      if (entry.second->chartEntity && CadEntityGetLayer(entry.second->chartEntity) == shipsLayer) ++n;
+    }
+    return n;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(ViewerRun, FirstPollFillsTheChartAndTheNextOneMovesTheVessels) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer();
+  EXPECT_TRUE(frmMain->UpdateThreadRunning());
+
+  const auto before = fleetOf(server);
+  const int fleetSize = static_cast<int>(before.size());
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vessels && vessels->GetCount() == fleetSize && vesselsDrawn; },
+                                   30000))
+      << "store holds " << (vessels ? vessels->GetCount() : -1) << " of " << fleetSize;
+  EXPECT_EQ(vesselsAt(before), fleetSize);
+  EXPECT_EQ(drawnVessels(), fleetSize);
+  EXPECT_EQ(frmMain->sbVessels->text(), QString::number(fleetSize));
+  EXPECT_FALSE(frameErrorMessage->Shown());
+
+  // Ten minutes later on the server: the next (incremental) poll brings the new positions.
+  serverClock += 600;
+  const auto after = fleetOf(server);
+  int moved = 0;
+  for (const auto& [mmsi, p] : after) moved += p.lat != before.at(mmsi).lat || p.lon != before.at(mmsi).lon;
+  ASSERT_GT(moved, fleetSize / 4);
+  secondsToUpdate = 1;
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vesselsAt(after) == fleetSize; }, 30000))
+      << vesselsAt(after) << " of " << fleetSize << " at their new positions";
+  EXPECT_EQ(drawnVessels(), fleetSize);
+  EXPECT_EQ(params.lastUpdate.load(), serverClock.load());
+}
+
+TEST_F(ViewerRun, KilledPrimaryFailsOverToTheBackup) {
+  auto primary = std::make_unique<tdw::DataServer>(serverOptions(3));
+  tdw::DataServer backup(serverOptions(3));
+  ASSERT_TRUE(primary->start()) << primary->errorText();
+  ASSERT_TRUE(backup.start()) << backup.errorText();
+  const QString primaryHost = QString::fromStdString(primary->hostPort());
+  const QString backupHost = QString::fromStdString(backup.hostPort());
+  writeIni(primary->hostPort(), backup.hostPort());
+  startViewer();
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vessels && vessels->GetCount() > 0 && vesselsDrawn; }, 30000));
+  EXPECT_EQ(params.serverHost.get(), primaryHost);
+  EXPECT_EQ(backup.snapshotRequests(), 0u);
+
+  primary.reset();  // the primary goes away between two polls
+  secondsToUpdate = 1;
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return params.serverHost.get() == backupHost; }, 30000));
+  // The failed poll shows the connection error; the retry on the backup succeeds and removes it.
+  EXPECT_TRUE(tdw::test::waitUntil([&] { return frameErrorMessage->Shown(); }, 5000));
+  serverClock += 120;
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return backup.snapshotRequests() > 0 && !downloadBusy; }, 30000));
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return !frameErrorMessage->Shown(); }, 10000));
+  const auto fleet = fleetOf(backup);
+  EXPECT_TRUE(tdw::test::waitUntil([&] { return vesselsAt(fleet) == static_cast<int>(fleet.size()); }, 10000));
+}
+
+TEST_F(ViewerRun, LiveDatagramMovesOneVesselWhenZoomedIn) {
+  tdw::DataServer server(serverOptions(5));
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer(server.udpPort());
+  const auto fleet = fleetOf(server);
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vessels && vessels->GetCount() == static_cast<int>(fleet.size()); },
+                                   30000));
+  EXPECT_FALSE(liveOn.load());  // the whole world is far too wide for live positions
+
+  // Zoom in on one moving vessel until the chart asks for live positions.
+  std::uint32_t target = 0;
+  double speed = 0;
+  server.withSimulation([&](tdw::Simulation& s) {
+    for (const auto& v : s.vessels()) {
+      if (!v.satellite && v.speed > speed && std::abs(v.lat) < 60) {
+        target = v.mmsi;
+        speed = v.speed;
+      }
+    }
+  });
+  ASSERT_NE(target, 0u);
+  const CVessel* shown = vessels->Find(target);
+  ASSERT_NE(shown, nullptr);
+  const double x = shown->GetX(), y = shown->GetY();
+  CadViewRect(cadDrawing, cadWindow, x - 2000, y - 1500, x + 2000, y + 1500);
+  CadUpdate(cadDrawing);
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return liveOn.load() && server.subscriberCount() == 1; }, 15000))
+      << "view scale " << viewScale;
+
+  // A minute later the server sends the vessel's new position as a datagram.
+  serverClock += 60;
+  const ServerPosition moved = fleetOf(server).at(target);
+  ASSERT_TRUE(moved.lat != fleet.at(target).lat || moved.lon != fleet.at(target).lon);
+  secondsToUpdate = 1000;  // no poll may bring the position instead
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
+  ASSERT_GT(server.pumpLive(), 0u);
+  ASSERT_TRUE(tdw::test::waitUntil(
+      [&] {
+        const CVessel* v = vessels->Find(target);
+        return v && std::abs(v->GetLat() - moved.lat) < 2.0 / 600000 && std::abs(v->GetLon() - moved.lon) < 2.0 / 600000;
+      },
+      10000));
+  // The vessel's picture on the chart went with it.
+  const CVessel* v = vessels->Find(target);
+  ASSERT_NE(v->chartEntity, 0);
+  double px = 0, py = 0;
+  ASSERT_TRUE(CadPointGetCoord(v->chartEntity, &px, &py, nullptr));
+  EXPECT_NEAR(px, v->GetX(), 1e-6);
+  EXPECT_NEAR(py, v->GetY(), 1e-6);
+}
+
+TEST_F(ViewerRun, ServerErrorCodeShowsTheErrorFrame) {
+  auto options = serverOptions();
+  options.accounts = {{"somebody-else", tdw::build::UserKey, false, {}}};
+  tdw::DataServer server(options);
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer();
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return frameErrorMessage->Shown(); }, 30000));
+  const TError error = translateError(static_cast<int>(tdw::ServerError::InvalidUserName));
+  EXPECT_EQ(frameErrorMessage->lblTitle->text(), error.value);
+  EXPECT_EQ(frameErrorMessage->parentWidget(), frmMain);
+  EXPECT_EQ(vessels->GetCount(), 0);
+}
+
+TEST_F(ViewerRun, ClosingDuringADownloadDoesNotHang) {
+  // A server that takes the snapshot request and never answers it.
+  tdw::test::LoopbackHttp stalled;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<int> requests{0};
+  stalled.server().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, 60s, [&] { return release; });
+    response.status = 503;
+  });
+  stalled.start();
+  writeIni(stalled.hostPort(), stalled.hostPort());
+  startViewer();
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return requests > 0 && downloadBusy; }, 30000));
+
+  const auto start = std::chrono::steady_clock::now();
+  frmMain->close();
+  tdw::DestroyForms();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(frmMain, nullptr);
+  // A guard against a hang, not a speed goal: the stalled request must not keep the window from closing.
+  EXPECT_LT(took, 15s);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+}
+
+}  // namespace
