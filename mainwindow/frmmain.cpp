@@ -20,6 +20,7 @@
 #include "mainwindow/frameatondetails.h"
 #include "mainwindow/frameerrormessage.h"
 #include "mainwindow/framedimscreen.h"
+#include "mainwindow/framenotes.h"
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/frmpersonalmessage.h"
 #include "mainwindow/frmsplash.h"
@@ -35,8 +36,10 @@
 #include "platform/gcctime.h"
 #include "platform/memorystream.h"
 #include "core/wire.h"
+#include "tools/frmselection.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -52,6 +55,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -232,6 +236,7 @@ void TfrmMain::OnStartup(std::int64_t value) {
   if (!CreateCadWindow(pnlChart, 0, 0, std::max(1, pnlChart->width()), std::max(1, pnlChart->height()))) {
     std::exit(1);
   }
+  CheckCoordinatesEntry();
   if (QWidget* w = CadWndGetWidget(cadWindow)) {
     auto* layout = new QVBoxLayout(pnlChart);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -533,6 +538,22 @@ void TfrmMain::buildStatusBar() {
   lblStatusLon = makeLabel(sStatusBar1, "lblStatusLon", QStringLiteral("Lon:"));
   lblLongitude = makeLabel(sStatusBar1, "lblLongitude");
   lblLongitude->setMinimumWidth(110);
+  popupCoordinates = new QMenu(this);
+  popupCoordinates->setObjectName(QStringLiteral("popupCoordinates"));
+  auto* formats = new QActionGroup(popupCoordinates);
+  popupCoordinates0 = makeAction(this, "popupCoordinates0", QStringLiteral("dd mm.mmm"), true, true);
+  popupCoordinates1 = makeAction(this, "popupCoordinates1", QStringLiteral("dd mm ss.s"), true);
+  popupCoordinates2 = makeAction(this, "popupCoordinates2", QStringLiteral("dd.ddddd"), true);
+  for (QAction* a : {popupCoordinates0, popupCoordinates1, popupCoordinates2}) {
+    formats->addAction(a);
+    popupCoordinates->addAction(a);
+    connect(a, &QAction::triggered, this, [this] { actChangeCoordinatesFormatExecute(); });
+  }
+  for (QLabel* l : {lblStatusLat, lblLatitude, lblStatusLon, lblLongitude}) {
+    l->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(l, &QWidget::customContextMenuRequested, this,
+            [this, l](const QPoint& at) { popupCoordinates->popup(l->mapToGlobal(at)); });
+  }
   lblBearingCaption = makeLabel(sStatusBar1, "lblBearingCaption", QStringLiteral("BRG:"));
   lblBearing = makeLabel(sStatusBar1, "lblBearing");
   lblRangeCaption = makeLabel(sStatusBar1, "lblRangeCaption", QStringLiteral("RNG:"));
@@ -591,23 +612,24 @@ void TfrmMain::FormActivate() {
   if (settings.monitor >= 0 && settings.monitor < screens.size()) {
     move(screens[settings.monitor]->geometry().topLeft());
   }
+  if (frameDimScreen) frameDimScreen->trackBar->setValue(settings.dimScreen);
   if (translator) translator->TranslateForms();
-  // Language menu from the translator's list.
+  TranslateHints();
+  // Language menu from the translator's list; the current language is the bold item.
   if (translator && ddmLanguage) {
     ddmLanguage->clear();
     bool first = true;
     for (const TLang& lang : translator->Languages) {
       QAction* item = ddmLanguage->addAction(lang.caption);
       item->setObjectName(lang.file);
-      if (lang.file == translator->Code) {
-        QFont f = item->font();
-        f.setBold(true);
-        item->setFont(f);
+      if (const int mid = FindCountryByISO(lang.flag); mid >= 0 && CountryTable[static_cast<std::size_t>(mid)]) {
+        const QImage& flag = CountryTable[static_cast<std::size_t>(mid)]->flag;
+        if (!flag.isNull()) item->setIcon(QIcon(QPixmap::fromImage(flag)));
       }
-      const QString code = lang.file;
-      connect(item, &QAction::triggered, this, [code] {
-        if (translator) translator->SetLanguage(code);
-      });
+      QFont f = item->font();
+      f.setBold(lang.file == translator->Code);
+      item->setFont(f);
+      connect(item, &QAction::triggered, this, [this, item] { tdw::guarded([this, item] { ChangeLng(item); }); });
       if (first) ddmLanguage->addSeparator();
       first = false;
     }
@@ -1218,4 +1240,46 @@ void TfrmMain::SetRefLabelsVisible(bool visible) {
     l->setVisible(visible);
     l->setEnabled(visible);
   }
+}
+
+void TfrmMain::ChangeLng(QAction* item) {
+  if (!item || !translator || item->font().bold()) return;
+  for (QAction* other : ddmLanguage->actions()) {
+    QFont f = other->font();
+    f.setBold(other == item);
+    other->setFont(f);
+  }
+  translator->SetLanguage(item->objectName());
+  TranslateHints();
+}
+
+void TfrmMain::TranslateHints() {
+  const QString noRefPoint = tr_("hLblNoRefPoint");
+  lblRange->setToolTip(noRefPoint);
+  lblBearing->setToolTip(noRefPoint);
+  const struct {
+    QWidget* control;
+    const char* key;
+  } hints[] = {{lblLatitude, "hLblLatStatus"},     {lblLongitude, "hLblLonStatus"},
+               {btnZoomIn, "hBtnZoomIn"},          {btnZoomOut, "hBtnZoomOut"},
+               {btnZoomWindow, "hBtnZoomWindow"},  {btnZoomExtents, "hBtnZoomExtents"},
+               {btnRefresh, "hBtnRefresh"},        {lblVisibleShips, "hLblVisibleShips"},
+               {sbVessels, "hSbVessels"},          {sbProgress, "hSbProgress"},
+               {sbDownload, "hSbDownload"},        {sbData, "hSbData"}};
+  for (const auto& h : hints) h.control->setToolTip(tr_(h.key));
+  btnSelection->setText(tr_("fBtnSelection").arg(frmSelection ? frmSelection->SelectedCount : 0));
+  if (frameNotes && popupRB_UserNote) frameNotes->lblVesselName->setText(popupRB_UserNote->text());
+  edtGlobalSearch->setPlaceholderText(tr_("tEdtGlobalSearch"));
+}
+
+void TfrmMain::CheckCoordinatesEntry() {
+  QAction* entry = settings.coordinates == 1 ? popupCoordinates1
+                   : settings.coordinates == 2 ? popupCoordinates2
+                                               : popupCoordinates0;
+  entry->setChecked(true);
+}
+
+void TfrmMain::actChangeCoordinatesFormatExecute() {
+  settings.coordinates = popupCoordinates1->isChecked() ? 1 : popupCoordinates2->isChecked() ? 2 : 0;
+  ShowVesselDetails(static_cast<std::int32_t>(selectedMmsi));
 }

@@ -84,6 +84,15 @@ class TfrmMain : public QMainWindow {
   void actCADUpdateExecute();
   void actShowSelectedOnlyExecute();
   void SetRefLabelsVisible(bool visible);
+  // Hints, the selection button's caption, the notes frame's title and the search box's placeholder in
+  // the current language (at the first activation and after a language switch).
+  void TranslateHints();
+  // A language item of ddmLanguage: the translator switches to the item's language (its object name).
+  void ChangeLng(QAction* item);
+  // The ticked entry of popupCoordinates becomes the coordinate format.
+  void actChangeCoordinatesFormatExecute();
+  // Ticks the entry of popupCoordinates that matches the coordinate format setting.
+  void CheckCoordinatesEntry();
 
   // Worker threads are running (tests and the chart switch look).
   bool UpdateThreadRunning() const { return threadUpdate_.joinable(); }
@@ -198,6 +207,11 @@ class TfrmMain : public QMainWindow {
   QLabel* lblLatitude = nullptr;
   QLabel* lblStatusLon = nullptr;
   QLabel* lblLongitude = nullptr;
+  // Menu of the latitude and longitude labels: the coordinate format.
+  QMenu* popupCoordinates = nullptr;
+  QAction* popupCoordinates0 = nullptr;  // "dd mm.mmm"
+  QAction* popupCoordinates1 = nullptr;  // "dd mm ss.s"
+  QAction* popupCoordinates2 = nullptr;  // "dd.ddddd"
   QLabel* lblBearingCaption = nullptr;
   QLabel* lblBearing = nullptr;
   QLabel* lblRangeCaption = nullptr;

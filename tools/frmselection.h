@@ -10,6 +10,9 @@ class TfrmSelection : public QDialog {
  public:
   explicit TfrmSelection(QWidget* owner = nullptr);
   ~TfrmSelection() override;
+
+  // Vessels selected by the searches since the last reset.
+  int SelectedCount = 0;
 };
 
 extern TfrmSelection* frmSelection;

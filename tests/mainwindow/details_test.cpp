@@ -14,6 +14,8 @@
 #include "mainwindow/vesseldetails.h"
 #include "platform/cad/cad.h"
 #include "support/containers.h"
+#include "core/translator.h"
+#include "tools/frmselection.h"
 #include "tools/myshiprecord.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -52,7 +55,18 @@ class Details : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(root))
       if (e.is_regular_file())
         members.emplace_back(fs::relative(e.path(), root).generic_string(), tdw::test::readFileBytes(e.path()));
+    // A second language with a few texts of its own, for the language switch.
+    for (auto& [name, bytes] : members) {
+      if (name == "lang/langs.json")
+        bytes = R"({"lng": [{"caption": "English", "flag": "gb", "file": "en"},
+                            {"caption": "Testish", "flag": "de", "file": "xx"}]})";
+    }
+    members.emplace_back("lang/xx.json", R"({"Variables": {"hBtnZoomIn": "Closer", "fBtnSelection": "Picked %1",
+                                                          "tEdtGlobalSearch": "Look for"}})");
     tdw::test::writeContainer(fs::path(dir_->path().toStdString()) / "json.dat", members);
+    // The translator of the program's entry, which the first activation asks for its languages.
+    translator_ = new CTranslator();
+    translator_->SetFormLookup(tdw::FormOfSection);
     tdw::ClearStartupFailure();
     ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
     // The tests play the worker threads' part themselves.
@@ -64,6 +78,8 @@ class Details : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     tdw::DestroyForms();
+    delete translator_;
+    translator_ = nullptr;
     tdw::ClearStartupFailure();
     params.exeFolder.clear();
     delete dir_;
@@ -126,8 +142,10 @@ class Details : public ::testing::Test {
   }
 
   static QTemporaryDir* dir_;
+  static CTranslator* translator_;
 };
 QTemporaryDir* Details::dir_ = nullptr;
+CTranslator* Details::translator_ = nullptr;
 
 TEST_F(Details, FillingThePanelAndItsCommands) {
   CVessel* v = addVessel(211000001, 54.5, 10.25);
@@ -387,3 +405,70 @@ TEST_F(Details, ChartMouseReachesThePanelAndTheStatusBar) {
 }
 
 }  // namespace
+
+TEST_F(Details, HintsLanguageMenuAndItsSwitch) {
+  EXPECT_EQ(frmMain->btnZoomIn->toolTip(), translateText(QStringLiteral("hBtnZoomIn")));
+  EXPECT_EQ(frmMain->sbData->toolTip(), translateText(QStringLiteral("hSbData")));
+  EXPECT_EQ(frmMain->lblRange->toolTip(), translateText(QStringLiteral("hLblNoRefPoint")));
+  EXPECT_EQ(frmMain->btnSelection->text(), QStringLiteral("Selection (0)"));
+  EXPECT_EQ(frmMain->edtGlobalSearch->placeholderText(), translateText(QStringLiteral("tEdtGlobalSearch")));
+
+  // One item per language, the current one bold, a separator after the first.
+  QAction* english = nullptr;
+  QAction* testish = nullptr;
+  for (QAction* a : frmMain->ddmLanguage->actions()) {
+    if (a->objectName() == QLatin1String("en")) english = a;
+    if (a->objectName() == QLatin1String("xx")) testish = a;
+  }
+  ASSERT_NE(english, nullptr);
+  ASSERT_NE(testish, nullptr);
+  ASSERT_EQ(frmMain->ddmLanguage->actions().size(), 3);
+  EXPECT_TRUE(frmMain->ddmLanguage->actions().at(1)->isSeparator());
+  EXPECT_TRUE(english->font().bold());
+  EXPECT_FALSE(testish->font().bold());
+
+  frmSelection->SelectedCount = 7;
+  testish->trigger();
+  EXPECT_EQ(settings.language, QStringLiteral("xx"));
+  EXPECT_TRUE(testish->font().bold());
+  EXPECT_FALSE(english->font().bold());
+  EXPECT_EQ(frmMain->btnZoomIn->toolTip(), QStringLiteral("Closer"));
+  EXPECT_EQ(frmMain->btnSelection->text(), QStringLiteral("Picked 7"));
+  EXPECT_EQ(frmMain->edtGlobalSearch->placeholderText(), QStringLiteral("Look for"));
+
+  // The current language again changes nothing; back to English for the other tests.
+  frmSelection->SelectedCount = 8;
+  testish->trigger();
+  EXPECT_EQ(frmMain->btnSelection->text(), QStringLiteral("Picked 7"));
+  english->trigger();
+  frmSelection->SelectedCount = 0;
+  frmMain->TranslateHints();
+  EXPECT_EQ(settings.language, QStringLiteral("en"));
+  EXPECT_EQ(frmMain->btnZoomIn->toolTip(), translateText(QStringLiteral("hBtnZoomIn")));
+  EXPECT_EQ(frmMain->btnSelection->text(), QStringLiteral("Selection (0)"));
+}
+
+TEST_F(Details, CoordinateFormatFromTheStatusBarMenu) {
+  CVessel* v = addVessel(211000002, 54.5, 10.25);
+  ASSERT_NE(v, nullptr);
+  frmMain->ShowVesselDetails(211000002);
+  const int saved = settings.coordinates;
+  const struct {
+    QAction* entry;
+    int format;
+  } cases[] = {{frmMain->popupCoordinates2, 2}, {frmMain->popupCoordinates1, 1}, {frmMain->popupCoordinates0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    c.entry->trigger();
+    EXPECT_EQ(settings.coordinates, c.format);
+    EXPECT_TRUE(c.entry->isChecked());
+    EXPECT_EQ(frmMain->lblD_Lat->text(), v->LatText(c.format));
+  }
+  // The setting read at start ticks its entry; an unknown value ticks the first.
+  for (const int format : {2, 7}) {
+    settings.coordinates = format;
+    frmMain->CheckCoordinatesEntry();
+    EXPECT_TRUE((format == 2 ? frmMain->popupCoordinates2 : frmMain->popupCoordinates0)->isChecked());
+  }
+  settings.coordinates = saved;
+}

@@ -60,6 +60,7 @@ class ViewerRun : public ::testing::Test {
 
   void TearDown() override {
     if (frmMain) tdw::DestroyForms();
+    translator_.reset();
     tdw::ClearStartupFailure();
     params.exeFolder.clear();
     params.lastUpdate = 0u;
@@ -93,6 +94,8 @@ class ViewerRun : public ::testing::Test {
 
   // Starts the viewer's windows as the program does; the live socket goes to the given server port.
   void startViewer(int udpPort = 0) {
+    translator_ = std::make_unique<CTranslator>();
+    translator_->SetFormLookup(tdw::FormOfSection);
     tdw::ClearStartupFailure();
     ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
     ASSERT_NE(frmMain, nullptr);
@@ -129,6 +132,7 @@ class ViewerRun : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::unique_ptr<CTranslator> translator_;
 };
 
 TEST_F(ViewerRun, FirstPollFillsTheChartAndTheNextOneMovesTheVessels) {
@@ -247,7 +251,9 @@ TEST_F(ViewerRun, ServerErrorCodeShowsTheErrorFrame) {
   startViewer();
   ASSERT_TRUE(tdw::test::waitUntil([&] { return frameErrorMessage->Shown(); }, 30000));
   const TError error = translateError(static_cast<int>(tdw::ServerError::InvalidUserName));
+  ASSERT_FALSE(error.value.isEmpty());
   EXPECT_EQ(frameErrorMessage->lblTitle->text(), error.value);
+  EXPECT_EQ(frameErrorMessage->lblMsg->text(), error.hint);
   EXPECT_EQ(frameErrorMessage->parentWidget(), frmMain);
   EXPECT_EQ(vessels->GetCount(), 0);
 }
