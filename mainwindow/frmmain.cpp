@@ -27,6 +27,7 @@
 #include "mainwindow/formlist.h"
 #include "mainwindow/mainchart.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/vesseldetails.h"
 #include "platform/cad/cad.h"
 #include "platform/codepage.h"
 #include "platform/hub.h"
@@ -726,6 +727,8 @@ void TfrmMain::FormClose() {
   SaveLayerSwitches();
   SaveNotes();
   SaveSettings();
+  std::lock_guard lock(lastLoginMutex_);
+  lastLoginSigned_ = true;
   SignLastLogin();
 }
 
@@ -815,7 +818,9 @@ void TfrmMain::threadUpdateRun() {
       firstUpdateTime = 0;
     }
     hub.send(ncDownloadIdle, 0);
-    WriteLastLogin(static_cast<std::int32_t>(tdw::gcc_time()), params.SessionId.toInt(), 0);
+    ApplyPendingSnapshotRequest();
+    std::lock_guard lock(lastLoginMutex_);
+    if (!lastLoginSigned_) WriteLastLogin(static_cast<std::int32_t>(tdw::gcc_time()), params.SessionId.toInt(), 0);
   }
 }
 
@@ -836,7 +841,8 @@ void TfrmMain::threadRealTimeUDPRun() {
     } else {
       std::this_thread::sleep_for(50ms);
     }
-    const std::int32_t imo = thumbImo.load(), mmsi = thumbMmsi.load();
+    // Taken (and cleared) before the request, so a selection made while it runs asks again.
+    const std::int32_t imo = thumbImo.exchange(-1), mmsi = thumbMmsi.exchange(-1);
     if (imo >= 0 || mmsi >= 0) {
       cJSON* query = cJSON_CreateObject();
       cJSON_AddNumberToObject(query, "IMO", imo);
@@ -848,12 +854,13 @@ void TfrmMain::threadRealTimeUDPRun() {
       request.imageClient = true;
       request.url = InfoScriptUrl();
       request.body = BuildEnvelope(rkVesselPhoto, query);
-      QImage picture;
-      const bool ok = ServerQuery(request) && request.output.size() > 1000;
-      if (ok) picture = tdw::decodeJpeg(std::string_view(request.output));
-      thumbImo = -1;
-      thumbMmsi = -1;
-      hub.send(ncThumbnail, ok ? 1 : 0, picture);
+      TThumbnailReply reply;
+      reply.imo = imo;
+      reply.mmsi = mmsi;
+      if (ServerQuery(request) && request.output.size() > 1000)
+        reply.picture = tdw::decodeJpeg(std::string_view(request.output));
+      const bool photo = !reply.picture.isNull();
+      hub.send(ncThumbnail, photo ? 1 : 0, std::move(reply));
     }
   }
 }
@@ -919,7 +926,15 @@ void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
       break;
     }
     case ncThumbnail: {
-      const QImage* picture = std::any_cast<QImage>(&payload);
+      const auto* reply = std::any_cast<TThumbnailReply>(&payload);
+      if (reply) {
+        // A picture asked for an earlier selection is not this vessel's.
+        const CVessel* v = vessels ? vessels->Find(static_cast<std::uint32_t>(selectedMmsi)) : nullptr;
+        if (!v) break;
+        const TThumbRequest current = ThumbnailRequestFor(v->MMSI, v->IMO);
+        if (current.imo != reply->imo || current.mmsi != reply->mmsi) break;
+      }
+      const QImage* picture = reply ? &reply->picture : nullptr;
       QImage shown = value != 0 && picture && !picture->isNull() ? *picture : noPhotoThumb;
       if (!shown.isNull()) {
         imgThumb->setPixmap(QPixmap::fromImage(shown.scaled(imgThumb->size(), Qt::KeepAspectRatio,
@@ -987,6 +1002,7 @@ void TfrmMain::PlaceVessels() {
   CVessel* selected = nullptr;
   for (const auto& entry : vessels->VesselMap) {
     CVessel& v = *entry.second;
+    v.chartEntity = 0;  // erased above: a vessel outside the chart keeps no handle the purge frees
     if (!v.inChart) continue;
     bool shown = true;
     if (v.satellite) shown = chkSat->isChecked();
@@ -1006,7 +1022,9 @@ void TfrmMain::PlaceVessels() {
     erasedEntityCount += CadLayerEraseEntities(atonLayer);
     vessels->GetAtons();
     auto& atons = vessels->atonCopy;  // the drawing's copy, which keeps the kit entities
-    for (std::size_t i = 0; i < atons.size(); ++i) {
+    // Their image ids are 500000 + index, below the next id range: at most 100000 are drawn.
+    const std::size_t drawn = std::min<std::size_t>(atons.size(), 100000);
+    for (std::size_t i = 0; i < drawn; ++i) {
       const double x = LonToX(atons[i].lon / 600000.0, 0);
       const double y = LatToY(atons[i].lat / 600000.0, 0);
       if (x >= viewCorners[2].GetX() && x <= viewCorners[3].GetX() && y >= viewCorners[2].GetY() &&

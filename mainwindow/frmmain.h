@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -264,6 +265,10 @@ class TfrmMain : public QMainWindow {
   void showServerError(int code);
   void loadRoutingPolygons();
 
+  // The clean-close mark of lastlogin.ini: once the close has written it, a poll that ends during the
+  // close must not overwrite it.
+  std::mutex lastLoginMutex_;
+  bool lastLoginSigned_ = false;
   bool activated_ = false;
   bool closed_ = false;
   bool destroyed_ = false;

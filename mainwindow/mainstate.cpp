@@ -17,7 +17,21 @@ bool searchPending = false;
 std::int32_t searchTicks = 0;
 bool searchFromTimer = false;
 
+namespace {
+std::atomic<std::int32_t> pendingSnapshotRequest{-1};
+}
+
 void RequestFullSnapshot(std::int32_t seconds) {
+  if (downloadBusy) pendingSnapshotRequest = seconds;
+  firstUpdateTime = 0;
+  params.staticUpdate = 0;
+  params.lastUpdate = 0;
+  secondsToUpdate = seconds;
+}
+
+void ApplyPendingSnapshotRequest() {
+  const std::int32_t seconds = pendingSnapshotRequest.exchange(-1);
+  if (seconds < 0) return;
   firstUpdateTime = 0;
   params.staticUpdate = 0;
   params.lastUpdate = 0;

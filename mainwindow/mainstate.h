@@ -51,8 +51,20 @@ extern bool searchPending;
 extern std::int32_t searchTicks;
 extern bool searchFromTimer;
 
-// Asks for a full snapshot after `seconds` (a refresh, a chart load, a changed account...).
+// Asks for a full snapshot after `seconds` (a refresh, a chart load, a changed account...). During a
+// download the request is also kept for the poll thread, which applies it again after the merge: the
+// snapshot in flight would otherwise overwrite the countdown and the times it resets.
 void RequestFullSnapshot(std::int32_t seconds);
+// The poll thread, after a download: a request made during it takes effect now.
+void ApplyPendingSnapshotRequest();
+
+// The thumbnail the live thread fetched, with the numbers it was asked for: it is shown only while
+// the selection still asks for the same picture.
+struct TThumbnailReply {
+  QImage picture;  // null when no photograph came or it did not decode
+  std::int32_t imo = -1;
+  std::int32_t mmsi = -1;
+};
 
 // Whole seconds the next poll waits: a random 0 to 4 plus the larger of the user's interval and the
 // server's rate (both taken unsigned). `random04` is that random part.

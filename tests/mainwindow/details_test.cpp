@@ -472,3 +472,45 @@ TEST_F(Details, CoordinateFormatFromTheStatusBarMenu) {
   }
   settings.coordinates = saved;
 }
+
+TEST_F(Details, ThumbnailIsShownOnlyForTheSelectionThatAskedForIt) {
+  frmMain->imgThumb->show();
+  ASSERT_NE(addVessel(211000003, 54.5, 10.25, 9300001), nullptr);
+  ASSERT_NE(addVessel(211000004, 54.6, 10.35, 0), nullptr);  // no real IMO: asked for by MMSI
+  QImage photo(160, 100, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  const auto reply = [&](std::int32_t imo, std::int32_t mmsi, bool withPicture = true) {
+    TThumbnailReply r;
+    if (withPicture) r.picture = photo;
+    r.imo = imo;
+    r.mmsi = mmsi;
+    frmMain->imgThumb->clear();
+    frmMain->OnNotify(ncThumbnail, withPicture ? 1 : 0, r);
+    return frmMain->imgThumb->pixmap();
+  };
+  frmMain->ShowVesselDetails(211000003);
+  EXPECT_EQ(thumbImo.load(), 9300001);
+  frmMain->ShowVesselDetails(211000004);  // chosen while the first picture is on its way
+  EXPECT_EQ(thumbMmsi.load(), 211000004);
+  EXPECT_TRUE(reply(9300001, -1).isNull());
+  EXPECT_FALSE(reply(-1, 211000004).isNull());
+  // No photograph for the current selection: the no-photo picture (when the program has one).
+  EXPECT_EQ(reply(-1, 211000004, false).isNull(), noPhotoThumb.isNull());
+}
+
+TEST_F(Details, PlacingTheVesselsLeavesNoHandleToAnErasedPicture) {
+  CVessel* inside = addVessel(211000005, 54.5, 10.25);
+  CVessel* outside = addVessel(211000006, 54.6, 10.35);
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(outside, nullptr);
+  outside->inChart = false;  // left the chart's extent since it was drawn
+  const CadHandle old = outside->chartEntity;
+  ASSERT_NE(old, 0);
+  frmMain->OnNotify(ncPlaceVessels, 0);
+  EXPECT_EQ(outside->chartEntity, 0);
+  ASSERT_NE(inside->chartEntity, 0);
+  EXPECT_EQ(CadEntityGetLayer(inside->chartEntity), shipsLayer);
+  CadPurge(cadDrawing, 3);
+  frmMain->OnNotify(ncVesselMoved, outside->slot);  // moves nothing that is gone
+  EXPECT_EQ(outside->chartEntity, 0);
+}

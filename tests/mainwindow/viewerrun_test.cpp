@@ -2,6 +2,7 @@
 // threads, started the way the program starts it, on a program folder of its own.
 #include "chart/chartglobals.h"
 #include "core/globals.h"
+#include "core/inifiles.h"
 #include "core/startup.h"
 #include "core/translator.h"
 #include "core/vessels.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -256,6 +258,31 @@ TEST_F(ViewerRun, ServerErrorCodeShowsTheErrorFrame) {
   EXPECT_EQ(frameErrorMessage->lblMsg->text(), error.hint);
   EXPECT_EQ(frameErrorMessage->parentWidget(), frmMain);
   EXPECT_EQ(vessels->GetCount(), 0);
+}
+
+TEST_F(ViewerRun, CleanCloseMarkSurvivesAPollDuringTheClose) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer();
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vesselsDrawn && !downloadBusy; }, 30000));
+  const auto readMark = [] {
+    std::int32_t time = -1, number = -1, check = -1;
+    ReadLastLogin(time, number, check);
+    return std::array<std::int32_t, 3>{time, number, check};
+  };
+  // While running, each poll leaves an unsigned mark.
+  EXPECT_EQ(readMark()[2], 0);
+
+  frmMain->close();
+  const auto mark = readMark();
+  EXPECT_EQ(mark[2], LastLoginCheckValue(mark[0], mark[1]));
+  // The threads stop only when the window is destroyed: a poll that ends in between keeps the mark.
+  const std::size_t polls = server.snapshotRequests();
+  secondsToUpdate = 0;
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return server.snapshotRequests() > polls && !downloadBusy; }, 30000));
+  tdw::DestroyForms();
+  EXPECT_EQ(readMark(), mark);
 }
 
 TEST_F(ViewerRun, ClosingDuringADownloadDoesNotHang) {
