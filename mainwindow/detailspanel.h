@@ -21,6 +21,12 @@ struct TToolWindowCalls {
   // The traffic analysis window: its port (-1 keeps the last one), whether it moves the map to the
   // port, shown modally.
   std::function<void(int portIndex, bool moveMapToPort)> trafficAnalysis;
+  // The show filter: TfrmManageMyShips::IsMyShip with the group-enabled answer (the vessel is in an
+  // enabled group), and TfrmFilterAISTypes::IsTypeShown. Unset, the filter shows every vessel.
+  std::function<bool(std::uint32_t mmsi)> isShownMyShip;
+  std::function<bool(std::uint8_t aisType)> isTypeShown;
+  // TfrmManageMyShips::FillGroupsCombo: the group box of the My Ships sheet from the My Ships tree.
+  std::function<void()> fillGroupsCombo;
 };
 extern TToolWindowCalls toolWindowCalls;
 

@@ -24,6 +24,7 @@
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/frmpersonalmessage.h"
 #include "mainwindow/frmsplash.h"
+#include "mainwindow/detailspanel.h"
 #include "mainwindow/formlist.h"
 #include "mainwindow/mainchart.h"
 #include "mainwindow/mainstate.h"
@@ -916,7 +917,13 @@ void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
       sbProgress->setValue(static_cast<int>(value));
       break;
     case ncRefreshMyShips:
-      break;  // the My Ships list is filled by its manager
+      if (cbMyShipsGroups->count() > 0) {
+        cbMyShipsGroupsChange();
+      } else if (toolWindowCalls.fillGroupsCombo) {
+        toolWindowCalls.fillGroupsCombo();
+        btnManageMyShips->setEnabled(true);
+      }
+      break;
     case ncServerMessage: {
       const QString text = serverMessage.exchange(QString());
       if (text.size() > 5 && text.left(3).toUpper() == QLatin1String("MSG") && frmPersonalMessage &&
@@ -1007,6 +1014,8 @@ void TfrmMain::PlaceVessels() {
     bool shown = true;
     if (v.satellite) shown = chkSat->isChecked();
     if (shown && chkSelection->isChecked()) shown = v.selected;
+    if (shown && chkMyShips->isChecked() && toolWindowCalls.isShownMyShip) shown = toolWindowCalls.isShownMyShip(v.MMSI);
+    if (shown && chkFilter->isChecked() && toolWindowCalls.isTypeShown) shown = toolWindowCalls.isTypeShown(v.shipType);
     if (static_cast<std::int64_t>(v.MMSI) == selectedMmsi) {
       selected = &v;
       continue;

@@ -30,6 +30,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -513,4 +516,66 @@ TEST_F(Details, PlacingTheVesselsLeavesNoHandleToAnErasedPicture) {
   CadPurge(cadDrawing, 3);
   frmMain->OnNotify(ncVesselMoved, outside->slot);  // moves nothing that is gone
   EXPECT_EQ(outside->chartEntity, 0);
+}
+
+TEST_F(Details, ShowFilterChainAndTheSelectedVesselLast) {
+  // 1: plain; 2: by satellite; 3: selected by the selection window; 4: a My Ship of type 80;
+  // 5: the vessel of the details panel, which no filter hides.
+  CVessel* v[6] = {};
+  for (std::uint32_t i = 1; i <= 5; ++i) {
+    v[i] = addVessel(211000010 + i, 54 + i * 0.1, 10);
+    ASSERT_NE(v[i], nullptr);
+  }
+  v[2]->satellite = true;
+  v[3]->selected = true;
+  v[4]->shipType = 80;
+  toolWindowCalls.isShownMyShip = [](std::uint32_t mmsi) { return mmsi == 211000014; };
+  toolWindowCalls.isTypeShown = [](std::uint8_t type) { return type == 80; };
+  frmMain->ShowVesselDetails(211000015);
+  const struct {
+    QRadioButton* radio;
+    bool sat;
+    bool shown[6];
+  } cases[] = {
+      {frmMain->chkAllShips, true, {false, true, true, true, true, true}},
+      {frmMain->chkAllShips, false, {false, true, false, true, true, true}},
+      {frmMain->chkSelection, true, {false, false, false, true, false, true}},
+      {frmMain->chkMyShips, true, {false, false, false, false, true, true}},
+      {frmMain->chkFilter, true, {false, false, false, false, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio->objectName().toStdString() + (c.sat ? " sat" : ""));
+    {
+      const QSignalBlocker b1(c.radio), b2(frmMain->chkSat);
+      c.radio->setChecked(true);
+      frmMain->chkSat->setChecked(c.sat);
+    }
+    frmMain->OnNotify(ncPlaceVessels, 0);
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_NE(v[i]->chartEntity, 0) << i;  // hidden ones are placed too
+      EXPECT_EQ(CadEntityGetVisible(v[i]->chartEntity), c.shown[i]) << i;
+    }
+    // The selected vessel is placed last, so it is drawn above the others.
+    for (int i = 1; i <= 4; ++i) EXPECT_LT(v[i]->chartEntity, v[5]->chartEntity) << i;
+  }
+  const QSignalBlocker b1(frmMain->chkAllShips), b2(frmMain->chkSat);
+  frmMain->chkAllShips->setChecked(true);
+  frmMain->chkSat->setChecked(true);
+}
+
+TEST_F(Details, MyShipsRefreshAfterAPoll) {
+  frmMain->cbMyShipsGroups->clear();
+  frmMain->btnManageMyShips->setEnabled(false);
+  int fills = 0;
+  toolWindowCalls.fillGroupsCombo = [&] {
+    ++fills;
+    frmMain->cbMyShipsGroups->addItem(QStringLiteral("Fleet"));
+  };
+  frmMain->OnNotify(ncRefreshMyShips, 0);
+  EXPECT_EQ(fills, 1);
+  EXPECT_TRUE(frmMain->btnManageMyShips->isEnabled());
+  // With groups in the box, the list is refilled from the chosen group instead.
+  frmMain->OnNotify(ncRefreshMyShips, 0);
+  EXPECT_EQ(fills, 1);
+  frmMain->cbMyShipsGroups->clear();
 }
