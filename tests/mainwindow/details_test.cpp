@@ -34,8 +34,10 @@
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -387,10 +389,50 @@ TEST_F(Details, ChartMouseReachesThePanelAndTheStatusBar) {
   EXPECT_FALSE(frmMain->lblLatitude->text().isEmpty());
   EXPECT_EQ(frmMain->lblLatitude->text(), statusLatitudeText);
   EXPECT_EQ(frmMain->lblLongitude->text(), statusLongitudeText);
-  CadWndFeedMouseDown(cadWindow, CAD_BUTTON_LEFT, 0, px, py);
-  CadWndFeedMouseUp(cadWindow, CAD_BUTTON_LEFT, 0, px, py);
+
+  // A left click as the window system delivers it: to the main window's surface at the vessel's
+  // pixel, from where Qt finds the widget under it. So nothing may lie over the chart there, and
+  // the chart widget's pixels must be the kit window's.
+  QWidget* chart = CadWndGetWidget(cadWindow);
+  ASSERT_NE(chart, nullptr);
+  QWindow* surface = frmMain->windowHandle();
+  ASSERT_NE(surface, nullptr);
+  const auto inWindow = [&](int x, int y) { return chart->mapTo(frmMain, QPoint(x, y)); };
+  EXPECT_EQ(frmMain->childAt(inWindow(px, py)), chart);
+  frmMain->imgThumb->show();
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, inWindow(px, py));
   EXPECT_EQ(selectedMmsi, 211000007);
   EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000007"));
+  EXPECT_EQ(frmMain->lblD_MMSI->text(), QStringLiteral("211000007"));
+  EXPECT_EQ(thumbImo.load(), 9123456);  // the new selection asks for its thumbnail
+  EXPECT_TRUE(frmMain->popupRB_ShipInfo->isEnabled());
+  EXPECT_EQ(CadGetCommand(cadWindow), 0);
+
+  // A drag that starts on the sea pans the view with the pointer and selects nothing.
+  thumbImo = -1;
+  const QPoint from(px - 60, py + 50), to(px - 20, py + 30);
+  double grabbedX = 0, grabbedY = 0;
+  CadCoordWinToModel(cadDrawing, from.x(), from.y(), &grabbedX, &grabbedY);
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, inWindow(from.x(), from.y()));
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint at = from + (to - from) * step / 4;
+    QTest::mouseMove(surface, inWindow(at.x(), at.y()));
+  }
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, inWindow(to.x(), to.y()));
+  double underX = 0, underY = 0;
+  CadCoordWinToModel(cadDrawing, to.x(), to.y(), &underX, &underY);
+  const double pixel = CadGetViewScale(cadDrawing);
+  EXPECT_NEAR(underX, grabbedX, pixel);
+  EXPECT_NEAR(underY, grabbedY, pixel);
+  EXPECT_FALSE(panning);
+  EXPECT_EQ(CadGetCommand(cadWindow), 0);
+  EXPECT_EQ(selectedMmsi, 211000007);
+  EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000007"));
+  EXPECT_EQ(thumbImo.load(), -1);
+  EXPECT_FALSE(frmMain->popupRB_ShipInfo->isEnabled());  // the press was on the sea
+  CadCoordModelToWin(cadDrawing, v->GetX(), v->GetY(), &wx, &wy);
+  EXPECT_NEAR(wx, px + 40, 1);
+  EXPECT_NEAR(wy, py - 20, 1);
 
   // A right click on the sea opens the chart's menu with the coordinates to copy.
   CadWndFeedMouseMove(cadWindow, 0, 0, px + 40, py + 40);
