@@ -94,7 +94,7 @@ if [[ $inside == 1 ]]; then
   # Without a window manager the window keeps its own size: take the chart and the side panel from
   # its geometry. The side panel is the right-hand 220 pixels; the menu bar is above the chart and
   # the status bar below both.
-  chart=($X $((Y + 40)) $((X + WIDTH - 240)) $((Y + HEIGHT - 30)))
+  chart=("$X" "$((Y + 40))" "$((X + WIDTH - 240))" "$((Y + HEIGHT - 30))")
   panel="216x$((HEIGHT - 70))+$((X + WIDTH - 216))+$((Y + 40))"
 
   # Wait for the first snapshot's vessels on the chart.
