@@ -378,7 +378,7 @@ void TfrmMain::buildToolbar() {
 void TfrmMain::buildSidePanel() {
   pnlTools = new QWidget(this);
   pnlTools->setObjectName(QStringLiteral("pnlTools"));
-  pnlTools->setFixedWidth(220);
+  pnlTools->setFixedWidth(260);
   auto* v = new QVBoxLayout(pnlTools);
   v->setContentsMargins(4, 4, 4, 4);
 
