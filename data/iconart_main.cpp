@@ -1,0 +1,335 @@
+// Draws the viewer's small pictures and writes them as PNG files into OUTPUT_DIR:
+//   ICON_ANCHOR.png           16 x 16  the port symbol on the chart and in the search results: a navy anchor
+//                                      with a white halo, so it reads on sea, land and satellite tiles alike
+//   ICON_OBJECT_0..5.png       7 x 7   routeing marks by their COLOUR attribute 1 to 6, which follows the
+//                                      colour codes of the IHO object catalogue: white, black, red, green,
+//                                      blue, yellow; a round mark with a rim that sets it off the chart
+//   ICON_ASC.png, ICON_DESC.png 9 x 9  the sort arrows on a grid's header (up: ascending, down: descending)
+//   ICON_NOPHOTOTHUMB.png    200 x 130 the thumbnail shown for a vessel without a photograph
+//   ICON_NOPHOTO.png         400 x 260 the same picture for the ship particulars window
+// Every picture is drawn here with cairo; nothing is taken from elsewhere.
+// Usage: tdw-iconart OUTPUT_DIR
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void rgb(cairo_t* cr, int hex, double alpha = 1) {
+  cairo_set_source_rgba(cr, ((hex >> 16) & 255) / 255.0, ((hex >> 8) & 255) / 255.0, (hex & 255) / 255.0, alpha);
+}
+
+// One picture: a cairo surface, written to a temporary name and renamed, so a broken run never leaves a
+// half-written file for the packer.
+class Picture {
+ public:
+  Picture(int width, int height, bool opaque)
+      : surface_(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height)),
+        cr_(cairo_create(surface_)) {}
+  ~Picture() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  cairo_t* cr() const { return cr_; }
+
+  bool save(const std::filesystem::path& folder, const std::string& name) {
+    cairo_surface_flush(surface_);
+    const std::filesystem::path target = folder / (name + ".png");
+    const std::filesystem::path temp = folder / (name + ".png.tmp");
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_write_to_png(surface_, temp.c_str()) != CAIRO_STATUS_SUCCESS) {
+      std::fprintf(stderr, "tdw-iconart: cannot write %s\n", temp.string().c_str());
+      return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+      std::fprintf(stderr, "tdw-iconart: cannot rename to %s: %s\n", target.string().c_str(), ec.message().c_str());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The anchor. The chart places it with its centre, the pixel corner (8, 8), on the port; the shank sits on
+// that column so it stays sharp.
+
+void anchorPath(cairo_t* cr) {
+  cairo_new_path(cr);
+  // Ring.
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 8, 2.9, 1.7, 0, 2 * kPi);
+  // Shank.
+  cairo_move_to(cr, 8, 4.6);
+  cairo_line_to(cr, 8, 13.6);
+  // Stock.
+  cairo_move_to(cr, 4.6, 6.5);
+  cairo_line_to(cr, 11.4, 6.5);
+  // Arms: the crown's arc from one fluke to the other through the foot of the shank.
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 8, 8.4, 5.4, kPi * 0.10, kPi * 0.90);
+}
+
+void flukes(cairo_t* cr) {
+  // Barbs at the arm ends, pointing up and out.
+  cairo_new_path(cr);
+  cairo_move_to(cr, 14.9, 8.0);
+  cairo_line_to(cr, 14.6, 11.6);
+  cairo_line_to(cr, 11.6, 10.4);
+  cairo_close_path(cr);
+  cairo_move_to(cr, 1.1, 8.0);
+  cairo_line_to(cr, 1.4, 11.6);
+  cairo_line_to(cr, 4.4, 10.4);
+  cairo_close_path(cr);
+}
+
+bool drawAnchor(const std::filesystem::path& out) {
+  Picture pic(16, 16, false);
+  cairo_t* cr = pic.cr();
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // Halo first: the same shape, wider, in white.
+  rgb(cr, 0xffffff, 0.9);
+  anchorPath(cr);
+  cairo_set_line_width(cr, 3.6);
+  cairo_stroke(cr);
+  flukes(cr);
+  cairo_set_line_width(cr, 2.0);
+  cairo_stroke_preserve(cr);
+  cairo_fill(cr);
+  // The anchor.
+  rgb(cr, 0x14305c);
+  anchorPath(cr);
+  cairo_set_line_width(cr, 1.6);
+  cairo_stroke(cr);
+  flukes(cr);
+  cairo_fill(cr);
+  // The shank a full two pixels wide, crisp on its column.
+  cairo_rectangle(cr, 7, 5, 2, 8);
+  cairo_fill(cr);
+  return pic.save(out, "ICON_ANCHOR");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Routeing marks: COLOUR 1 to 6 -> ICON_OBJECT_0 to ICON_OBJECT_5.
+
+bool drawObjectMarks(const std::filesystem::path& out) {
+  struct Mark {
+    int fill;
+    int rim;
+  };
+  static constexpr Mark kMarks[6] = {
+      {0xffffff, 0x30343a},  // 1 white
+      {0x1a1a1a, 0xf0f0f0},  // 2 black
+      {0xe0202a, 0x5a0a0e},  // 3 red
+      {0x18a040, 0x063c16},  // 4 green
+      {0x1e5ad8, 0x0a1f52},  // 5 blue
+      {0xffd21a, 0x5e4a00},  // 6 yellow
+  };
+  for (int i = 0; i < 6; ++i) {
+    Picture pic(7, 7, false);
+    cairo_t* cr = pic.cr();
+    cairo_arc(cr, 3.5, 3.5, 2.85, 0, 2 * kPi);
+    rgb(cr, kMarks[i].fill);
+    cairo_fill_preserve(cr);
+    rgb(cr, kMarks[i].rim);
+    cairo_set_line_width(cr, 1.1);
+    cairo_stroke(cr);
+    if (!pic.save(out, "ICON_OBJECT_" + std::to_string(i))) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sort arrows.
+
+// The descending arrow is the ascending one's rows in reverse order, pixel for pixel.
+void flipRows(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(data + top * stride, data + (top + 1) * stride, data + bottom * stride);
+  cairo_surface_mark_dirty(surface);
+}
+
+bool drawSortArrows(const std::filesystem::path& out) {
+  Picture pic(9, 9, false);
+  cairo_t* cr = pic.cr();
+  cairo_move_to(cr, 0.5, 7);
+  cairo_line_to(cr, 8.5, 7);
+  cairo_line_to(cr, 4.5, 2);
+  cairo_close_path(cr);
+  rgb(cr, 0x4a5563);
+  cairo_fill(cr);
+  if (!pic.save(out, "ICON_ASC")) return false;
+  flipRows(cairo_get_target(cr));
+  return pic.save(out, "ICON_DESC");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// "No photo": a container ship in outline over a calm sea, with the words below, in quiet greys. Drawn on a
+// 200 x 130 plan and scaled for the large picture.
+
+void hullPath(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, 37, 60);            // stern, at the deck
+  cairo_line_to(cr, 148, 60);           // main deck
+  cairo_line_to(cr, 154, 55.5);         // up to the forecastle
+  cairo_line_to(cr, 171, 54.5);         // forecastle deck to the stem head
+  cairo_curve_to(cr, 168, 64, 164, 73, 157, 79);  // raked stem into the bulbous forefoot
+  cairo_line_to(cr, 47, 79);            // keel
+  cairo_curve_to(cr, 42, 77, 39, 72, 38.5, 67);   // stern below the transom
+  cairo_close_path(cr);
+}
+
+void drawNoPhoto(cairo_t* cr, double scale) {
+  cairo_scale(cr, scale, scale);
+  // Background: a pale, neutral panel with a soft fall of light.
+  cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, 130);
+  cairo_pattern_add_color_stop_rgb(bg, 0, 0xf1 / 255.0, 0xf3 / 255.0, 0xf5 / 255.0);
+  cairo_pattern_add_color_stop_rgb(bg, 1, 0xdf / 255.0, 0xe3 / 255.0, 0xe8 / 255.0);
+  cairo_set_source(cr, bg);
+  cairo_paint(cr);
+  cairo_pattern_destroy(bg);
+  // A thin inner frame, as of an empty picture mount.
+  cairo_rectangle(cr, 4.5, 4.5, 191, 121);
+  rgb(cr, 0xc3c9d0);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  constexpr int kLine = 0x8a96a3;
+  constexpr int kFill = 0xd3d9e0;
+  const double width = 1.5;
+
+  // Container stacks on the main deck, bay by bay.
+  for (int bay = 0; bay < 6; ++bay) {
+    const double x = 74 + bay * 12.2;
+    const double top = bay == 5 ? 50 : 44;  // lower ahead, for the view from the bridge
+    cairo_rectangle(cr, x, top, 11, 60 - top);
+    rgb(cr, kFill);
+    cairo_fill_preserve(cr);
+    rgb(cr, kLine);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+    cairo_move_to(cr, x, top + (60 - top) / 2);
+    cairo_line_to(cr, x + 11, top + (60 - top) / 2);
+    cairo_set_line_width(cr, width * 0.6);
+    cairo_stroke(cr);
+  }
+  // Deckhouse aft with the bridge on top and the funnel behind it.
+  cairo_move_to(cr, 53, 33);
+  cairo_line_to(cr, 61, 33);
+  cairo_line_to(cr, 59.5, 42);
+  cairo_line_to(cr, 51, 42);
+  cairo_close_path(cr);
+  rgb(cr, kFill);
+  cairo_fill_preserve(cr);
+  rgb(cr, kLine);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, 44, 42, 24, 18);
+  rgb(cr, kFill);
+  cairo_fill_preserve(cr);
+  rgb(cr, kLine);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 41, 42);  // bridge wings
+  cairo_line_to(cr, 71, 42);
+  cairo_stroke(cr);
+  for (int w = 0; w < 5; ++w) {  // bridge windows
+    cairo_rectangle(cr, 46.5 + w * 4.2, 44.5, 2.6, 2.2);
+  }
+  rgb(cr, kLine);
+  cairo_fill(cr);
+  // Foremast.
+  cairo_move_to(cr, 160, 55);
+  cairo_line_to(cr, 160, 44);
+  cairo_move_to(cr, 157, 47);
+  cairo_line_to(cr, 163, 47);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+  // Hull over the lower edges of the cargo and the deckhouse.
+  hullPath(cr);
+  rgb(cr, 0xe8ecf0);
+  cairo_fill_preserve(cr);
+  rgb(cr, kLine);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+  // Boot-top line.
+  cairo_move_to(cr, 41.5, 71);
+  cairo_line_to(cr, 164.5, 71);
+  cairo_set_line_width(cr, width * 0.6);
+  cairo_stroke(cr);
+
+  // The sea: a light band with two gentle swells.
+  cairo_rectangle(cr, 5, 75, 190, 13);
+  rgb(cr, 0xdfe4ea, 0.85);
+  cairo_fill(cr);
+  for (int row = 0; row < 2; ++row) {
+    const double y = 77 + row * 6;
+    const double x0 = 22 + row * 8;
+    const double x1 = 178 - row * 8;
+    cairo_move_to(cr, x0, y);
+    for (double x = x0; x < x1; x += 12) {
+      cairo_curve_to(cr, x + 3, y - 2, x + 6, y - 2, x + 6, y);
+      cairo_curve_to(cr, x + 6, y + 2, x + 9, y + 2, std::fmin(x + 12, x1), y);
+    }
+    rgb(cr, 0xa6b0bb);
+    cairo_set_line_width(cr, width * 0.8);
+    cairo_stroke(cr);
+  }
+
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 14);
+  const char* text = "No photo";
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, text, &ext);
+  cairo_move_to(cr, 100 - ext.width / 2 - ext.x_bearing, 111);
+  rgb(cr, 0x6c7886);
+  cairo_show_text(cr, text);
+}
+
+bool drawNoPhotoPicture(const std::filesystem::path& out, int width, const std::string& name) {
+  const int height = width * 13 / 20;
+  Picture pic(width, height, true);
+  drawNoPhoto(pic.cr(), width / 200.0);
+  return pic.save(out, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tdw-iconart OUTPUT_DIR\n");
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "tdw-iconart: cannot create %s: %s\n", out.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  const bool ok = drawAnchor(out) && drawObjectMarks(out) && drawSortArrows(out) &&
+                  drawNoPhotoPicture(out, 200, "ICON_NOPHOTOTHUMB") &&
+                  drawNoPhotoPicture(out, 400, "ICON_NOPHOTO");
+  return ok ? 0 : 1;
+}
