@@ -18,6 +18,7 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO   REQUIRED IMPORTED_TARGET cairo>=1.16)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)  # the data build's picture tool frees its font cache at exit
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib>=0.11)  # always through this target: its defines fix the class layout
 if(TDW_TESTS)
   pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.7)  # tests only: an independent Twofish/CFB for checks

@@ -10,6 +10,7 @@
 // Every picture is drawn here with cairo; nothing is taken from elsewhere.
 // Usage: tdw-iconart OUTPUT_DIR
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -331,5 +332,9 @@ int main(int argc, char** argv) {
   const bool ok = drawAnchor(out) && drawObjectMarks(out) && drawSortArrows(out) &&
                   drawNoPhotoPicture(out, 200, "ICON_NOPHOTOTHUMB") &&
                   drawNoPhotoPicture(out, 400, "ICON_NOPHOTO");
+  // Let go of cairo's and fontconfig's font caches, so that a leak checker in a sanitizer build sees a
+  // clean exit.
+  cairo_debug_reset_static_data();
+  FcFini();
   return ok ? 0 : 1;
 }
