@@ -88,15 +88,14 @@ DataServer::DataServer(Options options) : options_(std::move(options)), http_(st
   if (accounts_.empty()) accounts_.push_back({build::DefaultUser, build::UserKey, false, {}});
   if (options_.useLand) {
     const auto file = options_.landFile.empty() ? LandMask::defaultFile() : options_.landFile;
-    if (!file.empty()) land_.loadFile(file);
+    if (!file.empty() && land_.loadFile(file)) landFile_ = file;
   }
   Simulation::Options so;
   so.vesselCount = options_.vesselCount;
   so.seed = options_.seed;
   so.startTime = now();
   so.land = land_.loaded() ? &land_ : nullptr;
-  const auto portsFile = options_.portsFile.empty() ? DefaultPortsFile() : options_.portsFile;
-  if (!portsFile.empty()) so.ports = LoadPortsJson(portsFile);
+  so.ports = options_.portsFile.empty() ? LoadDefaultPorts() : LoadPortsJson(options_.portsFile);
   sim_ = std::make_unique<Simulation>(std::move(so));
   addRoutes();
   RegisterServerModules(*this);

@@ -80,6 +80,8 @@ class DataServer {
 
   const Options& options() const { return options_; }
   httplib::Server& http() { return *http_; }
+  // The land file the fleet keeps clear of; empty when there is none (every cell counts as sea).
+  const std::filesystem::path& landFile() const { return landFile_; }
 
   void registerInfoKind(int kind, InfoHandler handler);
   bool hasInfoKind(int kind) const;
@@ -124,6 +126,7 @@ class DataServer {
   Options options_;
   std::vector<DataServerAccount> accounts_;
   LandMask land_;
+  std::filesystem::path landFile_;
   std::unique_ptr<Simulation> sim_;
   std::mutex simMutex_;  // the fleet is shared by the HTTP handlers and the UDP thread
   std::unique_ptr<httplib::Server> http_;

@@ -30,7 +30,7 @@ void usage(std::ostream& out) {
          "                       append :blocked to block it\n"
          "  --rate N             refresh interval the snapshots ask for, seconds (default 60)\n"
          "  --message TEXT       server message carried by every snapshot\n"
-         "  --land FILE          TopoJSON land polygons (default: world-atlas beside the build)\n"
+         "  --land FILE          TopoJSON land polygons (default: land-10m.json beside the program)\n"
          "  --no-land            no land mask: the whole world is sea\n"
          "  --ports FILE         ports.json to draw destinations from (default: the shipped one)\n"
          "  --update-folder DIR  folder of the update lists and files\n"
@@ -135,6 +135,16 @@ int main(int argc, char** argv) {
   }
   std::cout << "tdw-dataserver: " << o.vesselCount << " vessels, HTTP on " << server.hostPort() << ", UDP port "
             << server.udpPort() << std::endl;
+  if (!o.useLand) {
+    std::cout << "tdw-dataserver: no land mask (--no-land)" << std::endl;
+  } else if (server.landFile().empty()) {
+    if (o.landFile.empty())
+      std::cerr << "tdw-dataserver: no land file (land-10m.json) beside the program; vessels may lie on land\n";
+    else
+      std::cerr << "tdw-dataserver: cannot read the land file " << o.landFile.string() << "; vessels may lie on land\n";
+  } else {
+    std::cout << "tdw-dataserver: land from " << server.landFile().string() << std::endl;
+  }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   while (!stopRequested) pause();

@@ -10,6 +10,10 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "core/tgzcontainer.h"
+#include "dataserver/lanes.h"
+#include "dataserver/serverfolders.h"
+
 namespace tdw {
 namespace {
 
@@ -71,6 +75,12 @@ double normLon(double lon) {
   return lon;
 }
 
+// Nautical miles between two points not far apart.
+double milesBetween(double lat0, double lon0, double lat1, double lon1) {
+  const double dlon = normLon(lon1 - lon0) * std::cos((lat0 + lat1) / 2 * Pi / 180);
+  return 60 * std::hypot(lat1 - lat0, dlon);
+}
+
 std::uint32_t imoWithCheck(std::uint32_t six) {
   std::uint32_t sum = 0, x = six;
   for (int w = 2; w <= 7; ++w) {
@@ -86,13 +96,8 @@ std::uint32_t packEta(int month, int day, int hour, int minute) {
 
 }  // namespace
 
-std::vector<SimPort> LoadPortsJson(const std::filesystem::path& file) {
+std::vector<SimPort> LoadPortsJsonText(std::string_view text) {
   std::vector<SimPort> ports;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return ports;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
   std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
   if (!cJSON_IsArray(root.get())) return ports;
   for (const cJSON* e = root->child; e; e = e->next) {
@@ -100,6 +105,7 @@ std::vector<SimPort> LoadPortsJson(const std::filesystem::path& file) {
     const cJSON* code = cJSON_GetArrayItem(e, 0);
     const cJSON* lat = cJSON_GetArrayItem(e, 1);
     const cJSON* lon = cJSON_GetArrayItem(e, 2);
+    const cJSON* kind = cJSON_GetArrayItem(e, 5);
     const cJSON* name = cJSON_GetArrayItem(e, 11);
     if (!cJSON_IsString(code) || !cJSON_IsNumber(lat) || !cJSON_IsNumber(lon) || !cJSON_IsString(name)) continue;
     if (!*name->valuestring || std::fabs(lat->valuedouble) >= 85 || std::fabs(lon->valuedouble) > 180) continue;
@@ -107,6 +113,7 @@ std::vector<SimPort> LoadPortsJson(const std::filesystem::path& file) {
     p.code = code->valuestring;
     p.lat = lat->valuedouble;
     p.lon = lon->valuedouble;
+    if (cJSON_IsString(kind)) p.kind = kind->valuestring;
     // Names go on the wire as 8-bit text: keep ASCII, upper case.
     for (const char* c = name->valuestring; *c; ++c) {
       const unsigned char u = static_cast<unsigned char>(*c);
@@ -117,42 +124,64 @@ std::vector<SimPort> LoadPortsJson(const std::filesystem::path& file) {
   return ports;
 }
 
+std::vector<SimPort> LoadPortsJson(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return LoadPortsJsonText(ss.str());
+}
+
 std::vector<SimPort> BuiltinPorts() {
   return {
-      {"NLRTM", "ROTTERDAM", 51.95, 4.05},      {"BEANR", "ANTWERP", 51.30, 4.28},
-      {"DEHAM", "HAMBURG", 53.54, 9.97},        {"GBFXT", "FELIXSTOWE", 51.95, 1.33},
-      {"FRLEH", "LE HAVRE", 49.48, 0.10},       {"ESALG", "ALGECIRAS", 36.13, -5.43},
-      {"ITGOA", "GENOA", 44.40, 8.91},          {"GRPIR", "PIRAEUS", 37.94, 23.62},
-      {"TRIST", "ISTANBUL", 41.01, 28.98},      {"EGPSD", "PORT SAID", 31.26, 32.31},
-      {"AEJEA", "JEBEL ALI", 25.01, 55.06},     {"INBOM", "MUMBAI", 18.95, 72.85},
-      {"LKCMB", "COLOMBO", 6.95, 79.84},        {"SGSIN", "SINGAPORE", 1.26, 103.84},
-      {"CNSHA", "SHANGHAI", 31.23, 121.49},     {"HKHKG", "HONG KONG", 22.29, 114.16},
-      {"KRPUS", "BUSAN", 35.10, 129.04},        {"JPTYO", "TOKYO", 35.62, 139.79},
-      {"AUSYD", "SYDNEY", -33.86, 151.21},      {"USLAX", "LOS ANGELES", 33.73, -118.26},
-      {"USSEA", "SEATTLE", 47.60, -122.34},     {"PAPTY", "PANAMA", 8.95, -79.53},
-      {"USNYC", "NEW YORK", 40.68, -74.04},     {"USHOU", "HOUSTON", 29.73, -95.27},
-      {"BRSSZ", "SANTOS", -23.96, -46.30},      {"ARBUE", "BUENOS AIRES", -34.60, -58.37},
-      {"ZACPT", "CAPE TOWN", -33.91, 18.43},    {"NGLOS", "LAGOS", 6.44, 3.39},
-      {"NOOSL", "OSLO", 59.90, 10.74},          {"SEGOT", "GOTHENBURG", 57.69, 11.90},
-      {"FIHEL", "HELSINKI", 60.16, 24.95},      {"PLGDN", "GDANSK", 54.40, 18.67},
+      {"NLRTM", "ROTTERDAM", 51.95, 4.05, "C"},      {"BEANR", "ANTWERP", 51.30, 4.28, "C"},
+      {"DEHAM", "HAMBURG", 53.54, 9.97, "C"},        {"GBFXT", "FELIXSTOWE", 51.95, 1.33, "C"},
+      {"FRLEH", "LE HAVRE", 49.48, 0.10, "C"},       {"ESALG", "ALGECIRAS", 36.13, -5.43, "C"},
+      {"ITGOA", "GENOA", 44.40, 8.91, "C"},          {"GRPIR", "PIRAEUS", 37.94, 23.62, "CP"},
+      {"TRIST", "ISTANBUL", 41.01, 28.98, "CP"},     {"EGPSD", "PORT SAID", 31.26, 32.31, "C"},
+      {"AEJEA", "JEBEL ALI", 25.01, 55.06, "C"},     {"INBOM", "MUMBAI", 18.95, 72.85, "C"},
+      {"LKCMB", "COLOMBO", 6.95, 79.84, "C"},        {"SGSIN", "SINGAPORE", 1.26, 103.84, "CP"},
+      {"CNSHA", "SHANGHAI", 31.23, 121.49, "C"},     {"HKHKG", "HONG KONG", 22.29, 114.16, "CP"},
+      {"KRPUS", "BUSAN", 35.10, 129.04, "C"},        {"JPTYO", "TOKYO", 35.62, 139.79, "C"},
+      {"AUSYD", "SYDNEY", -33.86, 151.21, "CP"},     {"USLAX", "LOS ANGELES", 33.73, -118.26, "C"},
+      {"USSEA", "SEATTLE", 47.60, -122.34, "C"},     {"PAPTY", "PANAMA", 8.95, -79.53, "C"},
+      {"USNYC", "NEW YORK", 40.68, -74.04, "C"},     {"USHOU", "HOUSTON", 29.73, -95.27, "C"},
+      {"BRSSZ", "SANTOS", -23.96, -46.30, "C"},      {"ARBUE", "BUENOS AIRES", -34.60, -58.37, "C"},
+      {"ZACPT", "CAPE TOWN", -33.91, 18.43, "C"},    {"NGLOS", "LAGOS", 6.44, 3.39, "C"},
+      {"NOOSL", "OSLO", 59.90, 10.74, "CP"},         {"SEGOT", "GOTHENBURG", 57.69, 11.90, "C"},
+      {"FIHEL", "HELSINKI", 60.16, 24.95, "CP"},     {"PLGDN", "GDANSK", 54.40, 18.67, "C"},
   };
 }
 
-std::filesystem::path DefaultPortsFile() {
-#ifdef TDW_DATASERVER_SOURCE_DIR
-  const std::filesystem::path p = std::filesystem::path(TDW_DATASERVER_SOURCE_DIR) / "data" / "json" / "ports.json";
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(p, ec)) return p;
-#endif
+std::vector<SimPort> LoadDefaultPorts() {
+  for (const auto& folder : ServerDataFolders()) {
+    const std::filesystem::path file = folder / "json.dat";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    try {
+      TTGZContainer container(file, true);
+      const auto [bytes, size] = container.ReadFileToBuffer(QStringLiteral("ports.json"));
+      if (!bytes || size <= 0) continue;
+      auto ports = LoadPortsJsonText({reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)});
+      if (!ports.empty()) return ports;
+    } catch (const std::exception&) {
+      // not a container of this build: try the next folder
+    }
+  }
   return {};
 }
 
 Simulation::Simulation(Options options) : options_(std::move(options)) {
   ports_ = options_.ports.empty() ? BuiltinPorts() : options_.ports;
-  // Ports at sea level in the middle of a land cell are fine; only their order must be fixed.
+  // Only the order must be fixed: the same ports give the same fleet.
   std::sort(ports_.begin(), ports_.end(), [](const SimPort& a, const SimPort& b) { return a.code < b.code; });
   // Report times count back from here, so the clock must lie well past 1970.
   time_ = std::max<std::uint32_t>(options_.startTime, 86400 * 365);
+  prepareSites();
+  const auto& lanes = LaneNetwork::world();
+  double lanesTotal = 0;
+  for (const auto& e : lanes.edges()) laneCumulative_.push_back(lanesTotal += e.length * e.weight);
+
   const std::size_t count = std::min(options_.vesselCount, MaxVessels);
   vessels_.reserve(count);
   std::unordered_set<std::uint32_t> used;
@@ -172,20 +201,36 @@ Simulation::Simulation(Options options) : options_(std::move(options)) {
     byMmsi_[vessels_[i].mmsi] = i;
     if (vessels_[i].imo) byImo_[vessels_[i].imo] = i;
   }
-  // Aids to navigation: two or three at the approach of each port, as many as the fleet's size warrants.
+  // Aids to navigation: two or three buoys on the fairway of each port, as many ports as the fleet's size
+  // warrants, the busiest first.
   std::uint64_t rng = mix(options_.seed, 0xA7011);
-  const std::size_t atonPorts = std::min(ports_.size(), std::max<std::size_t>(8, count / 50));
-  for (std::size_t p = 0; p < atonPorts; ++p) {
-    const SimPort& port = ports_[p * ports_.size() / atonPorts];
-    const int n = 2 + static_cast<int>(below(rng, 2));
-    for (int k = 0; k < n; ++k) {
+  std::vector<std::size_t> order;
+  for (std::size_t p = 0; p < ports_.size(); ++p)
+    if (sites_[p].weight > 0) order.push_back(p);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return sites_[a].weight > sites_[b].weight; });
+  const std::size_t atonPorts = std::min(order.size(), std::max<std::size_t>(8, count / 50));
+  for (std::size_t n = 0; n < atonPorts; ++n) {
+    const SimPort& port = ports_[order[n]];
+    const PortSite& site = sites_[order[n]];
+    const int buoys = 2 + static_cast<int>(below(rng, 2));
+    for (int k = 0; k < buoys; ++k) {
       SimAton a;
       const std::uint16_t mid = Mids[below(rng, std::size(Mids))];
       a.mmsi = 990000000u + mid * 10000u + static_cast<std::uint32_t>(atons_.size() % 10000);
-      for (int tries = 0; tries < 20; ++tries) {
-        a.lat = port.lat + uniform(rng, -0.15, 0.15);
-        a.lon = normLon(port.lon + uniform(rng, -0.15, 0.15));
-        if (atSea(a.lat, a.lon)) break;
+      // Along the fairway from the berths to the anchorage, a little to either side of it.
+      a.lat = site.berthLat;
+      a.lon = site.berthLon;
+      const double t = (k + 1.0) / buoys;
+      for (int tries = 0; tries < 10; ++tries) {
+        const double lat = site.berthLat + t * (site.anchorLat - site.berthLat) + uniform(rng, -0.004, 0.004);
+        const double lon = normLon(site.berthLon + t * normLon(site.anchorLon - site.berthLon) +
+                                   uniform(rng, -0.004, 0.004) / std::max(0.05, std::cos(lat * Pi / 180)));
+        if (atSea(lat, lon)) {
+          a.lat = lat;
+          a.lon = lon;
+          break;
+        }
       }
       static constexpr const char* Kinds[] = {"BUOY", "LIGHT BUOY", "FAIRWAY BUOY", "APPROACH LIGHT BUOY NO."};
       a.name = port.name + " " + Kinds[below(rng, std::size(Kinds))] + " " + std::to_string(k + 1);
@@ -204,27 +249,268 @@ bool Simulation::atSea(double lat, double lon) const {
   return !(options_.land && options_.land->isLand(lat, lon));
 }
 
-void Simulation::placeAtSea(SimVessel& v, std::uint64_t& rng, bool nearPort) {
-  for (int tries = 0; tries < 60; ++tries) {
-    double lat, lon;
-    if (nearPort && !ports_.empty()) {
-      const SimPort& p = ports_[below(rng, static_cast<std::uint32_t>(ports_.size()))];
-      const double spread = tries < 30 ? 0.6 : 2.0;
-      lat = p.lat + uniform(rng, -spread, spread);
-      lon = normLon(p.lon + uniform(rng, -spread, spread));
-    } else {
-      lat = uniform(rng, -60, 72);
-      lon = uniform(rng, -180, 180);
+// At sea and clear of the coast by a cell of the mask, where a vessel under way may be.
+bool Simulation::clear(double lat, double lon) const {
+  if (!(lat > -78 && lat < 80)) return false;
+  return !options_.land || options_.land->clearOfLand(lat, lon, 1);
+}
+
+// The straight way between two points is at sea all along (checked every half mile), and with `needClear`
+// clear of the coast too.
+bool Simulation::seaPath(double lat0, double lon0, double lat1, double lon1, bool needClear) const {
+  const double dlon = normLon(lon1 - lon0);
+  const double miles = milesBetween(lat0, lon0, lat1, lon1);
+  const int steps = std::max(1, static_cast<int>(std::ceil(miles / 0.5)));
+  for (int k = 1; k <= steps; ++k) {
+    const double t = double(k) / steps;
+    const double lat = lat0 + t * (lat1 - lat0), lon = normLon(lon0 + t * dlon);
+    if (needClear ? !clear(lat, lon) : !atSea(lat, lon)) return false;
+  }
+  return true;
+}
+
+// The water nearest to a point within `maxMiles`, searched ring by ring a mile apart. With `needClear` the
+// spot must also be clear of the coast.
+bool Simulation::findWater(double& lat, double& lon, double maxMiles, bool needClear) const {
+  auto ok = [&](double a, double b) { return needClear ? clear(a, b) : atSea(a, b); };
+  if (ok(lat, lon)) return true;
+  const double c = std::max(0.05, std::cos(lat * Pi / 180));
+  const int rings = static_cast<int>(maxMiles);
+  for (int r = 1; r <= rings; ++r) {
+    double bestLat = 0, bestLon = 0, best = 1e9;
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        if (std::abs(dx) != r && std::abs(dy) != r) continue;  // the ring only
+        const double a = lat + dy / 60.0, b = normLon(lon + dx / 60.0 / c);
+        const double d = double(dx) * dx + double(dy) * dy;
+        if (d < best && ok(a, b)) {
+          best = d;
+          bestLat = a;
+          bestLon = b;
+        }
+      }
     }
-    if (atSea(lat, lon)) {
+    if (best < 1e9) {
+      lat = bestLat;
+      lon = bestLon;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Simulation::prepareSites() {
+  // The world's busiest container ports draw the most traffic.
+  static constexpr const char* Hubs[] = {
+      "AEJEA", "BEANR", "BRSSZ", "CNCAN", "CNNGB", "CNSHA", "CNSZX", "CNTAO", "CNTSN", "CNXMN", "CNYTN", "DEHAM",
+      "EGPSD", "ESALG", "ESVLC", "FRLEH", "GBFXT", "GRPIR", "HKHKG", "IDTPP", "INNSA", "ITGOA", "JPTYO", "JPYOK",
+      "KRPUS", "LKCMB", "MAPTM", "MYPKG", "MYTPP", "NLRTM", "OMSLL", "PABLB", "PAMIT", "SAJED", "SGSIN", "THLCH",
+      "TRIST", "TWKHH", "USHOU", "USLAX", "USLGB", "USNYC", "USSAV", "VNSGN"};
+  sites_.assign(ports_.size(), PortSite{});
+  siteCumulative_.clear();
+  double total = 0;
+  for (std::size_t p = 0; p < ports_.size(); ++p) {
+    const SimPort& port = ports_[p];
+    PortSite& site = sites_[p];
+    std::uint64_t rng = mix(options_.seed ^ 0x5173, std::hash<std::string>{}(port.code));
+    site.berthLat = port.lat;
+    site.berthLon = port.lon;
+    if (findWater(site.berthLat, site.berthLon, 12, false)) {
+      // The anchorage lies off the berths towards the most open water: of sixteen bearings, the one that runs
+      // longest before it meets land (at most 15 miles), at up to 5 miles out and clear of the coast.
+      const double c = std::max(0.05, std::cos(site.berthLat * Pi / 180));
+      const int first = static_cast<int>(below(rng, 16));
+      double bestRun = -1, bestBearing = 0;
+      for (int k = 0; k < 16; ++k) {
+        const double bearing = ((first + k) % 16) * 22.5 * Pi / 180;
+        double run = 0;
+        while (run < 15) {
+          const double d = run + 0.5;
+          if (!atSea(site.berthLat + d / 60 * std::cos(bearing), site.berthLon + d / 60 * std::sin(bearing) / c)) break;
+          run = d;
+        }
+        if (run > bestRun) {
+          bestRun = run;
+          bestBearing = bearing;
+        }
+      }
+      site.anchorLat = site.berthLat;
+      site.anchorLon = site.berthLon;
+      for (double d = std::min(5.0, bestRun * 0.6); d >= 1; d -= 0.5) {
+        const double lat = site.berthLat + d / 60 * std::cos(bestBearing);
+        const double lon = normLon(site.berthLon + d / 60 * std::sin(bestBearing) / c);
+        if (clear(lat, lon)) {
+          site.anchorLat = lat;
+          site.anchorLon = lon;
+          break;
+        }
+      }
+      site.weight = port.kind.find('C') != std::string::npos ? 2 : 1;
+      if (std::find_if(std::begin(Hubs), std::end(Hubs), [&](const char* h) { return port.code == h; }) !=
+          std::end(Hubs))
+        site.weight *= 10;
+    }
+    siteCumulative_.push_back(total += site.weight);
+  }
+}
+
+const Simulation::PortSite* Simulation::pickSite(std::uint64_t& rng) const {
+  if (siteCumulative_.empty() || siteCumulative_.back() <= 0) return nullptr;
+  const double x = uniform(rng, 0, siteCumulative_.back());
+  const auto it = std::upper_bound(siteCumulative_.begin(), siteCumulative_.end(), x);
+  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(it - siteCumulative_.begin()), sites_.size() - 1);
+  return &sites_[i];
+}
+
+bool Simulation::placeOnLane(SimVessel& v, std::uint64_t& rng) {
+  const auto& lanes = LaneNetwork::world();
+  if (laneCumulative_.empty()) return false;
+  const double x = uniform(rng, 0, laneCumulative_.back());
+  const auto it = std::upper_bound(laneCumulative_.begin(), laneCumulative_.end(), x);
+  const int edge = static_cast<int>(std::min<std::ptrdiff_t>(it - laneCumulative_.begin(),
+                                                             static_cast<std::ptrdiff_t>(lanes.edges().size()) - 1));
+  const auto& e = lanes.edges()[static_cast<std::size_t>(edge)];
+  v.role = SimVessel::Role::Lane;
+  v.lane = edge;
+  v.laneAt = uniform(rng, 0, e.length);
+  v.laneForward = below(rng, 2) == 0;
+  // Most keep well to their side of the lane; a few run close to its middle.
+  v.laneSide = 0.15 + 0.85 * std::sqrt(uniform(rng, 0, 1));
+  const double width = lanes.widthAt(e, v.laneAt);
+  for (double side = v.laneSide; side > 0.01; side *= 0.5) {
+    const LanePoint p = lanes.at(e, v.laneAt, v.laneForward, side * width, &v.course);
+    if (clear(p.lat, p.lon)) {
+      v.lat = p.lat;
+      v.lon = p.lon;
+      return true;
+    }
+  }
+  const LanePoint p = lanes.at(e, v.laneAt, v.laneForward, 0, &v.course);
+  if (!atSea(p.lat, p.lon)) return false;  // a land mask that does not fit the lanes
+  v.lat = p.lat;
+  v.lon = p.lon;
+  return true;
+}
+
+void Simulation::placeRoaming(SimVessel& v, std::uint64_t& rng, double homeLat, double homeLon, double radius) {
+  v.role = SimVessel::Role::Roaming;
+  v.homeLat = homeLat;
+  v.homeLon = homeLon;
+  v.homeRadius = radius;
+  const double c = std::max(0.05, std::cos(homeLat * Pi / 180));
+  // Clear of the coast where the waters allow, else anywhere at sea (rivers, narrow harbours).
+  for (int tries = 0; tries < 60; ++tries) {
+    const double d = radius * std::sqrt(uniform(rng, 0, 1)), b = uniform(rng, 0, 2 * Pi);
+    const double lat = homeLat + d / 60 * std::cos(b), lon = normLon(homeLon + d / 60 * std::sin(b) / c);
+    if (tries < 30 ? clear(lat, lon) : atSea(lat, lon)) {
       v.lat = lat;
       v.lon = lon;
       return;
     }
   }
-  // A mask without sea near here: the middle of an ocean.
-  v.lat = uniform(rng, -40, -10);
-  v.lon = uniform(rng, -140, -100);
+  v.lat = homeLat;
+  v.lon = homeLon;
+  if (!clear(v.lat, v.lon) && !findWater(v.lat, v.lon, 20, true)) findWater(v.lat, v.lon, 20, false);
+  v.homeLat = v.lat;
+  v.homeLon = v.lon;
+}
+
+// Off the lanes in open water: somewhere 30 to 250 miles to one side of a lane.
+void Simulation::placeOffshore(SimVessel& v, std::uint64_t& rng) {
+  const auto& lanes = LaneNetwork::world();
+  for (int tries = 0; tries < 20; ++tries) {
+    const auto& e = lanes.edges()[below(rng, static_cast<std::uint32_t>(lanes.edges().size()))];
+    const double off = uniform(rng, 30, 250) * (below(rng, 2) ? 1 : -1);
+    const LanePoint p = lanes.at(e, uniform(rng, 0, e.length), true, off);
+    if (p.lat > -65 && p.lat < 70 && clear(p.lat, p.lon)) {
+      placeRoaming(v, rng, p.lat, p.lon, 80);
+      return;
+    }
+  }
+  placeRoaming(v, rng, uniform(rng, -40, -10), uniform(rng, -140, -100), 80);  // the middle of the Pacific
+}
+
+// Where a new vessel starts and how it moves: `roleDraw` (0 to 99) picks the role by the vessel's type.
+void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
+  enum Plan { Lane, Moored, Anchored, Harbour, Fishing, Offshore };
+  Plan plan;
+  double radius = 8;  // miles around a harbour
+  switch (v.shipType) {
+    case 30:  // fishing
+      plan = roleDraw < 80 ? Fishing : Moored;
+      break;
+    case 31: case 32: case 50: case 51: case 52: case 53: case 55:  // tugs, pilots, rescue, tenders, police
+      plan = roleDraw < 70 ? Harbour : Moored;
+      radius = 5;
+      break;
+    case 33: case 40:  // dredgers, high-speed craft
+      plan = roleDraw < 75 ? Harbour : Moored;
+      radius = 15;
+      break;
+    case 36: case 37:  // sailing and pleasure craft
+      plan = roleDraw < 60 ? Harbour : Moored;
+      radius = 20;
+      break;
+    case 60: case 69:  // passenger ships and ferries
+      plan = roleDraw < 45 ? Lane : roleDraw < 65 ? Moored : roleDraw < 70 ? Anchored : Harbour;
+      radius = 25;
+      break;
+    case 0: case 90:
+      plan = roleDraw < 30 ? Lane : roleDraw < 45 ? Moored : roleDraw < 60 ? Anchored : roleDraw < 90 ? Harbour : Offshore;
+      break;
+    default:  // cargo ships, tankers and the like
+      plan = roleDraw < 62 ? Lane : roleDraw < 74 ? Moored : roleDraw < 88 ? Anchored : roleDraw < 94 ? Harbour : Offshore;
+      radius = 6;
+      break;
+  }
+  const PortSite* site = plan == Lane || plan == Offshore ? nullptr : pickSite(rng);
+  if (plan != Lane && plan != Offshore && !site) plan = Lane;
+  if (plan == Lane && placeOnLane(v, rng)) return;
+  const double c = site ? std::max(0.05, std::cos(site->berthLat * Pi / 180)) : 1;
+  switch (plan) {
+    case Moored: {
+      v.role = SimVessel::Role::Moored;
+      v.lat = site->berthLat;
+      v.lon = site->berthLon;
+      for (int tries = 0; tries < 10; ++tries) {  // along the quays, within half a mile
+        const double d = uniform(rng, 0, 0.5), b = uniform(rng, 0, 2 * Pi);
+        const double lat = site->berthLat + d / 60 * std::cos(b), lon = normLon(site->berthLon + d / 60 * std::sin(b) / c);
+        if (atSea(lat, lon)) {
+          v.lat = lat;
+          v.lon = lon;
+          break;
+        }
+      }
+      v.homeLat = v.lat;
+      v.homeLon = v.lon;
+      return;
+    }
+    case Anchored:
+      placeRoaming(v, rng, site->anchorLat, site->anchorLon, 1.5);
+      v.role = SimVessel::Role::Anchored;
+      return;
+    case Harbour:
+      placeRoaming(v, rng, (site->berthLat + site->anchorLat) / 2,
+                   normLon(site->berthLon + normLon(site->anchorLon - site->berthLon) / 2), radius);
+      return;
+    case Fishing: {
+      // On the grounds 10 to 50 miles off a port.
+      for (int tries = 0; tries < 20; ++tries) {
+        const double d = uniform(rng, 10, 50), b = uniform(rng, 0, 2 * Pi);
+        const double lat = site->anchorLat + d / 60 * std::cos(b);
+        const double lon = normLon(site->anchorLon + d / 60 * std::sin(b) / c);
+        if (clear(lat, lon)) {
+          placeRoaming(v, rng, lat, lon, 12);
+          return;
+        }
+      }
+      placeRoaming(v, rng, site->anchorLat, site->anchorLon, 12);
+      return;
+    }
+    default:
+      placeOffshore(v, rng);
+      return;
+  }
 }
 
 void Simulation::setVoyage(SimVessel& v, std::uint64_t& rng) {
@@ -252,7 +538,11 @@ SimVessel Simulation::makeVessel(std::size_t index) {
     v.course = uniform(rng, 0, 359);
     v.heading = 511;
     v.rot = -128;
-    placeAtSea(v, rng, true);
+    // Adrift a few miles off a port.
+    if (const PortSite* site = pickSite(rng))
+      placeRoaming(v, rng, site->anchorLat, site->anchorLon, 6);
+    else
+      placeOffshore(v, rng);
     v.reportInterval = 60;
     v.reportTime = time_ - below(rng, 60);
     v.staticTime = time_;
@@ -296,20 +586,25 @@ SimVessel Simulation::makeVessel(std::size_t index) {
     v.dimD = static_cast<std::uint8_t>(std::min(63, W - W / 2));
   }
   v.draught = static_cast<std::uint8_t>(std::min(250.0, len / 25 * 10 * uniform(rng, 0.6, 1.0) + 10));
-  const bool nearPort = below(rng, 10) < 4;
-  placeAtSea(v, rng, nearPort);
   v.course = uniform(rng, 0, 360);
   if (v.course >= 360) v.course = 0;
-  if (nearPort && below(rng, 3) == 0) {
-    v.navStatus = below(rng, 2) ? 5 : 1;  // moored or at anchor
+  placeVessel(v, rng, static_cast<int>(below(rng, 100)));  // a lane sets the course
+  const bool still = v.role == SimVessel::Role::Moored || v.role == SimVessel::Role::Anchored;
+  if (still) {
+    v.navStatus = v.role == SimVessel::Role::Moored ? 5 : 1;
     v.speed = 0;
   } else {
-    v.navStatus = v.shipType == 30 ? 7 : 0;
-    v.speed = uniform(rng, prof->minSpeed, prof->maxSpeed);
+    v.navStatus = v.shipType == 30 ? 7 : v.shipType == 36 ? 8 : 0;
+    double speed = uniform(rng, prof->minSpeed, prof->maxSpeed);
+    // Large ships go slowly in the waters of a port.
+    if (v.role == SimVessel::Role::Roaming && v.homeRadius < 30 && prof->imo) speed = std::min(speed, uniform(rng, 4, 10));
+    if (v.shipType == 30) speed = std::min(speed, uniform(rng, 2, 6));  // fishing
+    v.speed = speed;
   }
   v.heading = below(rng, 10) == 0 ? 511 : static_cast<std::uint16_t>(std::fmod(v.course + uniform(rng, -3, 3) + 360, 360));
   v.rot = below(rng, 5) == 0 ? -128 : 0;
-  v.satellite = !nearPort && below(rng, 100) < 8;
+  const bool farOut = v.role == SimVessel::Role::Lane || (v.role == SimVessel::Role::Roaming && v.homeRadius >= 30);
+  v.satellite = farOut && below(rng, 100) < 12;
   v.reportInterval = v.satellite ? 1200 + below(rng, 2400) : (v.speed < 1 ? 180 : StepSeconds);
   v.reportTime = time_ - below(rng, v.satellite ? v.reportInterval : 120);
   v.staticTime = time_;
@@ -332,6 +627,109 @@ void Simulation::advanceTo(std::uint32_t now) {
   }
 }
 
+// Along the lane, on to another lane at a junction (or back where a lane ends), keeping to starboard as far as
+// the water allows.
+void Simulation::moveOnLane(SimVessel& v, double miles, std::uint64_t& rng) {
+  const auto& lanes = LaneNetwork::world();
+  const double oldCourse = v.course;
+  bool turnedBack = false;
+  for (int hops = 0; hops < 16; ++hops) {
+    const auto& e = lanes.edges()[static_cast<std::size_t>(v.lane)];
+    const double room = v.laneForward ? e.length - v.laneAt : v.laneAt;
+    if (miles <= room) {
+      v.laneAt += v.laneForward ? miles : -miles;
+      break;
+    }
+    miles -= room;
+    const int node = v.laneForward ? e.to : e.from;
+    const auto& choices = lanes.edgesAt(node);
+    double total = 0;
+    for (const int c : choices)
+      if (c != v.lane) total += lanes.edges()[static_cast<std::size_t>(c)].weight;
+    int next = v.lane;
+    if (total > 0) {
+      double x = uniform(rng, 0, total);
+      for (const int c : choices) {
+        if (c == v.lane) continue;
+        next = c;
+        x -= lanes.edges()[static_cast<std::size_t>(c)].weight;
+        if (x < 0) break;
+      }
+    } else {
+      turnedBack = true;  // the lane ends at a port: the vessel sets out again
+    }
+    const auto& n = lanes.edges()[static_cast<std::size_t>(next)];
+    if (next == v.lane) {
+      v.laneForward = !v.laneForward;
+    } else {
+      v.lane = next;
+      v.laneForward = n.from == node;
+      v.laneAt = v.laneForward ? 0 : n.length;
+    }
+  }
+  const auto& e = lanes.edges()[static_cast<std::size_t>(v.lane)];
+  bool placed = false;
+  const double width = lanes.widthAt(e, v.laneAt);
+  for (double side = v.laneSide; side > 0.01 && !placed; side *= 0.5) {
+    double course = 0;
+    const LanePoint p = lanes.at(e, v.laneAt, v.laneForward, side * width, &course);
+    if (clear(p.lat, p.lon)) {
+      v.lat = p.lat;
+      v.lon = p.lon;
+      v.course = course;
+      placed = true;
+    }
+  }
+  if (!placed) {
+    double course = 0;
+    const LanePoint p = lanes.at(e, v.laneAt, v.laneForward, 0, &course);
+    v.course = course;
+    if (atSea(p.lat, p.lon)) {  // else the mask does not fit the lanes here: the vessel waits where it is
+      v.lat = p.lat;
+      v.lon = p.lon;
+    }
+  }
+  if (v.rot != -128) {
+    const double turn = std::remainder(v.course - oldCourse, 360.0);
+    v.rot = static_cast<std::int8_t>(std::fabs(turn) < 1 ? 0 : turn > 0 ? std::min(126.0, 4 + turn) : std::max(-126.0, -4 + turn));
+  }
+  if (turnedBack && !v.sart) {
+    setVoyage(v, rng);
+    v.staticTime = time_;
+  }
+}
+
+// A roaming vessel holds its course while the way ahead is at sea and stays near home; where land is ahead it
+// turns away and keeps its place for this report. A vessel in open water keeps clear of the coast; one in
+// narrow waters may go wherever there is water.
+void Simulation::moveRoaming(SimVessel& v, double miles, std::uint64_t& rng) {
+  const double c = v.course * Pi / 180;
+  const double cosLat = std::max(0.05, std::cos(v.lat * Pi / 180));
+  const double nlat = v.lat + miles / 60 * std::cos(c);
+  const double nlon = normLon(v.lon + miles / 60 * std::sin(c) / cosLat);
+  if (seaPath(v.lat, v.lon, nlat, nlon, clear(v.lat, v.lon))) {
+    v.lat = nlat;
+    v.lon = nlon;
+    if (v.homeRadius > 0 && milesBetween(v.lat, v.lon, v.homeLat, v.homeLon) > v.homeRadius) {
+      // Back towards home.
+      const double dlon = normLon(v.homeLon - v.lon) * cosLat;
+      const double home = std::atan2(dlon, v.homeLat - v.lat) * 180 / Pi;
+      v.course = std::fmod(home + uniform(rng, -30, 30) + 720, 360);
+      if (v.rot != -128) v.rot = 20;
+    } else if (below(rng, 40) == 0) {
+      const double turn = uniform(rng, -25, 25);
+      v.course = std::fmod(v.course + turn + 360, 360);
+      if (v.rot != -128) v.rot = static_cast<std::int8_t>(turn > 0 ? 20 : -20);
+    } else if (v.rot != -128) {
+      v.rot = 0;
+    }
+  } else {
+    v.course = std::fmod(v.course + 90 + uniform(rng, 0, 180), 360);
+    if (v.rot != -128) v.rot = 127;
+  }
+  if (v.course >= 360) v.course = 0;
+}
+
 void Simulation::step() {
   for (std::size_t i = 0; i < vessels_.size(); ++i) {
     SimVessel& v = vessels_[i];
@@ -340,26 +738,11 @@ void Simulation::step() {
     const double dt = static_cast<double>(time_ - v.reportTime);
     v.reportTime = time_;
     if (v.speed > 0.05) {
-      const double dist = v.speed * dt / 3600.0 / 60.0;  // degrees of latitude
-      const double c = v.course * Pi / 180;
-      const double nlat = v.lat + dist * std::cos(c);
-      const double nlon = normLon(v.lon + dist * std::sin(c) / std::max(0.05, std::cos(v.lat * Pi / 180)));
-      if (atSea(nlat, nlon)) {
-        v.lat = nlat;
-        v.lon = nlon;
-        if (below(rng, 40) == 0) {
-          const double turn = uniform(rng, -25, 25);
-          v.course = std::fmod(v.course + turn + 360, 360);
-          if (v.rot != -128) v.rot = static_cast<std::int8_t>(turn > 0 ? 20 : -20);
-        } else if (v.rot != -128) {
-          v.rot = 0;
-        }
-      } else {
-        // Land ahead: turn away and stay put for this step.
-        v.course = std::fmod(v.course + 90 + uniform(rng, 0, 180), 360);
-        if (v.rot != -128) v.rot = 127;
-      }
-      if (v.course >= 360) v.course = 0;
+      const double miles = v.speed * dt / 3600.0;
+      if (v.role == SimVessel::Role::Lane)
+        moveOnLane(v, miles, rng);
+      else
+        moveRoaming(v, miles, rng);
       if (v.heading != 511) v.heading = static_cast<std::uint16_t>(std::fmod(v.course + 360, 360));
     }
     // Now and then a vessel sets out for another port: its static data changes.

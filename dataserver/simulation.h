@@ -1,9 +1,13 @@
 // The stand-in server's fleet: vessels and aids to navigation drawn from a seed and moved by course and
-// speed in steps of simulated time, so that the same seed and the same clock give the same traffic.
+// speed in steps of simulated time, so that the same seed and the same clock give the same traffic. Most of
+// the fleet follows the main shipping lanes; the rest lies moored or at anchor off the ports, works the waters
+// near them (tugs, pilots, ferries, fishing and pleasure craft) or keeps to open sea. With a land mask no vessel
+// is placed on land or moves onto it.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,15 +19,18 @@ struct SimPort {
   std::string code;  // UN/LOCODE without the blank, e.g. "NLRTM"
   std::string name;  // upper case, 8-bit characters
   double lat = 0, lon = 0;
+  std::string kind;  // letters of ports.json item 5: "C" cargo, "P" passenger, "I" inland, "O" offshore
 };
 
-// Ports from "ports.json" (an array of arrays: 0 code, 1 latitude, 2 longitude, 11 name). Empty when the file
-// is missing or holds no usable entry.
+// Ports from "ports.json" (an array of arrays: 0 code, 1 latitude, 2 longitude, 5 kind, 11 name). Empty when
+// the file is missing or holds no usable entry.
 std::vector<SimPort> LoadPortsJson(const std::filesystem::path& file);
+std::vector<SimPort> LoadPortsJsonText(std::string_view json);
 // A small fixed list of large ports, used when no port file is at hand.
 std::vector<SimPort> BuiltinPorts();
-// The shipped port list of the source tree, when the build knows where it is; else an empty path.
-std::filesystem::path DefaultPortsFile();
+// The shipped port list: ports.json of the json.dat beside the running program, else of the build's program
+// folder. Empty when neither is readable.
+std::vector<SimPort> LoadDefaultPorts();
 
 struct SimVessel {
   // Static data.
@@ -47,6 +54,16 @@ struct SimVessel {
   std::uint32_t reportTime = 0;  // Unix seconds of the last position report
   std::uint32_t staticTime = 0;  // Unix seconds of the last change of the static data
   std::uint32_t reportInterval = 30;
+
+  // How the simulation moves the vessel; not part of any report.
+  enum class Role : std::uint8_t { Roaming, Lane, Moored, Anchored };
+  Role role = Role::Roaming;
+  std::int32_t lane = -1;    // edge of LaneNetwork::world()
+  double laneAt = 0;         // miles from the edge's start
+  bool laneForward = true;   // towards the edge's end
+  double laneSide = 0;       // distance to starboard of the centre line, as a share of the lane's width
+  double homeLat = 0, homeLon = 0;
+  double homeRadius = 0;     // a roaming vessel keeps within this many miles of home
 };
 
 struct SimAton {
@@ -87,13 +104,34 @@ class Simulation {
   bool atSea(double lat, double lon) const;
 
  private:
+  // Where a port's vessels lie: the nearest water to the port's position (the berths) and a clear spot off it
+  // towards open sea (the anchorage). Ports without water near them take no vessels.
+  struct PortSite {
+    double berthLat = 0, berthLon = 0;
+    double anchorLat = 0, anchorLon = 0;
+    double weight = 0;  // share of the port traffic; 0 = no water near the port
+  };
+
   void step();
+  void moveOnLane(SimVessel& v, double miles, std::uint64_t& rng);
+  void moveRoaming(SimVessel& v, double miles, std::uint64_t& rng);
   SimVessel makeVessel(std::size_t index);
-  void placeAtSea(SimVessel& v, std::uint64_t& rng, bool nearPort);
+  void placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw);
+  bool placeOnLane(SimVessel& v, std::uint64_t& rng);
+  void placeRoaming(SimVessel& v, std::uint64_t& rng, double homeLat, double homeLon, double radius);
+  void placeOffshore(SimVessel& v, std::uint64_t& rng);
+  const PortSite* pickSite(std::uint64_t& rng) const;
   void setVoyage(SimVessel& v, std::uint64_t& rng);
+  void prepareSites();
+  bool clear(double lat, double lon) const;
+  bool seaPath(double lat0, double lon0, double lat1, double lon1, bool needClear) const;
+  bool findWater(double& lat, double& lon, double maxMiles, bool needClear) const;
 
   Options options_;
   std::vector<SimPort> ports_;
+  std::vector<PortSite> sites_;      // one for each port
+  std::vector<double> siteCumulative_;  // running sum of the site weights
+  std::vector<double> laneCumulative_;  // running sum of the lanes' traffic (length times weight)
   std::vector<SimVessel> vessels_;
   std::vector<SimAton> atons_;
   std::unordered_map<std::uint32_t, std::size_t> byMmsi_;

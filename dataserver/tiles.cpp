@@ -1,6 +1,7 @@
 #include "dataserver/tiles.h"
 
 #include "core/tgzcontainer.h"
+#include "dataserver/serverfolders.h"
 #include "platform/clip.h"
 #include "platform/imagecodec.h"
 
@@ -333,6 +334,9 @@ std::string CoastTiles::encode(TileStyle style, int z, int x, int y) const {
 // ---- routes -------------------------------------------------------------------------------------------------
 
 std::filesystem::path DefaultChartFolder() {
+  // Beside the running program first, so that a moved or copied program folder serves its own charts.
+  const auto world = FindServerDataFile({"world.dat"});
+  if (!world.empty()) return world.parent_path();
 #ifdef TDW_DATASERVER_PROGRAM_DIR
   return TDW_DATASERVER_PROGRAM_DIR;
 #else

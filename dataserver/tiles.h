@@ -59,7 +59,7 @@ struct TileRoutesOptions {
   std::size_t cacheTiles = 1024;      // encoded tiles kept in memory
 };
 
-// The build's program folder, or empty when unknown.
+// The folder of world.dat beside the running program, else the build's program folder; empty when unknown.
 std::filesystem::path DefaultChartFolder();
 
 void registerTileRoutes(httplib::Server& server, TileRoutesOptions options);

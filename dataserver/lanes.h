@@ -1,0 +1,50 @@
+// The main shipping lanes of the world as the simulated fleet follows them: polylines through named
+// junctions (straits, capes, port approaches), each with a width and a share of the traffic. Vessels on a lane
+// keep to its starboard side, so that the two directions pass each other apart.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tdw {
+
+struct LanePoint {
+  double lat = 0, lon = 0;
+};
+
+class LaneNetwork {
+ public:
+  struct Edge {
+    std::string name;
+    std::vector<LanePoint> points;  // from node `from` to node `to`
+    std::vector<double> along;      // distance of every point from the first, nautical miles
+    double length = 0;              // nautical miles
+    double width = 0;               // greatest distance from the centre line, nautical miles
+    double weight = 0;              // traffic density, relative
+    int from = 0, to = 0;           // junctions
+  };
+
+  // The world's lanes, built once.
+  static const LaneNetwork& world();
+
+  const std::vector<Edge>& edges() const { return edges_; }
+  // The edges that meet at a junction.
+  const std::vector<int>& edgesAt(int node) const { return nodeEdges_[static_cast<std::size_t>(node)]; }
+  std::size_t nodeCount() const { return nodeEdges_.size(); }
+
+  // How far from the centre line vessels keep at `distance` miles along an edge: the lane's width, narrowing
+  // towards the junctions at its ends so that the lanes meeting there join up.
+  double widthAt(const Edge& e, double distance) const;
+
+  // The point `distance` miles along an edge from its start, moved `offset` miles to the starboard side of a
+  // vessel going forwards (`forward`) or backwards; `course` gets the vessel's course in degrees.
+  LanePoint at(const Edge& e, double distance, bool forward, double offset, double* course = nullptr) const;
+
+ private:
+  LaneNetwork();
+  std::vector<Edge> edges_;
+  std::vector<std::vector<int>> nodeEdges_;
+  std::vector<double> nodeWidth_;
+};
+
+}  // namespace tdw
