@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+#include <pthread.h>
 
 #include "dataserver/dataserver.h"
 #include "dataserver/updates.h"
@@ -14,8 +14,6 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
 
 void usage(std::ostream& out) {
   out << "Usage: tdw-dataserver [options]\n"
@@ -128,6 +126,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The signals that stop the server are blocked before its threads start (they inherit the mask) and
+  // taken by the main thread alone, so that none of them is lost on a worker thread.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   tdw::DataServer server(o);
   if (!server.start()) {
     std::cerr << "tdw-dataserver: " << server.errorText() << "\n";
@@ -135,19 +140,19 @@ int main(int argc, char** argv) {
   }
   std::cout << "tdw-dataserver: " << o.vesselCount << " vessels, HTTP on " << server.hostPort() << ", UDP port "
             << server.udpPort() << std::endl;
+  const std::size_t ports = server.withSimulation([](tdw::Simulation& sim) { return sim.ports().size(); });
   if (!o.useLand) {
-    std::cout << "tdw-dataserver: no land mask (--no-land)" << std::endl;
+    std::cout << "tdw-dataserver: no land mask (--no-land); " << ports << " ports" << std::endl;
   } else if (server.landFile().empty()) {
     if (o.landFile.empty())
       std::cerr << "tdw-dataserver: no land file (land-10m.json) beside the program; vessels may lie on land\n";
     else
       std::cerr << "tdw-dataserver: cannot read the land file " << o.landFile.string() << "; vessels may lie on land\n";
   } else {
-    std::cout << "tdw-dataserver: land from " << server.landFile().string() << std::endl;
+    std::cout << "tdw-dataserver: land from " << server.landFile().string() << "; " << ports << " ports" << std::endl;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  while (!stopRequested) pause();
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
   server.stop();
   return 0;
 }

@@ -298,8 +298,17 @@ bool LandMask::loadTopoJson(std::string_view text) {
   // Rings: lists of arc indices (~i = arc i reversed). Most are used straight from the arcs; those that cross
   // the antimeridian are laid out and unwrapped.
   struct Ring {
-    std::vector<std::size_t> arcs;  // valid arc indices in order (the direction does not matter to the fill)
-    std::vector<Pt> unwrapped;      // only for rings that cross the antimeridian
+    std::vector<long> arcs;      // valid arc indices in order, ~i for arc i reversed
+    std::vector<Pt> unwrapped;   // only for rings that cross the antimeridian
+  };
+  auto arcIndex = [](long idx) { return static_cast<std::size_t>(idx < 0 ? ~idx : idx); };
+  auto firstOf = [&](long idx) -> const Pt& {
+    const std::size_t i = arcIndex(idx);
+    return idx < 0 ? points[arcStart[i + 1] - 1] : points[arcStart[i]];
+  };
+  auto lastOf = [&](long idx) -> const Pt& {
+    const std::size_t i = arcIndex(idx);
+    return idx < 0 ? points[arcStart[i]] : points[arcStart[i + 1] - 1];
   };
   std::vector<Ring> rings;
   for (const Geometry& g : geometries) {
@@ -308,22 +317,23 @@ bool LandMask::loadTopoJson(std::string_view text) {
       std::size_t count = 0;
       bool jumps = false;
       for (const long idx : ringArcs) {
-        const std::size_t i = static_cast<std::size_t>(idx < 0 ? ~idx : idx);
-        if (i >= arcCount) continue;
-        ring.arcs.push_back(i);
+        const std::size_t i = arcIndex(idx);
+        if (i >= arcCount || arcStart[i + 1] == arcStart[i]) continue;
+        ring.arcs.push_back(idx);
         count += arcStart[i + 1] - arcStart[i];
         jumps = jumps || arcJumps[i];
       }
       if (count < 3) continue;
+      // The joins between the arcs (and the closing one) may cross the antimeridian too.
+      for (std::size_t k = 0; k < ring.arcs.size() && !jumps; ++k)
+        jumps = std::fabs(firstOf(ring.arcs[(k + 1) % ring.arcs.size()]).lon - lastOf(ring.arcs[k]).lon) > 180;
       if (jumps) {
         std::vector<Pt> pts;
-        for (const long idx : ringArcs) {
-          const bool reversed = idx < 0;
-          const std::size_t i = static_cast<std::size_t>(reversed ? ~idx : idx);
-          if (i >= arcCount) continue;
+        for (const long idx : ring.arcs) {
+          const std::size_t i = arcIndex(idx);
           const auto first = points.begin() + static_cast<std::ptrdiff_t>(arcStart[i]);
           const auto last = points.begin() + static_cast<std::ptrdiff_t>(arcStart[i + 1]);
-          if (reversed)
+          if (idx < 0)
             pts.insert(pts.end(), std::make_reverse_iterator(last), std::make_reverse_iterator(first));
           else
             pts.insert(pts.end(), first, last);
@@ -343,12 +353,15 @@ bool LandMask::loadTopoJson(std::string_view text) {
         for (std::size_t k = 0; k < u.size(); ++k) edge(id, u[k], u[(k + 1) % u.size()]);
         continue;
       }
-      for (const std::size_t i : ring.arcs)
-        for (std::size_t k = arcStart[i] + 1; k < arcStart[i + 1]; ++k) edge(id, points[k - 1], points[k]);
-      // The arcs join end to start; this closes a ring whose ends do not meet.
-      const std::size_t a = ring.arcs.back(), b = ring.arcs.front();
-      if (arcStart[a + 1] > arcStart[a] && arcStart[b + 1] > arcStart[b])
-        edge(id, points[arcStart[a + 1] - 1], points[arcStart[b]]);
+      // Straight from the arcs: the direction of an edge does not matter to the fill.
+      for (std::size_t k = 0; k < ring.arcs.size(); ++k) {
+        const std::size_t i = arcIndex(ring.arcs[k]);
+        for (std::size_t j = arcStart[i] + 1; j < arcStart[i + 1]; ++j) edge(id, points[j - 1], points[j]);
+        // Arcs join end to start; a gap between them is closed with an edge.
+        const Pt& end = lastOf(ring.arcs[k]);
+        const Pt& next = firstOf(ring.arcs[(k + 1) % ring.arcs.size()]);
+        if (end.lon != next.lon || end.lat != next.lat) edge(id, end, next);
+      }
     }
   };
   auto rowsOf = [](const Pt& a, const Pt& b) {
@@ -389,7 +402,8 @@ bool LandMask::loadTopoJson(std::string_view text) {
   std::vector<std::uint64_t> band(static_cast<std::size_t>(BlockColumns) * CellsPerDegree);
   auto toggle = [&](int inBand, long from, long to) {  // columns [from, to), 0 <= from < to <= Columns
     for (long b = from / CellsPerDegree; b * CellsPerDegree < to; ++b) {
-      const long lo = std::max(from - b * CellsPerDegree, 0L), hi = std::min(to - b * CellsPerDegree, long(CellsPerDegree));
+      const long lo = std::max(from - b * CellsPerDegree, 0L);
+      const long hi = std::min(to - b * CellsPerDegree, long(CellsPerDegree));
       const std::uint64_t mask = ((std::uint64_t(1) << hi) - 1) & ~((std::uint64_t(1) << lo) - 1);
       band[static_cast<std::size_t>(b) * CellsPerDegree + static_cast<std::size_t>(inBand)] ^= mask;
     }
@@ -486,7 +500,19 @@ bool LandMask::clearOfLand(double lat, double lon, int cells) const {
   if (lon < 0) lon += 360.0;
   const int c = std::min(Columns - 1, static_cast<int>(lon * CellsPerDegree));
   const int r = std::min(Rows - 1, static_cast<int>((lat + 90) * CellsPerDegree));
-  cells = std::clamp(cells, 0, 60);
+  cells = std::clamp(cells, 0, CellsPerDegree / 2 - 1);
+  // Within one block (the usual case) a look at the block, or at a few rows of its tile, will do.
+  const int inRow = r % CellsPerDegree, inColumn = c % CellsPerDegree;
+  if (inRow >= cells && inRow < CellsPerDegree - cells && inColumn >= cells && inColumn < CellsPerDegree - cells) {
+    const std::uint32_t block = blocks_[static_cast<std::size_t>(r / CellsPerDegree) * BlockColumns +
+                                        static_cast<std::size_t>(c / CellsPerDegree)];
+    if (block < 2) return block == 0;
+    const std::uint64_t mask = ((std::uint64_t(1) << (2 * cells + 1)) - 1) << (inColumn - cells);
+    const std::uint64_t* rows = &tiles_[static_cast<std::size_t>(block - 2) * CellsPerDegree];
+    for (int dr = -cells; dr <= cells; ++dr)
+      if (rows[inRow + dr] & mask) return false;
+    return true;
+  }
   for (int dr = -cells; dr <= cells; ++dr) {
     const int row = std::clamp(r + dr, 0, Rows - 1);
     for (int dc = -cells; dc <= cells; ++dc)

@@ -26,7 +26,8 @@ class LandMask {
   bool loaded() const { return !blocks_.empty(); }
   bool isLand(double lat, double lon) const;
   // True when neither the cell of the point nor any cell within `cells` of it is land: a vessel there is
-  // clear of the coast as the chart draws it, not only on the right side of a cell boundary.
+  // clear of the coast as the chart draws it, not only on the right side of a cell boundary. `cells` is
+  // taken up to 29.
   bool clearOfLand(double lat, double lon, int cells = 1) const;
   // Share of land cells, for diagnostics.
   double landFraction() const;

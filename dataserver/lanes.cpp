@@ -18,49 +18,49 @@ struct Junction {
 };
 constexpr Junction Junctions[] = {
     // North-west Europe
-    {"CHANNEL_W", 49.40, -5.60}, {"DOVER", 51.00, 1.45},     {"NSEA_S", 51.95, 2.85},  {"MAAS", 52.00, 3.85},
-    {"SCHELDT", 51.45, 3.35},    {"THAMES", 51.85, 1.60},    {"GBIGHT", 53.95, 7.60},  {"ELBE", 53.95, 8.30},
-    {"SKAGERRAK", 57.40, 7.80},  {"SKAW", 57.95, 10.80},     {"GOTEBORG", 57.62, 11.60}, {"OSLOFJORD", 59.00, 10.60},
-    {"SOUND_S", 55.30, 12.95},   {"BORNHOLM", 55.00, 15.80}, {"GDANSK", 54.45, 18.85}, {"GOTLAND", 57.20, 19.90},
-    {"HELSINKI", 59.95, 25.00},  {"STPETERSBURG", 59.98, 28.80}, {"IRISH_SEA", 53.45, -3.60}, {"BERGEN", 60.35, 4.80},
+    {"CHANNEL_W", 49.40, -5.60}, {"DOVER", 51.00, 1.45}, {"NSEA_S", 51.95, 2.85}, {"MAAS", 52.00, 3.85},
+    {"SCHELDT", 51.45, 3.35}, {"THAMES", 51.85, 1.60}, {"GBIGHT", 53.95, 7.60}, {"ELBE", 53.95, 8.30},
+    {"SKAGERRAK", 57.40, 7.80}, {"SKAW", 57.95, 10.80}, {"GOTEBORG", 57.62, 11.60}, {"OSLOFJORD", 59.00, 10.60},
+    {"SOUND_S", 55.30, 12.95}, {"BORNHOLM", 55.00, 15.80}, {"GDANSK", 54.45, 18.85}, {"GOTLAND", 57.20, 19.90},
+    {"HELSINKI", 59.95, 25.00}, {"STPETERSBURG", 59.98, 28.80}, {"IRISH_SEA", 53.45, -3.60}, {"BERGEN", 60.35, 4.80},
     // Atlantic Europe, Mediterranean, Black Sea
     {"FINISTERRE", 43.20, -9.80}, {"STVINCENT", 36.85, -9.30}, {"GIB_W", 35.95, -6.20}, {"GIB_E", 36.05, -4.80},
-    {"MED_W", 37.40, 1.00},       {"BARCELONA", 41.25, 2.35},  {"LIGURIAN", 43.00, 7.80}, {"GENOA", 44.30, 8.90},
-    {"MARSEILLE", 43.18, 5.25},   {"CAPE_BON", 37.35, 11.30},  {"MALTA", 36.30, 14.60}, {"IONIAN", 35.50, 17.00},
-    {"NAPLES", 40.70, 14.20},     {"OTRANTO", 40.00, 19.00},   {"VENICE", 45.25, 12.60}, {"CRETE_S", 34.50, 24.00},
-    {"KYTHIRA", 36.00, 23.10},    {"PIRAEUS", 37.80, 23.55},   {"DOROS", 37.95, 24.62}, {"DARDANELLES", 40.00, 26.05},
-    {"MARMARA", 40.85, 28.70},    {"BOSPORUS_N", 41.35, 29.20}, {"CONSTANTA", 44.10, 28.80}, {"ODESSA", 46.35, 30.90},
+    {"MED_W", 37.40, 1.00}, {"BARCELONA", 41.25, 2.35}, {"LIGURIAN", 43.00, 7.80}, {"GENOA", 44.30, 8.90},
+    {"MARSEILLE", 43.18, 5.25}, {"CAPE_BON", 37.35, 11.30}, {"MALTA", 36.30, 14.60}, {"IONIAN", 35.50, 17.00},
+    {"NAPLES", 40.70, 14.20}, {"OTRANTO", 40.00, 19.00}, {"VENICE", 45.25, 12.60}, {"CRETE_S", 34.50, 24.00},
+    {"KYTHIRA", 36.00, 23.10}, {"PIRAEUS", 37.80, 23.55}, {"DOROS", 37.95, 24.62}, {"DARDANELLES", 40.00, 26.05},
+    {"MARMARA", 40.85, 28.70}, {"BOSPORUS_N", 41.35, 29.20}, {"CONSTANTA", 44.10, 28.80}, {"ODESSA", 46.35, 30.90},
     {"NOVOROSSIYSK", 44.60, 37.85}, {"PORT_SAID", 31.45, 32.35}, {"LEVANT", 33.20, 28.50}, {"HAIFA", 32.90, 34.90},
     // Red Sea, Arabia, India
-    {"SUEZ", 29.80, 32.55},      {"GUBAL", 27.70, 33.95},   {"JEDDAH", 21.45, 39.05},   {"BAB_EL_MANDEB", 12.55, 43.33},
-    {"ADEN", 12.20, 45.50},      {"SOCOTRA", 13.30, 51.50}, {"ARABIAN_SEA", 13.50, 56.00}, {"RAS_AL_HADD", 21.50, 60.50},
+    {"SUEZ", 29.80, 32.55}, {"GUBAL", 27.70, 33.95}, {"JEDDAH", 21.45, 39.05}, {"BAB_EL_MANDEB", 12.55, 43.33},
+    {"ADEN", 12.20, 45.50}, {"SOCOTRA", 13.30, 51.50}, {"ARABIAN_SEA", 13.50, 56.00}, {"RAS_AL_HADD", 21.50, 60.50},
     {"GULF_OF_OMAN", 23.80, 59.60}, {"HORMUZ", 26.55, 56.50}, {"JEBEL_ALI", 25.15, 54.95}, {"GULF", 26.15, 54.30},
-    {"KUWAIT", 29.30, 48.50},    {"DAMMAM", 26.60, 50.40},  {"KARACHI", 24.70, 66.90},  {"MUMBAI", 18.90, 72.70},
-    {"COMORIN", 7.20, 77.30},    {"DONDRA", 5.75, 80.60},   {"CHENNAI", 13.10, 80.50},  {"SANDHEADS", 21.00, 88.20},
-    {"BENGAL", 6.00, 88.00},     {"MALACCA_N", 6.10, 95.20},
+    {"KUWAIT", 29.30, 48.50}, {"DAMMAM", 26.60, 50.40}, {"KARACHI", 24.70, 66.90}, {"MUMBAI", 18.90, 72.70},
+    {"COMORIN", 7.20, 77.30}, {"DONDRA", 5.75, 80.60}, {"CHENNAI", 13.10, 80.50}, {"SANDHEADS", 21.00, 88.20},
+    {"BENGAL", 6.00, 88.00}, {"MALACCA_N", 6.10, 95.20},
     // South-east and east Asia
-    {"PORT_KLANG", 2.90, 101.10}, {"SINGAPORE_W", 1.18, 103.60}, {"SINGAPORE_E", 1.30, 104.40}, {"SCS_S", 3.50, 105.50},
-    {"GULF_OF_THAILAND", 10.00, 101.50}, {"LAEM_CHABANG", 12.95, 100.75}, {"VUNG_TAU", 10.25, 107.15},
-    {"SCS_W", 11.00, 110.00},    {"MANILA", 14.40, 120.45}, {"SCS_C", 15.00, 110.20}, {"HONG_KONG", 22.10, 114.20},
-    {"LUZON_STRAIT", 21.50, 121.00}, {"TAIWAN_STRAIT", 24.50, 119.50}, {"SHANGHAI", 31.00, 122.60},
-    {"NINGBO", 29.90, 122.60},   {"YELLOW_SEA", 33.50, 123.50}, {"QINGDAO", 35.90, 120.50}, {"BOHAI", 38.50, 121.00},
-    {"TIANJIN", 38.95, 118.00},  {"JEJU", 33.85, 126.50},   {"BUSAN", 34.95, 129.10},   {"EAST_CHINA_SEA", 30.00, 126.00},
-    {"OSUMI", 30.75, 130.60},    {"KII", 33.20, 135.50},    {"OSAKA", 34.50, 135.25},   {"ISE", 34.72, 136.70},
-    {"TOKYO_OFF", 34.85, 139.65}, {"TOKYO_BAY", 35.25, 139.75}, {"JAKARTA", -5.95, 106.85}, {"SUNDA", -5.95, 105.80},
-    {"KARIMATA", -1.50, 108.50},
+    {"PORT_KLANG", 2.90, 101.10}, {"SINGAPORE_W", 1.18, 103.60}, {"SINGAPORE_E", 1.30, 104.40},
+    {"SCS_S", 3.50, 105.50}, {"GULF_OF_THAILAND", 10.00, 101.50}, {"LAEM_CHABANG", 12.95, 100.75},
+    {"VUNG_TAU", 10.25, 107.15}, {"SCS_W", 11.00, 110.00}, {"MANILA", 14.40, 120.45}, {"SCS_C", 15.00, 110.20},
+    {"HONG_KONG", 22.10, 114.20}, {"LUZON_STRAIT", 21.50, 121.00}, {"TAIWAN_STRAIT", 24.50, 119.50},
+    {"SHANGHAI", 31.00, 122.60}, {"NINGBO", 29.90, 122.60}, {"YELLOW_SEA", 33.50, 123.50}, {"QINGDAO", 35.90, 120.50},
+    {"BOHAI", 38.50, 121.00}, {"TIANJIN", 38.95, 118.00}, {"JEJU", 33.85, 126.50}, {"BUSAN", 34.95, 129.10},
+    {"EAST_CHINA_SEA", 30.00, 126.00}, {"OSUMI", 30.75, 130.60}, {"KII", 33.20, 135.50}, {"OSAKA", 34.50, 135.25},
+    {"ISE", 34.72, 136.70}, {"TOKYO_OFF", 34.85, 139.65}, {"TOKYO_BAY", 35.25, 139.75}, {"JAKARTA", -5.95, 106.85},
+    {"SUNDA", -5.95, 105.80}, {"KARIMATA", -1.50, 108.50},
     // Oceania
-    {"LEEUWIN", -35.30, 114.80}, {"FREMANTLE", -31.95, 115.30}, {"BASS_W", -39.40, 143.50}, {"MELBOURNE", -38.45, 144.60},
-    {"BASS_E", -38.80, 148.80},  {"SYDNEY", -33.85, 151.40}, {"BRISBANE", -27.30, 153.60}, {"AUCKLAND", -36.30, 175.10},
-    {"CORAL_SEA", -15.00, 158.00},
+    {"LEEUWIN", -35.30, 114.80}, {"FREMANTLE", -31.95, 115.30}, {"BASS_W", -39.40, 143.50},
+    {"MELBOURNE", -38.45, 144.60}, {"BASS_E", -38.80, 148.80}, {"SYDNEY", -33.85, 151.40},
+    {"BRISBANE", -27.30, 153.60}, {"AUCKLAND", -36.30, 175.10}, {"CORAL_SEA", -15.00, 158.00},
     // Africa
     {"CANARIES", 28.30, -13.30}, {"CAPE_VERDE", 15.00, -18.50}, {"PALMAS", 3.90, -7.60}, {"ABIDJAN", 5.10, -4.00},
-    {"LAGOS", 6.20, 3.40},       {"GUINEA", 3.00, 0.00},    {"CAPE_TOWN", -34.60, 18.20}, {"AGULHAS", -35.20, 20.00},
-    {"DURBAN", -29.90, 31.20},   {"MOMBASA", -4.15, 39.90}, {"SOUTH_INDIAN", -36.00, 30.00},
+    {"LAGOS", 6.20, 3.40}, {"GUINEA", 3.00, 0.00}, {"CAPE_TOWN", -34.60, 18.20}, {"AGULHAS", -35.20, 20.00},
+    {"DURBAN", -29.90, 31.20}, {"MOMBASA", -4.15, 39.90}, {"SOUTH_INDIAN", -36.00, 30.00},
     // Americas
-    {"AMBROSE", 40.45, -73.80},  {"NANTUCKET", 40.30, -69.50}, {"HALIFAX", 44.40, -63.40}, {"HATTERAS", 35.00, -75.00},
-    {"FLORIDA", 26.00, -79.80},  {"KEYS", 24.20, -82.00},   {"MISSISSIPPI", 28.75, -89.50}, {"GALVESTON", 29.20, -94.60},
-    {"YUCATAN", 21.70, -86.00},  {"COLON", 9.50, -79.90},   {"WINDWARD", 19.90, -73.90}, {"CAICOS", 22.00, -72.60},
-    {"ANEGADA", 18.60, -63.60},  {"PANAMA", 8.70, -79.50},  {"PUNTA_MALA", 7.20, -79.90}, {"CALLAO", -12.00, -77.40},
+    {"AMBROSE", 40.45, -73.80}, {"NANTUCKET", 40.30, -69.50}, {"HALIFAX", 44.40, -63.40}, {"HATTERAS", 35.00, -75.00},
+    {"FLORIDA", 26.00, -79.80}, {"KEYS", 24.20, -82.00}, {"MISSISSIPPI", 28.75, -89.50}, {"GALVESTON", 29.20, -94.60},
+    {"YUCATAN", 21.70, -86.00}, {"COLON", 9.50, -79.90}, {"WINDWARD", 19.90, -73.90}, {"CAICOS", 22.00, -72.60},
+    {"ANEGADA", 18.60, -63.60}, {"PANAMA", 8.70, -79.50}, {"PUNTA_MALA", 7.20, -79.90}, {"CALLAO", -12.00, -77.40},
     {"VALPARAISO", -33.00, -71.80}, {"RIO", -23.05, -43.15}, {"SANTOS", -24.10, -46.30}, {"PLATE", -35.20, -56.50},
     {"BUENOS_AIRES", -34.75, -57.70}, {"SAO_ROQUE", -5.00, -34.00}, {"LA", 33.65, -118.25}, {"SF", 37.75, -122.70},
     {"JUAN_DE_FUCA", 48.45, -125.00}, {"VANCOUVER", 48.25, -123.35}, {"HONOLULU", 21.20, -157.90},
@@ -114,13 +114,18 @@ constexpr Route Routes[] = {
     {3, 3, "Kythira", "IONIAN KYTHIRA"},
     {3, 3, "Piraeus approach", "KYTHIRA 37.00/23.60 PIRAEUS"},
     {2, 3, "Aegean", "KYTHIRA 37.10/24.20 DOROS 38.80/25.00 39.60/25.70 DARDANELLES"},
-    {1, 3, "Dardanelles", "DARDANELLES 40.032/26.224 40.075/26.298 40.116/26.333 40.125/26.36 40.153/26.383 40.205/26.38 40.215/26.42 40.234/26.465 40.29/26.535 40.33/26.60 40.385/26.66 40.42/26.71 40.45/26.78 40.55/27.20 40.78/27.60 MARMARA"},
+    {1, 3, "Dardanelles",
+         "DARDANELLES 40.032/26.224 40.075/26.298 40.116/26.333 40.125/26.36 40.153/26.383 40.205/26.38 "
+         "40.215/26.42 40.234/26.465 40.29/26.535 40.33/26.60 40.385/26.66 40.42/26.71 40.45/26.78 40.55/27.20 "
+         "40.78/27.60 MARMARA"},
     {5, 2, "Western Black Sea", "BOSPORUS_N 42.50/30.20 CONSTANTA"},
     {4, 1, "Odessa approach", "CONSTANTA 45.30/30.20 ODESSA"},
     {5, 1, "Eastern Black Sea", "BOSPORUS_N 42.50/33.00 43.60/36.00 NOVOROSSIYSK"},
     // Suez, Red Sea, Arabia
     {1, 8, "Gulf of Suez", "SUEZ 28.60/33.00 GUBAL"},
-    {6, 8, "Red Sea", "GUBAL 27.45/34.25 26.00/35.20 22.00/37.90 18.00/39.90 14.60/42.00 14.30/42.70 13.90/43.02 13.40/43.10 BAB_EL_MANDEB"},
+    {6, 8, "Red Sea",
+         "GUBAL 27.45/34.25 26.00/35.20 22.00/37.90 18.00/39.90 14.60/42.00 14.30/42.70 13.90/43.02 13.40/43.10 "
+         "BAB_EL_MANDEB"},
     {3, 2, "Jeddah approach", "22.00/37.90 JEDDAH"},
     {4, 8, "Gulf of Aden", "BAB_EL_MANDEB 12.10/43.80 ADEN 12.90/49.00 SOCOTRA"},
     {8, 8, "North of Socotra", "SOCOTRA 13.30/54.00 ARABIAN_SEA"},
@@ -137,14 +142,16 @@ constexpr Route Routes[] = {
     {6, 3, "Indian east coast", "DONDRA 6.30/82.20 8.80/81.80 CHENNAI 17.50/84.00 20.50/87.50 SANDHEADS"},
     {10, 8, "Bay of Bengal", "DONDRA 5.90/82.50 BENGAL 5.90/94.00 MALACCA_N"},
     // Malacca, Singapore, South China Sea, east Asia
-    {3, 12, "Strait of Malacca", "MALACCA_N 5.30/97.80 4.80/98.50 3.60/99.80 PORT_KLANG 2.20/101.80 1.60/102.60 SINGAPORE_W"},
+    {3, 12, "Strait of Malacca",
+         "MALACCA_N 5.30/97.80 4.80/98.50 3.60/99.80 PORT_KLANG 2.20/101.80 1.60/102.60 SINGAPORE_W"},
     {1, 12, "Singapore Strait", "SINGAPORE_W 1.20/103.85 1.22/104.10 SINGAPORE_E"},
     {5, 10, "Southern South China Sea", "SINGAPORE_E 1.90/104.80 SCS_S 7.00/108.00 SCS_W"},
     {5, 3, "Gulf of Thailand", "SCS_S 7.00/103.00 GULF_OF_THAILAND 12.55/100.70 LAEM_CHABANG"},
     {3, 3, "Vung Tau approach", "SCS_W 10.00/108.50 VUNG_TAU"},
     {6, 10, "South China Sea", "SCS_W SCS_C 18.00/112.00 21.00/114.00 HONG_KONG"},
     {5, 3, "Manila", "SCS_C 14.50/119.50 MANILA"},
-    {5, 10, "China coast", "HONG_KONG 22.30/115.50 23.50/117.50 TAIWAN_STRAIT 26.50/120.80 28.50/122.50 NINGBO 30.60/122.80 SHANGHAI"},
+    {5, 10, "China coast",
+         "HONG_KONG 22.30/115.50 23.50/117.50 TAIWAN_STRAIT 26.50/120.80 28.50/122.50 NINGBO 30.60/122.80 SHANGHAI"},
     {6, 6, "Yellow Sea", "SHANGHAI YELLOW_SEA 36.80/123.50 37.60/123.00 BOHAI 38.80/119.00 TIANJIN"},
     {4, 4, "Qingdao approach", "36.80/123.50 QINGDAO"},
     {4, 5, "Korea", "YELLOW_SEA JEJU 34.30/128.00 BUSAN"},
@@ -155,25 +162,38 @@ constexpr Route Routes[] = {
     {2, 3, "Ise Bay", "33.20/136.50 34.30/137.05 34.55/136.97 ISE"},
     {6, 4, "Luzon Strait", "21.00/114.00 21.30/119.00 LUZON_STRAIT 22.00/124.00"},
     {30, 3, "Philippine Sea", "22.00/124.00 30.00/145.00 PACIFIC_NW"},
-    {40, 3, "North Pacific", "TOKYO_OFF 34.70/140.00 35.00/142.00 PACIFIC_NW 45.00/170.00 48.50/-175.00 49.00/-160.00 48.50/-140.00 JUAN_DE_FUCA"},
+    {40, 3, "North Pacific",
+         "TOKYO_OFF 34.70/140.00 35.00/142.00 PACIFIC_NW 45.00/170.00 48.50/-175.00 49.00/-160.00 48.50/-140.00 "
+         "JUAN_DE_FUCA"},
     {2, 3, "Juan de Fuca", "JUAN_DE_FUCA 48.47/-124.65 48.38/-124.20 48.32/-123.80 48.22/-123.60 VANCOUVER"},
     {40, 3, "Central Pacific", "PACIFIC_NW 38.00/-170.00 35.50/-150.00 33.70/-124.00 LA"},
     {20, 1, "Hawaii", "LA 33.55/-119.80 30.00/-130.00 21.60/-156.90 21.20/-157.45 HONOLULU"},
-    {6, 3, "Californian coast", "JUAN_DE_FUCA 46.20/-124.50 43.00/-124.90 40.00/-124.70 38.10/-123.30 SF 36.50/-122.30 35.00/-121.20 34.35/-120.70 34.20/-119.90 33.85/-118.90 LA"},
-    {6, 3, "Mexican Pacific coast", "LA 33.00/-118.00 32.00/-117.50 31.00/-117.20 28.00/-115.60 24.50/-112.80 CABO 22.00/-109.00 20.50/-106.00 18.60/-104.60 ACAPULCO 15.30/-96.00 13.50/-92.00 11.00/-87.50 7.00/-83.00 PUNTA_MALA"},
+    {6, 3, "Californian coast",
+         "JUAN_DE_FUCA 46.20/-124.50 43.00/-124.90 40.00/-124.70 38.10/-123.30 SF 36.50/-122.30 35.00/-121.20 "
+         "34.35/-120.70 34.20/-119.90 33.85/-118.90 LA"},
+    {6, 3, "Mexican Pacific coast",
+         "LA 33.00/-118.00 32.00/-117.50 31.00/-117.20 28.00/-115.60 24.50/-112.80 CABO 22.00/-109.00 20.50/-106.00 "
+         "18.60/-104.60 ACAPULCO 15.30/-96.00 13.50/-92.00 11.00/-87.50 7.00/-83.00 PUNTA_MALA"},
     {3, 6, "Gulf of Panama", "PUNTA_MALA PANAMA"},
-    {6, 3, "South American Pacific coast", "PUNTA_MALA 5.00/-81.00 -2.00/-81.60 -5.50/-81.50 CALLAO -14.00/-76.70 -15.50/-75.60 -16.80/-73.00 -18.00/-71.50 -23.50/-71.00 -30.00/-71.90 VALPARAISO"},
+    {6, 3, "South American Pacific coast",
+         "PUNTA_MALA 5.00/-81.00 -2.00/-81.60 -5.50/-81.50 CALLAO -14.00/-76.70 -15.50/-75.60 -16.80/-73.00 "
+         "-18.00/-71.50 -23.50/-71.00 -30.00/-71.90 VALPARAISO"},
     {3, 2, "Jakarta", "SINGAPORE_E 1.25/104.75 0.50/105.20 -2.70/107.20 -5.00/107.00 JAKARTA"},
-    {3, 1, "Sunda Strait", "JAKARTA -5.85/106.40 -5.80/106.00 SUNDA -6.10/105.55 -6.40/105.25 -6.76/104.98 -8.00/105.00 -20.00/110.00 FREMANTLE"},
+    {3, 1, "Sunda Strait",
+         "JAKARTA -5.85/106.40 -5.80/106.00 SUNDA -6.10/105.55 -6.40/105.25 -6.76/104.98 -8.00/105.00 -20.00/110.00 "
+         "FREMANTLE"},
     {4, 1, "Karimata", "0.50/105.20 KARIMATA"},
     // Oceania
     {6, 2, "Cape Leeuwin", "FREMANTLE -33.50/114.70 LEEUWIN"},
     {20, 2, "Great Australian Bight", "LEEUWIN -36.50/118.00 -37.50/130.00 -38.30/136.00 BASS_W"},
     {3, 2, "Port Phillip", "BASS_W MELBOURNE"},
     {3, 2, "Bass Strait", "BASS_W -39.40/146.00 BASS_E"},
-    {6, 3, "Australian east coast", "BASS_E -37.50/150.50 -35.50/151.00 SYDNEY -33.00/152.20 -31.50/153.30 -29.00/153.90 BRISBANE"},
+    {6, 3, "Australian east coast",
+         "BASS_E -37.50/150.50 -35.50/151.00 SYDNEY -33.00/152.20 -31.50/153.30 -29.00/153.90 BRISBANE"},
     {20, 1, "Tasman Sea", "SYDNEY -35.50/165.00 -34.30/173.50 -35.50/174.80 AUCKLAND"},
-    {25, 1, "Coral Sea", "BRISBANE -25.00/155.00 CORAL_SEA -11.50/164.00 -2.00/157.00 2.00/150.50 12.00/143.00 20.00/143.00 24.50/141.80 28.00/141.50 TOKYO_OFF"},
+    {25, 1, "Coral Sea",
+         "BRISBANE -25.00/155.00 CORAL_SEA -11.50/164.00 -2.00/157.00 2.00/150.50 12.00/143.00 20.00/143.00 "
+         "24.50/141.80 28.00/141.50 TOKYO_OFF"},
     // Africa
     {8, 3, "Moroccan coast", "STVINCENT 33.00/-10.50 30.00/-11.00 CANARIES"},
     {8, 3, "West African coast", "CANARIES 25.50/-16.00 21.00/-18.00 CAPE_VERDE 10.00/-17.50 6.00/-13.00 PALMAS"},
@@ -196,8 +216,11 @@ constexpr Route Routes[] = {
     {15, 2, "Bahamas to Hatteras", "CAICOS 30.00/-74.50 HATTERAS"},
     {15, 2, "Eastern Caribbean", "COLON 13.50/-72.00 15.50/-66.00 ANEGADA 22.00/-60.00 ATLANTIC_C"},
     {25, 2, "Europe to South America", "CAPE_VERDE 5.00/-27.00 SAO_ROQUE"},
-    {8, 3, "Brazilian coast", "SAO_ROQUE -8.50/-34.60 -13.00/-38.20 -18.00/-38.20 -22.20/-40.30 -23.20/-42.00 RIO -23.40/-44.50 -24.10/-45.40 SANTOS"},
-    {8, 2, "South Brazil", "SANTOS -26.50/-47.80 -28.00/-48.10 -29.50/-48.90 -30.50/-49.50 -34.00/-52.00 -35.30/-55.00 PLATE"},
+    {8, 3, "Brazilian coast",
+         "SAO_ROQUE -8.50/-34.60 -13.00/-38.20 -18.00/-38.20 -22.20/-40.30 -23.20/-42.00 RIO -23.40/-44.50 "
+         "-24.10/-45.40 SANTOS"},
+    {8, 2, "South Brazil",
+         "SANTOS -26.50/-47.80 -28.00/-48.10 -29.50/-48.90 -30.50/-49.50 -34.00/-52.00 -35.30/-55.00 PLATE"},
     {3, 2, "River Plate", "PLATE BUENOS_AIRES"},
 };
 
@@ -272,6 +295,15 @@ LaneNetwork::LaneNetwork() {
         e.points.push_back(items[i].p);
       }
       e.length = e.along.back();
+      for (std::size_t i = 0; i + 1 < e.points.size(); ++i) {
+        const LanePoint& p = e.points[i];
+        const LanePoint& q = e.points[i + 1];
+        const double dlon = normLon(q.lon - p.lon) * std::cos((p.lat + q.lat) / 2 * Pi / 180);
+        const double c = std::atan2(dlon, q.lat - p.lat);
+        double deg = std::fmod(c * 180 / Pi + 360, 360);
+        if (deg >= 360) deg = 0;
+        e.legs.push_back({deg, std::sin(c), std::cos(c)});
+      }
       const int id = static_cast<int>(edges_.size());
       nodeEdges_[static_cast<std::size_t>(e.from)].push_back(id);
       if (e.to != e.from) nodeEdges_[static_cast<std::size_t>(e.to)].push_back(id);
@@ -305,14 +337,15 @@ LanePoint LaneNetwork::at(const Edge& e, double distance, bool forward, double o
   const double t = span > 0 ? (distance - e.along[k]) / span : 0;
   const double dlon = normLon(b.lon - a.lon);
   LanePoint p{a.lat + t * (b.lat - a.lat), a.lon + t * dlon};
-  const double c = std::cos(p.lat * Pi / 180);
-  double bearing = std::atan2(dlon * c, b.lat - a.lat) * 180 / Pi;
-  if (!forward) bearing += 180;
-  bearing = std::fmod(bearing + 720, 360);
+  // The course of a segment is taken at its middle: the segments are short enough for that.
+  const Edge::Leg& leg = e.legs[k];
+  double bearing = forward ? leg.course : leg.course + 180;
+  if (bearing >= 360) bearing -= 360;
   if (offset != 0) {
-    const double side = (bearing + 90) * Pi / 180;
-    p.lat += offset / 60 * std::cos(side);
-    p.lon += offset / 60 * std::sin(side) / std::max(0.05, c);
+    // Starboard is a quarter turn to the right of the course.
+    const double north = forward ? -leg.sin : leg.sin, east = forward ? leg.cos : -leg.cos;
+    p.lat += offset / 60 * north;
+    p.lon += offset / 60 * east / std::max(0.05, std::cos(p.lat * Pi / 180));
   }
   p.lon = normLon(p.lon);
   if (course) *course = bearing >= 360 ? 0 : bearing;

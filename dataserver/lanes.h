@@ -18,6 +18,11 @@ class LaneNetwork {
     std::string name;
     std::vector<LanePoint> points;  // from node `from` to node `to`
     std::vector<double> along;      // distance of every point from the first, nautical miles
+    struct Leg {
+      double course;    // degrees, forwards
+      double sin, cos;  // of the course
+    };
+    std::vector<Leg> legs;          // one for each pair of points
     double length = 0;              // nautical miles
     double width = 0;               // greatest distance from the centre line, nautical miles
     double weight = 0;              // traffic density, relative

@@ -78,7 +78,8 @@ double normLon(double lon) {
 // Nautical miles between two points not far apart.
 double milesBetween(double lat0, double lon0, double lat1, double lon1) {
   const double dlon = normLon(lon1 - lon0) * std::cos((lat0 + lat1) / 2 * Pi / 180);
-  return 60 * std::hypot(lat1 - lat0, dlon);
+  const double dlat = lat1 - lat0;
+  return 60 * std::sqrt(dlat * dlat + dlon * dlon);
 }
 
 std::uint32_t imoWithCheck(std::uint32_t six) {
@@ -316,6 +317,7 @@ void Simulation::prepareSites() {
     site.berthLat = port.lat;
     site.berthLon = port.lon;
     if (findWater(site.berthLat, site.berthLon, 12, false)) {
+      site.quays = milesBetween(port.lat, port.lon, site.berthLat, site.berthLon) <= 3;
       // The anchorage lies off the berths towards the most open water: of sixteen bearings, the one that runs
       // longest before it meets land (at most 15 miles), at up to 5 miles out and clear of the coast.
       const double c = std::max(0.05, std::cos(site.berthLat * Pi / 180));
@@ -358,7 +360,8 @@ const Simulation::PortSite* Simulation::pickSite(std::uint64_t& rng) const {
   if (siteCumulative_.empty() || siteCumulative_.back() <= 0) return nullptr;
   const double x = uniform(rng, 0, siteCumulative_.back());
   const auto it = std::upper_bound(siteCumulative_.begin(), siteCumulative_.end(), x);
-  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(it - siteCumulative_.begin()), sites_.size() - 1);
+  const std::size_t i =
+      std::min<std::size_t>(static_cast<std::size_t>(it - siteCumulative_.begin()), sites_.size() - 1);
   return &sites_[i];
 }
 
@@ -456,15 +459,24 @@ void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
       radius = 25;
       break;
     case 0: case 90:
-      plan = roleDraw < 30 ? Lane : roleDraw < 45 ? Moored : roleDraw < 60 ? Anchored : roleDraw < 90 ? Harbour : Offshore;
+      plan = roleDraw < 30   ? Lane
+             : roleDraw < 45 ? Moored
+             : roleDraw < 60 ? Anchored
+             : roleDraw < 90 ? Harbour
+                             : Offshore;
       break;
     default:  // cargo ships, tankers and the like
-      plan = roleDraw < 62 ? Lane : roleDraw < 74 ? Moored : roleDraw < 88 ? Anchored : roleDraw < 94 ? Harbour : Offshore;
+      plan = roleDraw < 62   ? Lane
+             : roleDraw < 74 ? Moored
+             : roleDraw < 88 ? Anchored
+             : roleDraw < 94 ? Harbour
+                             : Offshore;
       radius = 6;
       break;
   }
   const PortSite* site = plan == Lane || plan == Offshore ? nullptr : pickSite(rng);
   if (plan != Lane && plan != Offshore && !site) plan = Lane;
+  if (plan == Moored && !site->quays) plan = Anchored;  // off a port up a river the chart does not show
   if (plan == Lane && placeOnLane(v, rng)) return;
   const double c = site ? std::max(0.05, std::cos(site->berthLat * Pi / 180)) : 1;
   switch (plan) {
@@ -474,7 +486,8 @@ void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
       v.lon = site->berthLon;
       for (int tries = 0; tries < 10; ++tries) {  // along the quays, within half a mile
         const double d = uniform(rng, 0, 0.5), b = uniform(rng, 0, 2 * Pi);
-        const double lat = site->berthLat + d / 60 * std::cos(b), lon = normLon(site->berthLon + d / 60 * std::sin(b) / c);
+        const double lat = site->berthLat + d / 60 * std::cos(b);
+        const double lon = normLon(site->berthLon + d / 60 * std::sin(b) / c);
         if (atSea(lat, lon)) {
           v.lat = lat;
           v.lon = lon;
@@ -597,7 +610,8 @@ SimVessel Simulation::makeVessel(std::size_t index) {
     v.navStatus = v.shipType == 30 ? 7 : v.shipType == 36 ? 8 : 0;
     double speed = uniform(rng, prof->minSpeed, prof->maxSpeed);
     // Large ships go slowly in the waters of a port.
-    if (v.role == SimVessel::Role::Roaming && v.homeRadius < 30 && prof->imo) speed = std::min(speed, uniform(rng, 4, 10));
+    if (v.role == SimVessel::Role::Roaming && v.homeRadius < 30 && prof->imo)
+      speed = std::min(speed, uniform(rng, 4, 10));
     if (v.shipType == 30) speed = std::min(speed, uniform(rng, 2, 6));  // fishing
     v.speed = speed;
   }
@@ -691,7 +705,8 @@ void Simulation::moveOnLane(SimVessel& v, double miles, std::uint64_t& rng) {
   }
   if (v.rot != -128) {
     const double turn = std::remainder(v.course - oldCourse, 360.0);
-    v.rot = static_cast<std::int8_t>(std::fabs(turn) < 1 ? 0 : turn > 0 ? std::min(126.0, 4 + turn) : std::max(-126.0, -4 + turn));
+    const double rate = std::fabs(turn) < 1 ? 0 : turn > 0 ? std::min(126.0, 4 + turn) : std::max(-126.0, turn - 4);
+    v.rot = static_cast<std::int8_t>(rate);
   }
   if (turnedBack && !v.sart) {
     setVoyage(v, rng);

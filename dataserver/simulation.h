@@ -110,6 +110,7 @@ class Simulation {
     double berthLat = 0, berthLon = 0;
     double anchorLat = 0, anchorLon = 0;
     double weight = 0;  // share of the port traffic; 0 = no water near the port
+    bool quays = false;  // the water reaches the port (within 3 miles): vessels lie moored there
   };
 
   void step();
