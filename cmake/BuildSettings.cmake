@@ -7,6 +7,8 @@ set(TDW_CONTAINER_KEY "tidewisechartcontainer" CACHE STRING "Key of the encrypte
 set(TDW_USER_KEY "c7d2e91f04ab36e8" CACHE STRING "Client key sent as userkey with every request")
 set(TDW_FEED_KEY_FALLBACK "0x5A" CACHE STRING "Snapshot unscrambling byte used when the derivation from the user key yields zero")
 set(TDW_REPLY_BYTE "0xA7" CACHE STRING "Fixed byte that unscrambles information-script replies and live datagrams")
+set(TDW_TRACK_COORD_MASK "0x3C5A96E1" CACHE STRING "32-bit mask of the latitudes and longitudes in track replies")
+set(TDW_TRACK_MOTION_MASK "0x5AA5" CACHE STRING "16-bit mask of the courses and speeds in track replies")
 set(TDW_LASTLOGIN_CONSTANT "0x2F6B1D93" CACHE STRING "Constant of the lastlogin.ini check value")
 set(TDW_DEFAULT_USER "demo" CACHE STRING "Account name used when tdw.ini has none")
 set(TDW_HTTP_PORT "8617" CACHE STRING "HTTP port of the stand-in data server")

@@ -1,5 +1,7 @@
 #include "core/wire.h"
 
+#include <algorithm>
+
 namespace tdw::wire {
 
 std::uint8_t DeriveFeedKeyByte(std::string_view userKey) {
@@ -86,6 +88,57 @@ std::array<std::uint8_t, UdpPositionSize> EncodeUdpPosition(const UdpPosition& p
   d[21] = check;
   XorBytes(d.data(), d.size(), ReplyByte);
   return d;
+}
+
+namespace {
+void putBE32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(static_cast<std::uint8_t>(v >> shift));
+}
+void putBE16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(static_cast<std::uint8_t>(v >> 8));
+  out += static_cast<char>(static_cast<std::uint8_t>(v));
+}
+std::uint32_t getBE32(const unsigned char* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+std::uint16_t getBE16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+}  // namespace
+
+std::string EncodeTrackBlob(const std::vector<TrackRecord>& records) {
+  std::string out;
+  out.reserve(4 + records.size() * TrackRecordSize);
+  const auto bytes = static_cast<std::uint32_t>(records.size() * TrackRecordSize);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(static_cast<std::uint8_t>(bytes >> (8 * i)));
+  for (const auto& r : records) {
+    putBE32(out, r.time);
+    putBE32(out, static_cast<std::uint32_t>(r.lon) ^ TrackCoordMask);
+    putBE32(out, static_cast<std::uint32_t>(r.lat) ^ TrackCoordMask);
+    putBE16(out, static_cast<std::uint16_t>(r.course ^ TrackMotionMask));
+    putBE16(out, static_cast<std::uint16_t>(r.speed ^ TrackMotionMask));
+  }
+  return out;
+}
+
+std::vector<TrackRecord> DecodeTrackBlob(std::string_view blob) {
+  std::vector<TrackRecord> records;
+  if (blob.size() < 4) return records;
+  const auto* p = reinterpret_cast<const unsigned char*>(blob.data());
+  const std::uint32_t count =
+      (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24) /
+      TrackRecordSize;
+  const std::size_t present = std::min<std::size_t>(count, (blob.size() - 4) / TrackRecordSize);
+  records.reserve(present);
+  for (std::size_t k = 0; k < present; ++k) {
+    const unsigned char* r = p + 4 + k * TrackRecordSize;
+    TrackRecord t;
+    t.time = getBE32(r);
+    t.lon = static_cast<std::int32_t>(getBE32(r + 4) ^ TrackCoordMask);
+    t.lat = static_cast<std::int32_t>(getBE32(r + 8) ^ TrackCoordMask);
+    t.course = static_cast<std::uint16_t>(getBE16(r + 12) ^ TrackMotionMask);
+    t.speed = static_cast<std::uint16_t>(getBE16(r + 14) ^ TrackMotionMask);
+    records.push_back(t);
+  }
+  return records;
 }
 
 }  // namespace tdw::wire

@@ -70,4 +70,28 @@ struct UdpPosition {
 // The 22-byte position datagram, check byte included, scrambled with ReplyByte.
 std::array<std::uint8_t, UdpPositionSize> EncodeUdpPosition(const UdpPosition& p);
 
+// Tracks ------------------------------------------------------------------------------------------
+
+// The reply of a track request: an unsigned 32-bit little-endian byte count of the records (16 bytes
+// each), then the records oldest first. A record is big-endian: time (Unix seconds), longitude and
+// latitude (signed, 1/600000 degree, XORed with TrackCoordMask), course (0.1 degree) and speed
+// (0.1 knot), both XORed with TrackMotionMask.
+inline constexpr std::uint32_t TrackCoordMask = build::TrackCoordMask;
+inline constexpr std::uint16_t TrackMotionMask = build::TrackMotionMask;
+inline constexpr std::size_t TrackRecordSize = 16;
+
+struct TrackRecord {
+  std::uint32_t time = 0;
+  std::int32_t lon = 0;  // 1/600000 degree
+  std::int32_t lat = 0;
+  std::uint16_t course = 3600;  // 0.1 degree; 3600 or more: not available
+  std::uint16_t speed = 1023;   // 0.1 knot; 1023 or more: not available
+  friend bool operator==(const TrackRecord&, const TrackRecord&) = default;
+};
+
+std::string EncodeTrackBlob(const std::vector<TrackRecord>& records);
+// The records the count announces, as far as whole records are present, unmasked; empty when the blob is
+// shorter than its count field. Whether a record's position is valid is left to the caller.
+std::vector<TrackRecord> DecodeTrackBlob(std::string_view blob);
+
 }  // namespace tdw::wire

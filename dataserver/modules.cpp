@@ -1,6 +1,7 @@
 // The parts of the stand-in server beyond the snapshot and the account check. Each part lives in its own
 // file and is listed here once; add yours with its declaration.
 #include "dataserver/dataserver.h"
+#include "dataserver/infocontext.h"
 #include "dataserver/tiles.h"
 #include "dataserver/updates.h"
 #include "tdw_build_settings.h"
@@ -10,6 +11,11 @@
 namespace tdw {
 
 void RegisterVesselSearch(DataServer& server);
+
+// Information-script kinds over the shared context of dataserver/infocontext.h, one file each
+// (dataserver/info_*.cpp).
+using InfoContextPtr = std::shared_ptr<const info::InfoContext>;
+void RegisterVesselPhoto(DataServer& server, InfoContextPtr ctx);
 
 namespace {
 void RegisterUpdates(DataServer& server) {
@@ -28,6 +34,8 @@ void RegisterTiles(DataServer& server) {
 
 void RegisterServerModules(DataServer& server) {
   RegisterVesselSearch(server);
+  const InfoContextPtr ctx = info::MakeInfoContext(server);
+  RegisterVesselPhoto(server, ctx);
   RegisterUpdates(server);
   RegisterTiles(server);
 }
