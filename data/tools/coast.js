@@ -2,9 +2,14 @@
 // Land polygons for the chart's coast files. A coast file is a sequence of records, little-endian:
 // int32 n, then n pairs of int32 x, int32 y in chart units (spherical Mercator metres on the
 // earth radius of the viewer), one filled polygon a record, at most 20000 vertices a record.
-// Natural Earth rings are prepared for that form: longitudes are made continuous and the rings
-// cut at the antimeridian, lakes inside land (holes) are opened by a cut through them, and rings
-// longer than the record limit are cut in pieces.
+// The chart fills each record and strokes all of its edges as coast line, so every edge that is
+// not coast shows as a line over land. Natural Earth rings are prepared for that form with as few
+// such edges as the form allows: longitudes are made continuous and the rings cut at the
+// antimeridian (the cut edges lie on the chart's left and right edges), a lake inside land (a
+// hole) is joined to the ring around it by the shortest bridge, and a ring longer than the record
+// limit is split by the shortest chord that brings its pieces under the limit.
+
+const chords = require('./chords.js');
 
 const R = 6366707.0;
 const MAX_LAT = 85.0511;
@@ -28,8 +33,9 @@ function dropClosingPoint(ring) {
 }
 
 // Longitudes made continuous along the ring (no step over 180 degrees) and latitudes kept inside
-// the Mercator world. A ring around a pole does not close after that: it is closed along the
-// chart's top or bottom edge.
+// the Mercator world. A ring around a pole does not close after that: it ends a whole turn east or
+// west of its start. Its closing edge then runs to the start moved by that turn, and the ring is
+// closed along the chart's top or bottom edge.
 function unwrap(ring) {
   const out = [];
   let offset = 0;
@@ -42,10 +48,13 @@ function unwrap(ring) {
     }
     out.push([lon, Math.max(-MAX_LAT, Math.min(MAX_LAT, ring[i][1]))]);
   }
-  const turn = out[out.length - 1][0] - out[0][0];
-  if (Math.abs(turn) > 180) {
+  const first = out[0], last = out[out.length - 1];
+  let turn = 0;
+  while (last[0] - (first[0] + turn) > 180) turn += 360;
+  while ((first[0] + turn) - last[0] > 180) turn -= 360;
+  if (turn !== 0) {
     const edge = out.reduce((s, p) => s + p[1], 0) < 0 ? -MAX_LAT : MAX_LAT;
-    out.push([out[out.length - 1][0], edge], [out[0][0], edge]);
+    out.push([first[0] + turn, first[1]], [first[0] + turn, edge], [first[0], edge]);
   }
   return out;
 }
@@ -53,8 +62,8 @@ function unwrap(ring) {
 // Cuts a polygon (rings of [x, y]; holes wound against the outer ring) along the line
 // coordinate[axis] = c and returns the pieces on each side: { low: [ring...], high: [ring...] }.
 // Each piece is one ring: the stretches of the boundary on that side joined by the inside parts
-// of the cut line. A ring the line does not touch stays whole on its side (a hole that no cut
-// opens would be lost, so callers cut through every hole).
+// of the cut line. A ring the line does not touch stays whole on its side; a hole that the line
+// does not touch is lost (the antimeridian cut gets rings whose holes are joined in already).
 function cutPolygon(rings, axis, c) {
   const other = 1 - axis;
   const result = { low: [], high: [] };
@@ -173,89 +182,65 @@ function alignWithOuter(hole, outer) {
   return hole;
 }
 
-// Where to cut a ring that is over the record limit: among cuts that leave at least a quarter of
-// the vertices on each side, the one whose cut line runs the shortest way over land, since the cut
-// edges show on the chart like coast.
-function cheapestCut(ring) {
-  let best = null;
-  for (const axis of [0, 1]) {
-    const values = ring.map((p) => p[axis]).sort((x, y) => x - y);
-    for (let q = 0.25; q <= 0.75001; q += 0.025) {
-      const value = freeValue([ring], axis, values[Math.floor(q * (values.length - 1))]);
-      const keys = [];
-      for (let i = 0; i < ring.length; i++) {
-        const a = ring[i], b = ring[(i + 1) % ring.length];
-        if ((a[axis] < value) !== (b[axis] < value)) {
-          const t = (value - a[axis]) / (b[axis] - a[axis]);
-          keys.push(a[1 - axis] + t * (b[1 - axis] - a[1 - axis]));
-        }
-      }
-      keys.sort((x, y) => x - y);
-      let cost = 0;
-      for (let i = 0; i + 1 < keys.length; i += 2) {
-        const len = keys[i + 1] - keys[i];
-        cost += axis === 0 ? len : len * Math.cos(value * Math.PI / 180);
-      }
-      if (!best || cost < best.cost) best = { axis, value, cost };
-    }
+const project = (p) => [lonToX(p[0]), latToY(p[1])];
+
+// The outer ring with its holes joined in, one after the other, each by the shortest bridge to
+// the ring built so far: the bridge is walked there and back, so the lake stays open water and
+// the only line over land is the bridge.
+function joinHoles(outer, holes) {
+  let ring = outer;
+  for (let h = 0; h < holes.length; h++) {
+    const rings = [ring].concat(holes.slice(h));
+    const link = chords.bridgeToHole(rings.map((r) => r.map(project)), 1);
+    if (!link) throw new Error('a hole of a land polygon has no bridge to its outer ring');
+    const hole = holes[h];
+    ring = ring.slice(0, link.i + 1).concat(hole.slice(link.j), hole.slice(0, link.j + 1), ring.slice(link.i));
   }
-  return best;
+  return ring;
 }
 
-// Land polygons (lists of rings of [lon, lat]) into single rings of [lon, lat] within -180..180,
-// none longer than the record limit.
+// A ring over the record limit split by chords until every piece is within it.
+function splitLongRing(ring, maxVertices, out) {
+  const stack = [ring];
+  while (stack.length) {
+    const r = stack.pop();
+    if (r.length <= maxVertices) { out.push(r); continue; }
+    const pieces = chords.splitByChord(r.map(project), maxVertices);
+    if (!pieces) throw new Error(`a land ring of ${r.length} vertices has no chord to split it`);
+    for (const piece of pieces) stack.push(piece.map((k) => r[k]));
+  }
+}
+
+// Land polygons (lists of rings of [lon, lat], the first ring the outer one, the others lakes)
+// into single rings of [lon, lat] within -180..180, none longer than the record limit.
 function prepareRings(polygons, maxVertices = MAX_VERTICES) {
   const out = [];
   for (const poly of polygons) {
-    let rings = poly.map((r) => unwrap(dropClosingPoint(r)));
+    const rings = poly.map((r) => unwrap(dropClosingPoint(r)));
     const outer = rings[0];
     const outerSign = Math.sign(signedArea(outer));
-    rings = [outer].concat(rings.slice(1)
+    // Holes along the chart's top or bottom edge (the pole itself) have no water in the chart.
+    const holes = rings.slice(1)
       .filter((h) => bbox(h)[3] > -MAX_LAT + 1e-6 && bbox(h)[1] < MAX_LAT - 1e-6)
       .map((h) => (Math.sign(signedArea(h)) === outerSign ? h.slice().reverse() : h))
-      .map((h) => alignWithOuter(h, outer)));
-    // A lake inside land (a hole) is opened by a cut through its middle: the coast file has no
-    // holes, and the lake stays open water.
-    let pieces = [rings];
-    for (let h = 1; h < rings.length; h++) {
-      const b = bbox(rings[h]);
-      const next = [];
-      for (const piece of pieces) {
-        const cut = cutPolygon(piece, 0, freeValue(piece, 0, (b[0] + b[2]) / 2));
-        for (const r of cut.low.concat(cut.high)) next.push([r]);
-      }
-      pieces = next;
-    }
+      .map((h) => alignWithOuter(h, outer));
+    const ring = joinHoles(outer, holes);
     // Cut at the antimeridian and bring every piece into -180..180.
-    const wrapped = [];
-    for (const [ring] of pieces) {
-      if (!ring) continue;
-      let todo = [ring];
-      const b = bbox(ring);
-      for (let edge = Math.floor((b[0] + 180) / 360) * 360 + 180; edge < b[2]; edge += 360) {
-        const next = [];
-        for (const r of todo) {
-          const cut = cutPolygon([r], 0, freeValue([r], 0, edge));
-          next.push(...cut.low, ...cut.high);
-        }
-        todo = next;
-      }
+    let todo = [ring];
+    const b = bbox(ring);
+    for (let edge = Math.floor((b[0] + 180) / 360) * 360 + 180; edge < b[2]; edge += 360) {
+      const next = [];
       for (const r of todo) {
-        const bb = bbox(r);
-        const shift = Math.round(((bb[0] + bb[2]) / 2) / 360) * 360;
-        wrapped.push(shift ? r.map((p) => [Math.max(-180, Math.min(180, p[0] - shift)), p[1]]) : r);
+        const cut = cutPolygon([r], 0, freeValue([r], 0, edge));
+        next.push(...cut.low, ...cut.high);
       }
+      todo = next;
     }
-    // Rings over the record limit are cut across their longer side, at the median vertex.
-    const stack = wrapped;
-    while (stack.length) {
-      const r = stack.pop();
-      if (r.length <= maxVertices) { out.push(r); continue; }
-      const best = cheapestCut(r);
-      const cut = cutPolygon([r], best.axis, best.value);
-      const parts = cut.low.concat(cut.high);
-      if (parts.length < 2) { out.push(r.slice(0, maxVertices)); continue; }  // cannot happen for a simple ring
-      stack.push(...parts);
+    for (const r of todo) {
+      const bb = bbox(r);
+      const shift = Math.round(((bb[0] + bb[2]) / 2) / 360) * 360;
+      const piece = shift ? r.map((p) => [Math.max(-180, Math.min(180, p[0] - shift)), p[1]]) : r;
+      splitLongRing(piece, maxVertices, out);
     }
   }
   return out;
@@ -310,4 +295,7 @@ function lineFile(lines) {
   return { bytes: Buffer.concat(chunks), records: chunks.length, vertices };
 }
 
-module.exports = { lineFile, R, MAX_LAT, MAX_VERTICES, lonToX, latToY, cutPolygon, prepareRings, coastFile, signedArea };
+module.exports = {
+  lineFile, R, MAX_LAT, MAX_VERTICES, lonToX, latToY, cutPolygon, prepareRings, coastFile, signedArea, unwrap,
+  dropClosingPoint,
+};

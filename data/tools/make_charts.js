@@ -4,23 +4,35 @@
 // writes OUTPUT_DIR/world/world.bin (coarse land, 1:50m), OUTPUT_DIR/map/map.bin (land of the
 // vector chart "map", 1:10m), OUTPUT_DIR/borders.bin (country borders, 1:10m, for the chart file
 // made by tdw-mapvec) and OUTPUT_DIR/objects/routeing.txt (routeing marks).
+// The fine land and the borders come from one topology (the countries), so that where a landmass
+// has to be drawn as several polygons they meet along borders, and the chart's border lines
+// cover the edges there.
 const fs = require('fs');
 const path = require('path');
 const topo = require('./topo.js');
 const coast = require('./coast.js');
+const faces = require('./faces.js');
 const routeing = require('./routeing.js');
 
-function landFile(atlasDir, name) {
+// Room left in a record for the points that cuts at the antimeridian add.
+const GROUP_MARGIN = 100;
+
+// Coarse land: the land polygons of the topology as they are.
+function coarseLandFile(atlasDir, name) {
   const t = topo.readTopology(path.join(atlasDir, `${name}.json`));
-  const polygons = topo.polygonsOf(t.objects.land, topo.decodeArcs(t));
+  const polygons = topo.polygonsOf(t.objects.land, topo.dropStraightRuns(topo.decodeArcs(t)));
+  return coast.coastFile(coast.prepareRings(polygons));
+}
+
+// Fine land: the countries of the topology, a landmass at a time or in groups of countries.
+function fineLandFile(t, arcs) {
+  const polygons = faces.landPolygons(t, 'countries', arcs, coast.MAX_VERTICES - GROUP_MARGIN);
   return coast.coastFile(coast.prepareRings(polygons));
 }
 
 // Land borders between countries (arcs two countries share), as polylines in the coast file's
 // record form; a line is broken where it would jump over the antimeridian.
-function borderFile(atlasDir) {
-  const t = topo.readTopology(path.join(atlasDir, 'countries-10m.json'));
-  const arcs = topo.decodeArcs(t);
+function borderFile(t, arcs) {
   const lines = [];
   for (const a of topo.meshArcs(t, 'countries', true)) {
     let current = [];
@@ -49,17 +61,19 @@ function main() {
     process.exit(2);
   }
   const atlas = path.join(modulesDir, 'world-atlas');
-  if (!fs.existsSync(path.join(atlas, 'land-10m.json'))) {
+  if (!fs.existsSync(path.join(atlas, 'countries-10m.json'))) {
     console.error(`make_charts: ${atlas} is missing; run scripts/setup.sh to install the npm packages`);
     process.exit(1);
   }
   fs.rmSync(outDir, { recursive: true, force: true });
-  for (const [name, file] of [['land-50m', 'world/world.bin'], ['land-10m', 'map/map.bin']]) {
-    const f = landFile(atlas, name);
+  const countries = topo.readTopology(path.join(atlas, 'countries-10m.json'));
+  const arcs = topo.dropStraightRuns(topo.decodeArcs(countries));
+  const lands = [['world/world.bin', coarseLandFile(atlas, 'land-50m')], ['map/map.bin', fineLandFile(countries, arcs)]];
+  for (const [file, f] of lands) {
     write(path.join(outDir, file), f.bytes);
     console.log(`make_charts: ${file}: ${f.records} polygons, ${f.vertices} vertices`);
   }
-  const borders = borderFile(atlas);
+  const borders = borderFile(countries, arcs);
   write(path.join(outDir, 'borders.bin'), borders.bytes);
   console.log(`make_charts: borders.bin: ${borders.records} lines, ${borders.vertices} vertices`);
   const schemes = routeing.readRouteing(path.join(srcDir, 'charts', 'routeing.txt'));

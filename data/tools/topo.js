@@ -20,6 +20,19 @@ function decodeArcs(topology) {
   });
 }
 
+// Arcs without the points in the middle of a straight north-south or east-west run: such a point
+// lies exactly on the line between its neighbours on the chart too, so it draws nothing, but it
+// counts against the vertex limit of a coast record. The ends of every arc stay.
+function dropStraightRuns(arcs) {
+  return arcs.map((arc) => arc.filter((p, i) => {
+    if (i === 0 || i === arc.length - 1) return true;
+    const a = arc[i - 1], b = arc[i + 1];
+    const between = (u, v, w) => (u < v && v < w) || (u > v && v > w);
+    return !((a[0] === p[0] && p[0] === b[0] && between(a[1], p[1], b[1])) ||
+             (a[1] === p[1] && p[1] === b[1] && between(a[0], p[0], b[0])));
+  }));
+}
+
 // One ring from a list of arc indexes; a negative index ~i means arc i reversed. Consecutive arcs
 // share their joining point, which is kept once.
 function ringFromArcs(arcs, indexes) {
@@ -63,4 +76,4 @@ function meshArcs(topology, objectName, shared) {
   return picked.sort((x, y) => x - y);
 }
 
-module.exports = { readTopology, decodeArcs, ringFromArcs, polygonsOf, meshArcs };
+module.exports = { readTopology, decodeArcs, dropStraightRuns, ringFromArcs, polygonsOf, meshArcs };

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/tgzcontainer.h"
@@ -121,6 +123,161 @@ TEST(ShippedCharts, MapContainerHoldsTheChartAndItsCoast) {
     EXPECT_TRUE(entities.count(name)) << name;
   EXPECT_GT(entities["country_borders"], 300u);
   EXPECT_EQ(member(c, "map.bin"), readFile(kStage / "charts" / "map" / "map.bin"));
+}
+
+// The land of a coast file as the chart fills it: each record by the even-odd rule, land where
+// any record covers the point.
+class Land {
+ public:
+  explicit Land(std::vector<Polygon> polys) : polys_(std::move(polys)) {
+    for (const Polygon& p : polys_) {
+      Box b{1e30, 1e30, -1e30, -1e30};
+      for (const auto& [x, y] : p.points) {
+        b.x0 = std::min(b.x0, double(x));
+        b.y0 = std::min(b.y0, double(y));
+        b.x1 = std::max(b.x1, double(x));
+        b.y1 = std::max(b.y1, double(y));
+      }
+      boxes_.push_back(b);
+    }
+  }
+  const std::vector<Polygon>& polygons() const { return polys_; }
+  bool contains(double x, double y) const {
+    for (std::size_t k = 0; k < polys_.size(); ++k) {
+      const Box& b = boxes_[k];
+      if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+      const auto& pts = polys_[k].points;
+      bool inside = false;
+      for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+        const double xi = pts[i].first, yi = pts[i].second, xj = pts[j].first, yj = pts[j].second;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+      }
+      if (inside) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Polygon> polys_;
+  std::vector<Box> boxes_;
+};
+
+using Edge = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+
+Edge undirected(std::pair<std::int32_t, std::int32_t> a, std::pair<std::int32_t, std::int32_t> b) {
+  if (b < a) std::swap(a, b);
+  return {a.first, a.second, b.first, b.second};
+}
+
+// The edges of the chart's frame (the antimeridian and the latitude limit): cuts there end the
+// chart rather than cross land.
+bool onFrame(std::pair<std::int32_t, std::int32_t> a, std::pair<std::int32_t, std::int32_t> b) {
+  const double maxX = std::round(kPi * kR) - 1, maxY = std::round(latToY(85.0511)) - 1;
+  const auto side = [](double u, double v, double limit) { return (u >= limit && v >= limit) || (u <= -limit && v <= -limit); };
+  return side(a.first, b.first, maxX) || side(a.second, b.second, maxY);
+}
+
+double length(const Edge& e) {
+  return std::hypot(double(std::get<2>(e)) - std::get<0>(e), double(std::get<3>(e)) - std::get<1>(e));
+}
+
+// The chart strokes every edge of a land polygon as coast. Where two polygons of a landmass meet,
+// or a ring runs to a lake and back, the same edge is there in both directions: a seam, stroked
+// over land. On the fine land, seams have to run along the country borders that the chart draws
+// over them; what is left, and every seam of the coarse land (drawn without borders), are the few
+// short links that the record limit and the lakes cannot do without (the Caspian Sea's bridge to
+// the Black Sea, chords across the necks of Kamchatka and the Kola Peninsula), never cuts along a
+// meridian or a parallel across a continent.
+TEST(ShippedCharts, LandPolygonsMeetAlongBordersOrInShortLinksOnly) {
+  TTGZContainer world(kProgramDir / "world.dat", true);
+  TTGZContainer map(kProgramDir / "map.dat", true);
+  std::string error;
+  const auto chart = tdw::cad::readVec(member(map, "map.vec"), &error);
+  ASSERT_TRUE(chart) << error;
+  std::set<Edge> borders;
+  for (const auto& layer : chart->layers) {
+    if (layer.name != "country_borders") continue;
+    for (const auto& line : layer.entities)
+      for (std::size_t i = 0; i + 1 < line.points.size(); ++i)
+        borders.insert(undirected({std::int32_t(line.points[i].x), std::int32_t(line.points[i].y)},
+                                  {std::int32_t(line.points[i + 1].x), std::int32_t(line.points[i + 1].y)}));
+  }
+  ASSERT_GT(borders.size(), 10000u);
+
+  const struct {
+    const char* file;
+    std::string bytes;
+    bool bordersDrawn;
+    double maxTotal, maxLink;  // chart metres of seams that no border covers
+  } cases[] = {
+      {"world.bin", member(world, "world.bin"), false, 700e3, 700e3},
+      {"map.bin", member(map, "map.bin"), true, 800e3, 300e3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto polys = parseCoast(c.bytes);
+    ASSERT_FALSE(polys.empty());
+    std::set<std::pair<std::pair<std::int32_t, std::int32_t>, std::pair<std::int32_t, std::int32_t>>> directed;
+    for (const Polygon& p : polys)
+      for (std::size_t i = 0; i < p.points.size(); ++i) directed.insert({p.points[i], p.points[(i + 1) % p.points.size()]});
+    std::set<Edge> seams;
+    for (const auto& [a, b] : directed)
+      if (directed.count({b, a})) seams.insert(undirected(a, b));
+    double total = 0, longest = 0;
+    for (const Edge& e : seams) {
+      if (c.bordersDrawn && borders.count(e)) continue;
+      total += length(e);
+      longest = std::max(longest, length(e));
+    }
+    EXPECT_LE(total, c.maxTotal);
+    EXPECT_LE(longest, c.maxLink);
+
+    // A long edge that is no seam is coast: sea lies on one side of it (the frame aside).
+    const Land land(polys);
+    int probed = 0;
+    for (const auto& [a, b] : directed) {
+      const double dx = double(b.first) - a.first, dy = double(b.second) - a.second, len = std::hypot(dx, dy);
+      if (len < 50e3 || onFrame(a, b) || seams.count(undirected(a, b))) continue;
+      const double mx = (a.first + b.first) / 2.0, my = (a.second + b.second) / 2.0;
+      const double nx = -dy / len * 200, ny = dx / len * 200;
+      EXPECT_FALSE(land.contains(mx + nx, my + ny) && land.contains(mx - nx, my - ny))
+          << "an edge over land from " << a.first << "," << a.second << " to " << b.first << "," << b.second;
+      ++probed;
+    }
+    EXPECT_GT(probed, 0);
+  }
+}
+
+// The lakes of the land data stay open water inside the land around them.
+TEST(ShippedCharts, TheCaspianSeaIsWaterInLand) {
+  TTGZContainer world(kProgramDir / "world.dat", true);
+  TTGZContainer map(kProgramDir / "map.dat", true);
+  const struct {
+    double lon, lat;
+    bool land;
+    const char* what;
+  } points[] = {
+      {51.0, 42.0, false, "the middle of the Caspian Sea"},
+      {50.0, 45.0, false, "the northern Caspian Sea"},
+      {52.0, 38.5, false, "the southern Caspian Sea"},
+      {34.0, 43.0, false, "the Black Sea"},
+      {-30.0, 30.0, false, "the Atlantic"},
+      {46.0, 46.5, true, "the Caspian lowland west of the sea"},
+      {56.0, 44.0, true, "the Ustyurt plateau east of the sea"},
+      {44.0, 43.0, true, "the Caucasus"},
+      {53.0, 33.0, true, "Iran"},
+      {51.0, 60.0, true, "Russia north of the sea"},
+      {10.0, 25.0, true, "the Sahara"},
+      {-100.0, 40.0, true, "North America"},
+  };
+  for (const auto& [name, bytes] : {std::pair{"world.bin", member(world, "world.bin")}, std::pair{"map.bin", member(map, "map.bin")}}) {
+    const Land land(parseCoast(bytes));
+    for (const auto& p : points)
+      EXPECT_EQ(land.contains(lonToX(p.lon), latToY(p.lat)), p.land) << name << ": " << p.what;
+  }
 }
 
 // Distance from a chart point to the nearest coast edge, through a grid of edges.
