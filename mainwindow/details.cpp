@@ -164,7 +164,7 @@ void TfrmMain::SetupDetailsPanel() {
     auto* line = new QHBoxLayout();
     auto* cap = new QLabel(caption, sheetShipInfo);
     cap->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
-    cap->setMinimumWidth(72);
+    cap->setMinimumWidth(kDetailCaptionWidth);
     line->addWidget(cap);
     line->addWidget(value, 1);
     if (column && at >= 0)

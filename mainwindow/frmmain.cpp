@@ -56,7 +56,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGridLayout>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -424,7 +426,7 @@ void TfrmMain::buildSidePanel() {
 
   grpShowOnly = new QGroupBox(QStringLiteral("Show ..."), pnlTools);
   grpShowOnly->setObjectName(QStringLiteral("grpShowOnly"));
-  auto* gs = new QVBoxLayout(grpShowOnly);
+  auto* gs = new QGridLayout(grpShowOnly);  // two columns: the panel keeps its height for the details
   chkAllShips = new QRadioButton(QStringLiteral("All vessels"), grpShowOnly);
   chkAllShips->setObjectName(QStringLiteral("chkAllShips"));
   chkAllShips->setChecked(true);
@@ -439,11 +441,12 @@ void TfrmMain::buildSidePanel() {
   chkSat->setChecked(true);
   btnSelection = new QPushButton(QStringLiteral("Selection..."), grpShowOnly);
   btnSelection->setObjectName(QStringLiteral("btnSelection"));
-  for (QWidget* w : {static_cast<QWidget*>(chkAllShips), static_cast<QWidget*>(chkSelection),
-                     static_cast<QWidget*>(chkMyShips), static_cast<QWidget*>(chkFilter),
-                     static_cast<QWidget*>(chkSat), static_cast<QWidget*>(btnSelection)}) {
-    gs->addWidget(w);
-  }
+  gs->addWidget(chkAllShips, 0, 0);
+  gs->addWidget(chkSelection, 0, 1);
+  gs->addWidget(chkMyShips, 1, 0);
+  gs->addWidget(chkFilter, 1, 1);
+  gs->addWidget(chkSat, 2, 0, 1, 2);
+  gs->addWidget(btnSelection, 3, 0, 1, 2);
   for (QRadioButton* r : {chkAllShips, chkSelection, chkMyShips, chkFilter}) {
     connect(r, &QRadioButton::toggled, this, [this](bool on) {
       if (on) actShowSelectedOnlyExecute();
@@ -467,7 +470,7 @@ void TfrmMain::buildSidePanel() {
   auto detail = [&](QLabel*& value, const char* name, const char* caption) {
     auto* line = new QHBoxLayout();
     auto* cap = makeLabel(sheetShipInfo, (QByteArray(name) + "Caption").constData(), QString::fromUtf8(caption));
-    cap->setMinimumWidth(72);
+    cap->setMinimumWidth(kDetailCaptionWidth);
     value = makeLabel(sheetShipInfo, name);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(cap);
@@ -500,7 +503,14 @@ void TfrmMain::buildSidePanel() {
   buttons->addWidget(btnTrack);
   d->addLayout(buttons);
   d->addStretch(1);
-  pnlShipInfo->addTab(sheetShipInfo, QStringLiteral("Details"));
+  // On a low screen the rows scroll rather than run over the thumbnail.
+  auto* scroll = new QScrollArea(pnlShipInfo);
+  scroll->setObjectName(QStringLiteral("scrollShipInfo"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(sheetShipInfo);
+  pnlShipInfo->addTab(scroll, QStringLiteral("Details"));
 
   sheetMyShips = new QWidget(pnlShipInfo);
   sheetMyShips->setObjectName(QStringLiteral("sheetMyShips"));

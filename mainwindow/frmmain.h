@@ -240,6 +240,7 @@ class TfrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static constexpr int kDetailCaptionWidth = 84;  // the caption column of the details panel
   void buildLayout();
   void buildToolbar();
   void buildSidePanel();

@@ -58,6 +58,7 @@ class ViewerRun : public ::testing::Test {
     params.exeFolder = dir_.path() + QLatin1Char('/');
     // The launcher's own update check is not under test here.
     tdw::launcherUpdateChecked = true;
+    vesselsDrawn = false;  // left set by windows of earlier tests in this process
   }
 
   void TearDown() override {
