@@ -180,6 +180,7 @@ struct ForwardingProxy {
       const auto colon = hostPort.find(':');
       httplib::Client client(hostPort.substr(0, colon), std::stoi(hostPort.substr(colon + 1)));
       client.set_url_encode(false);
+      client.set_read_timeout(60, 0);  // the first tile loads the chart data: slow in a busy sanitizer build
       auto answer = client.Get(rest.substr(slash));
       if (!answer) {
         res.status = 502;

@@ -104,6 +104,7 @@ TEST(StandInTiles, RoutesServeTheViewersPaths) {
   ASSERT_TRUE(server.start()) << server.errorText();
   httplib::Client client("127.0.0.1", server.httpPort());
   client.set_url_encode(false);
+  client.set_read_timeout(60, 0);  // the first tile loads the chart data: slow in a busy sanitizer build
 
   const struct {
     std::string path;
