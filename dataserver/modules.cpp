@@ -16,6 +16,8 @@ void RegisterVesselSearch(DataServer& server);
 // (dataserver/info_*.cpp).
 using InfoContextPtr = std::shared_ptr<const info::InfoContext>;
 void RegisterVesselPhoto(DataServer& server, InfoContextPtr ctx);
+void RegisterFullVesselInfo(DataServer& server, InfoContextPtr ctx);
+void RegisterInmarsatDetails(DataServer& server, InfoContextPtr ctx);
 
 namespace {
 void RegisterUpdates(DataServer& server) {
@@ -36,6 +38,8 @@ void RegisterServerModules(DataServer& server) {
   RegisterVesselSearch(server);
   const InfoContextPtr ctx = info::MakeInfoContext(server);
   RegisterVesselPhoto(server, ctx);
+  RegisterFullVesselInfo(server, ctx);
+  RegisterInmarsatDetails(server, ctx);
   RegisterUpdates(server);
   RegisterTiles(server);
 }

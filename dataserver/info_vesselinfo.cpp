@@ -1,0 +1,189 @@
+// Information-script kind 2: what the server knows of one vessel, for the ship particulars window.
+//
+// The reply is an array: the registry record (null for a vessel without an IMO number, which has none),
+// the last AIS report, and the vessel's names since it was built (oldest first). The viewer stops reading
+// an element at its first missing key, so every key is always there, in the order the window reads them.
+// No vessel of the fleet sails on inland waterways, so the inland AIS element is never sent.
+#include <cmath>
+
+#include "dataserver/dataserver.h"
+#include "dataserver/infocontext.h"
+#include "dataserver/snapshotwriter.h"
+
+namespace tdw {
+namespace {
+
+using namespace info;
+
+void addString(cJSON* o, const char* key, const std::string& value) { cJSON_AddStringToObject(o, key, value.c_str()); }
+void addNumber(cJSON* o, const char* key, double value) { cJSON_AddNumberToObject(o, key, value); }
+
+cJSON* registryRecord(const SimVessel& v, const Particulars& p, const Countries& countries) {
+  cJSON* o = cJSON_CreateObject();
+  const int mid = static_cast<int>(v.mmsi / 1000000);
+  addString(o, "NAME", v.name);
+  addString(o, "SHIPTYPE", p.typeText);
+  addNumber(o, "BUILT", p.built);
+  addNumber(o, "IMO", v.imo);
+  addNumber(o, "MMSI", v.mmsi);
+  addNumber(o, "MID", mid);
+  addString(o, "CALLSIGN", v.callSign);
+  addString(o, "FLAG", countries.name(mid));
+  addString(o, "PORT", p.registryPort);
+  addString(o, "CLASSED_BY_1", p.classedBy1);
+  addString(o, "CLASSED_BY_2", p.classedBy2);
+  addString(o, "P_I_INSURER_1", p.piInsurer1);
+  addString(o, "P_I_INSURER_2", p.piInsurer2);
+  const auto company = [&](const char* prefix, const Company& c) {
+    const std::string k = prefix;
+    addString(o, (k + "_NAME").c_str(), c.name);
+    addNumber(o, (k + "_LOCATION").c_str(), c.mid);
+    addString(o, (k + "_ADDRESS").c_str(), c.address);
+    addString(o, (k + "_PHONE").c_str(), c.phone);
+    addString(o, (k + "_FAX").c_str(), c.fax);
+    addString(o, (k + "_EMAIL").c_str(), c.email);
+    addString(o, (k + "_WEB").c_str(), c.web);
+  };
+  company("MANAGER", p.manager);
+  company("OWNER", p.owner);
+  addString(o, "BUILDER", p.builder);
+  addString(o, "PLACE_OF_BUILD", p.placeOfBuild);
+  addString(o, "YARD_NUMBER", p.yardNumber);
+  addNumber(o, "GROSS_TONNAGE", p.gt);
+  addNumber(o, "DEADWEIGHT", p.dwt);
+  addNumber(o, "NET_TONNAGE", p.nt);
+  addNumber(o, "DISPLACEMENT", p.displacement);
+  addNumber(o, "LENGTH_OVERALL", p.loa);
+  addNumber(o, "LENGTH_REGISTERED", p.lengthRegistered);
+  addNumber(o, "LENGTH_BP", p.lengthBp);
+  addNumber(o, "BREADTH_MAX", p.breadthMax);
+  addNumber(o, "BREADTH_MOULDED", p.breadthMoulded);
+  addNumber(o, "BREADTH_REGISTERED", p.breadthRegistered);
+  addNumber(o, "DEPTH_MOULDED", p.depth);
+  addNumber(o, "DRAUGHT", p.draught);
+  addNumber(o, "TEU", p.teu);
+  addNumber(o, "CRUDE_CAPACITY", p.crudeCapacity);
+  addNumber(o, "GRAIN", p.grain);
+  addNumber(o, "BALE", p.bale);
+  addString(o, "CARGO_HOLDS", p.cargoHolds);
+  addNumber(o, "BALLASTWATER", p.ballastWater);
+  addNumber(o, "FRESHWATER", p.freshWater);
+  addNumber(o, "FUEL", p.fuel);
+  addString(o, "HATCHWAYS", p.hatchways);
+  addString(o, "LIFTING_EQUIPMENT", p.liftingEquipment);
+  addString(o, "HULL_TYPE", p.hullType);
+  addString(o, "HULL_MATERIAL", p.hullMaterial);
+  addNumber(o, "DECKS_NUMBER", p.decks);
+  addNumber(o, "BULKHEADS", p.bulkheads);
+  addNumber(o, "SPEED", p.serviceSpeed);
+  addNumber(o, "WATERTIGHT_COMPARTMENTS", p.watertightCompartments);
+  addString(o, "MAIN_ENGINE_TYPE", p.engineType);
+  addString(o, "MAIN_ENGINE_BUILDER", p.engineBuilder);
+  addString(o, "MAIN_ENGINE_MODEL", p.engineModel);
+  addNumber(o, "MAIN_ENGINE_POWER", p.enginePower);
+  addString(o, "FUEL_TYPE", p.fuelType);
+  addString(o, "PROPELLER", p.propeller);
+  return o;
+}
+
+cJSON* aisReport(const SimVessel& v) {
+  cJSON* o = cJSON_CreateObject();
+  addNumber(o, "MMSI", v.mmsi);
+  addNumber(o, "TSTAMP", v.reportTime);
+  addString(o, "NAME", v.sart ? (v.navStatus == 14 ? "SART ACTIVE" : "SART TEST") : v.name);
+  addNumber(o, "TYPE", v.shipType);
+  addString(o, "CALLSIGN", v.callSign);
+  addNumber(o, "A", v.dimA);
+  addNumber(o, "B", v.dimB);
+  addNumber(o, "C", v.dimC);
+  addNumber(o, "D", v.dimD);
+  addNumber(o, "DRAUGHT", v.draught);
+  addString(o, "DEST", v.destination);
+  addNumber(o, "ETA", v.eta);
+  addNumber(o, "IMO", v.imo);
+  addNumber(o, "LATITUDE", WireDegrees(v.lat));
+  addNumber(o, "LONGITUDE", WireDegrees(v.lon));
+  addNumber(o, "COG", static_cast<int>(std::lround(v.course * 10)) % 3600);
+  addNumber(o, "SOG", std::lround(v.speed * 10));
+  return o;
+}
+
+cJSON* history(const Particulars& p) {
+  cJSON* a = cJSON_CreateArray();
+  for (const auto& h : p.history) {
+    cJSON* o = cJSON_CreateObject();
+    addString(o, "NAME", h.name);
+    addString(o, "COUNTRY", h.country);
+    addString(o, "PORT", h.port);
+    addString(o, "OWNER", h.owner);
+    addString(o, "A2", h.iso);
+    addNumber(o, "YEAR", h.year);
+    addNumber(o, "GT", h.gt);
+    cJSON_AddItemToArray(a, o);
+  }
+  return a;
+}
+
+}  // namespace
+
+void RegisterFullVesselInfo(DataServer& server, std::shared_ptr<const info::InfoContext> ctx) {
+  server.registerInfoKind(2, [ctx](DataServer& s, const InfoRequest& r) {
+    if (!cJSON_IsObject(r.query) || (!NumberMember(r.query, "IMO") && !NumberMember(r.query, "MMSI")))
+      return InfoReply::Error("IMO or MMSI expected");
+    const auto vessel = s.withSimulation([&](Simulation& sim) -> std::optional<SimVessel> {
+      const SimVessel* v = FindVessel(sim, r.query);
+      if (!v) return std::nullopt;
+      return *v;
+    });
+    cJSON* reply = cJSON_CreateArray();
+    if (vessel) {  // an unknown vessel: an empty array, nothing to show
+      const auto p = ctx->particulars(*vessel);
+      cJSON_AddItemToArray(reply, p ? registryRecord(*vessel, *p, ctx->countries()) : cJSON_CreateNull());
+      cJSON_AddItemToArray(reply, aisReport(*vessel));
+      cJSON_AddItemToArray(reply, p ? history(*p) : cJSON_CreateArray());
+    }
+    return InfoReply::Json(reply);
+  });
+}
+
+void RegisterInmarsatDetails(DataServer& server, std::shared_ptr<const info::InfoContext> ctx) {
+  // Kind 13: the vessel's satellite terminal numbers by service, as the dialog lists them. A vessel
+  // without terminals on record, or an IMO number the fleet does not know, gives an empty object.
+  server.registerInfoKind(13, [ctx](DataServer& s, const InfoRequest& r) {
+    if (!cJSON_IsObject(r.query) || !NumberMember(r.query, "IMO")) return InfoReply::Error("IMO expected");
+    const auto imo = IntMember(r.query, "IMO", 1000000, 9999999);
+    const auto vessel = s.withSimulation([&](Simulation& sim) -> std::optional<SimVessel> {
+      const SimVessel* v = imo ? sim.findImo(static_cast<std::uint32_t>(*imo)) : nullptr;
+      if (!v) return std::nullopt;
+      return *v;
+    });
+    cJSON* reply = cJSON_CreateObject();
+    if (vessel) {
+      Rng g = ctx->rng(vessel->mmsi, 0x1A4);
+      const std::string mid = std::to_string(vessel->mmsi / 1000000);
+      const auto number = [&](const char* prefix, int digits) {
+        std::string n = prefix;
+        for (int i = 0; i < digits; ++i) n += static_cast<char>('0' + g.below(10));
+        return n;
+      };
+      if (g.chance(0.85)) {
+        cJSON* c = cJSON_AddArrayToObject(reply, "Inmarsat-C");
+        const int terminals = 1 + static_cast<int>(g.below(2));
+        for (int t = 0; t < terminals; ++t)
+          cJSON_AddItemToArray(c, cJSON_CreateString(number(("4" + mid).c_str(), 5).c_str()));
+      }
+      if (g.chance(0.6)) {
+        cJSON* fb = cJSON_AddArrayToObject(reply, "FleetBroadband");
+        const std::string n = number("", 6);
+        cJSON_AddItemToArray(fb, cJSON_CreateString(("+870 773 " + n.substr(0, 3) + " " + n.substr(3)).c_str()));
+      }
+      if (g.chance(0.25)) {
+        cJSON* m = cJSON_AddArrayToObject(reply, "Mini-M");
+        cJSON_AddItemToArray(m, cJSON_CreateString(number("+870 76", 7).c_str()));
+      }
+    }
+    return InfoReply::Json(reply);
+  });
+}
+
+}  // namespace tdw
