@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/wire.h"
 #include "dataserver/simulation.h"
 
 namespace tdw {
@@ -186,6 +187,12 @@ class InfoContext {
 };
 
 std::shared_ptr<const InfoContext> MakeInfoContext(DataServer& server);
+
+// The positions a vessel passed on its way to where it is now, at every multiple of its report interval
+// after `begin` and before `end`, and at `end` itself (at most its last report), oldest first: a walk back
+// from its present state that depends on nothing else. Call it on the fleet under its lock.
+std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Simulation& sim, const SimVessel& v,
+                                                std::uint32_t begin, std::uint32_t end);
 
 // ---- reading the request ------------------------------------------------------------------------
 

@@ -18,6 +18,9 @@ using InfoContextPtr = std::shared_ptr<const info::InfoContext>;
 void RegisterVesselPhoto(DataServer& server, InfoContextPtr ctx);
 void RegisterFullVesselInfo(DataServer& server, InfoContextPtr ctx);
 void RegisterInmarsatDetails(DataServer& server, InfoContextPtr ctx);
+void RegisterTrack(DataServer& server, InfoContextPtr ctx);
+void RegisterSailHistory(DataServer& server, InfoContextPtr ctx);
+void RegisterPortTraffic(DataServer& server, InfoContextPtr ctx);
 
 namespace {
 void RegisterUpdates(DataServer& server) {
@@ -35,11 +38,17 @@ void RegisterTiles(DataServer& server) {
 }  // namespace
 
 void RegisterServerModules(DataServer& server) {
+  // Replies go out as headers and body in two writes; without this the second waits for the client's
+  // delayed acknowledgement, some 40 ms a query.
+  server.http().set_tcp_nodelay(true);
   RegisterVesselSearch(server);
   const InfoContextPtr ctx = info::MakeInfoContext(server);
   RegisterVesselPhoto(server, ctx);
   RegisterFullVesselInfo(server, ctx);
   RegisterInmarsatDetails(server, ctx);
+  RegisterTrack(server, ctx);
+  RegisterSailHistory(server, ctx);
+  RegisterPortTraffic(server, ctx);
   RegisterUpdates(server);
   RegisterTiles(server);
 }
