@@ -72,34 +72,35 @@ class Reader {
   // Calls item() for every element of an array; false (and the reader failed) when there is no array.
   template <typename F>
   bool array(F&& item) {
-    if (!take('[')) {
+    if (!take('[') || !enter()) {
       failed_ = true;
       return false;
     }
-    if (take(']')) return true;
-    do {
-      item();
-      if (failed_) return false;
-    } while (take(','));
-    expect(']');
+    if (!take(']')) {
+      do {
+        item();
+      } while (!failed_ && take(','));
+      expect(']');
+    }
+    --depth_;
     return !failed_;
   }
   // Calls member(key) for every member of an object; member must read the value.
   template <typename F>
   bool object(F&& member) {
-    if (!take('{')) {
+    if (!take('{') || !enter()) {
       failed_ = true;
       return false;
     }
-    if (take('}')) return true;
-    do {
-      const std::string_view key = string();
-      expect(':');
-      if (failed_) return false;
-      member(key);
-      if (failed_) return false;
-    } while (take(','));
-    expect('}');
+    if (!take('}')) {
+      do {
+        const std::string_view key = string();
+        expect(':');
+        if (!failed_) member(key);
+      } while (!failed_ && take(','));
+      expect('}');
+    }
+    --depth_;
     return !failed_;
   }
   void skip() {
@@ -147,8 +148,12 @@ class Reader {
   }
 
  private:
+  // A topology nests a few levels deep; a text nested far deeper is not one (and must not exhaust the stack).
+  bool enter() { return ++depth_ <= 32; }
+
   std::string_view s_;
   std::size_t i_ = 0;
+  int depth_ = 0;
   bool failed_ = false;
 };
 

@@ -141,8 +141,9 @@ TEST(LandMask, RasterisesTopologiesAndRefusesOtherText) {
       R"({"type":"Topology","arcs":[[[0,0],[5,0],[5,5]]],"objects":{"land":{"type":"Polygon","arcs":[[7]]}}})",
       square.substr(0, square.size() / 2),
       square + "]",
+      R"({"type":"Topology","arcs":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
   };
-  for (const std::string& text : bad) EXPECT_FALSE(m.loadTopoJson(text)) << text;
+  for (const std::string& text : bad) EXPECT_FALSE(m.loadTopoJson(text)) << text.substr(0, 200);
   EXPECT_TRUE(m.isLand(21, 11)) << "a refused text leaves the mask as it was";
 }
 
