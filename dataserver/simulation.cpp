@@ -505,6 +505,11 @@ void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
     case Harbour:
       placeRoaming(v, rng, (site->berthLat + site->anchorLat) / 2,
                    normLon(site->berthLon + normLon(site->anchorLon - site->berthLon) / 2), radius);
+      // Waters too narrow to roam in (a river the chart draws as a thread): the vessel waits at the anchorage.
+      if (!clear(v.lat, v.lon)) {
+        placeRoaming(v, rng, site->anchorLat, site->anchorLon, 1.5);
+        v.role = SimVessel::Role::Anchored;
+      }
       return;
     case Fishing: {
       // On the grounds 10 to 50 miles off a port.
