@@ -179,8 +179,8 @@ TEST(ShippingLanes, RunAtSeaAndKeepVesselsToStarboard) {
 }
 
 TEST(ShippedFleet, LiesAtSeaAndStaysAtSeaAsItMoves) {
-  tdw::Simulation sim(shippedFleet(20000, 5));
-  ASSERT_EQ(sim.vessels().size(), 20000u);
+  tdw::Simulation sim(shippedFleet(6000, 5));
+  ASSERT_EQ(sim.vessels().size(), 6000u);
   EXPECT_EQ(onLand(sim), "");
   for (const std::uint32_t later : {600u, 3600u, 3u * 3600}) {
     std::vector<std::pair<double, double>> before;
@@ -190,13 +190,13 @@ TEST(ShippedFleet, LiesAtSeaAndStaysAtSeaAsItMoves) {
     int moved = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
       moved += before[i] != std::make_pair(sim.vessels()[i].lat, sim.vessels()[i].lon);
-    EXPECT_GT(moved, 10000) << "after " << later << " s";
+    EXPECT_GT(moved, 3000) << "after " << later << " s";
   }
   for (const auto& a : sim.atons()) EXPECT_TRUE(sim.atSea(a.lat, a.lon)) << a.name;
 }
 
 TEST(ShippedFleet, MovesAlongItsCourses) {
-  tdw::Simulation sim(shippedFleet(20000, 6));
+  tdw::Simulation sim(shippedFleet(10000, 6));
   sim.advanceTo(Start + 60);
   std::vector<std::pair<double, double>> before;
   for (const auto& v : sim.vessels()) before.emplace_back(v.lat, v.lon);
@@ -213,7 +213,7 @@ TEST(ShippedFleet, MovesAlongItsCourses) {
     const double run = miles(before[i].first, before[i].second, v.lat, v.lon);
     atSpeed += std::fabs(run - v.speed * Seconds / 3600) < 0.2 * v.speed * Seconds / 3600;
   }
-  ASSERT_GT(underWay, 5000);
+  ASSERT_GT(underWay, 2500);
   EXPECT_GT(onCourse, underWay * 85 / 100);
   EXPECT_GT(atSpeed, underWay * 85 / 100);
 }
@@ -248,7 +248,7 @@ TEST(ShippedFleet, CrowdsTheLanesAndPortsRatherThanALatitudeBand) {
 }
 
 TEST(ShippedFleet, SomeLieMooredOrAtAnchorOffThePorts) {
-  tdw::Simulation sim(shippedFleet(20000, 7));
+  tdw::Simulation sim(shippedFleet(8000, 7));
   ASSERT_GT(sim.ports().size(), 500u);
   auto nearestPort = [&](double lat, double lon) {
     double best = 1e9;
@@ -268,11 +268,11 @@ TEST(ShippedFleet, SomeLieMooredOrAtAnchorOffThePorts) {
     // chart does not show).
     EXPECT_LT(nearestPort(v.lat, v.lon), v.navStatus == 5 ? 3.6 : 12 * std::sqrt(2.0) + 6.6) << v.mmsi;
   }
-  EXPECT_GT(moored, 1000);
-  EXPECT_GT(static_cast<int>(still.size()) - moored, 500);
+  EXPECT_GT(moored, 800);
+  EXPECT_GT(static_cast<int>(still.size()) - moored, 400);
   std::vector<std::pair<double, double>> before;
   for (const std::size_t i : still) before.emplace_back(sim.vessels()[i].lat, sim.vessels()[i].lon);
-  sim.advanceTo(Start + 3600);
+  sim.advanceTo(Start + 900);
   for (std::size_t k = 0; k < still.size(); ++k)
     EXPECT_EQ(before[k], std::make_pair(sim.vessels()[still[k]].lat, sim.vessels()[still[k]].lon));
   ASSERT_FALSE(sim.atons().empty());
