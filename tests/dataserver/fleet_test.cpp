@@ -279,7 +279,7 @@ TEST(ShippedFleet, SomeLieMooredOrAtAnchorOffThePorts) {
   for (const auto& a : sim.atons()) EXPECT_LT(nearestPort(a.lat, a.lon), 12 * std::sqrt(2.0) + 5.1) << a.name;
 }
 
-TEST(ShippedPorts, ComeFromTheProgramFolder) {
+TEST(ServerPorts, ComeFromTheProgramFolder) {
   const auto ports = tdw::LoadDefaultPorts();
   ASSERT_GT(ports.size(), 500u);
   const auto rotterdam =
