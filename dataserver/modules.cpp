@@ -21,6 +21,7 @@ void RegisterInmarsatDetails(DataServer& server, InfoContextPtr ctx);
 void RegisterTrack(DataServer& server, InfoContextPtr ctx);
 void RegisterSailHistory(DataServer& server, InfoContextPtr ctx);
 void RegisterPortTraffic(DataServer& server, InfoContextPtr ctx);
+void RegisterDistanceCalculator(DataServer& server, InfoContextPtr ctx);
 
 namespace {
 void RegisterUpdates(DataServer& server) {
@@ -49,6 +50,7 @@ void RegisterServerModules(DataServer& server) {
   RegisterTrack(server, ctx);
   RegisterSailHistory(server, ctx);
   RegisterPortTraffic(server, ctx);
+  RegisterDistanceCalculator(server, ctx);
   RegisterUpdates(server);
   RegisterTiles(server);
 }
