@@ -13,6 +13,7 @@
 #include "core/wire.h"
 #include "dataserver/dataserver.h"
 #include "dataserver/infocontext.h"
+#include "dataserver/lanes.h"
 #include "dataserver/snapshotwriter.h"
 
 namespace tdw {
@@ -71,13 +72,71 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
   struct State {
     double lat, lon, course;
     std::int64_t t;
+    int lane;  // on a shipping lane: its edge, the miles along it and the direction
+    double laneAt;
+    bool laneForward;
   };
   const auto speedAt = [&](std::int64_t when) {
     return v.speed * (1 + 0.05 * std::sin(phase + static_cast<double>(when) / 7200.0));
   };
+  const auto& lanes = LaneNetwork::world();
+  const bool onLane = v.role == SimVessel::Role::Lane && v.lane >= 0 &&
+                      static_cast<std::size_t>(v.lane) < lanes.edges().size();
+  // A vessel on a lane came along it: back over the junctions it passed, choosing among the lanes that
+  // meet there by their traffic, to the place the lane gives it, kept off the land.
+  const auto backOnLane = [&](const State& s, std::int64_t to) {
+    State n = s;
+    double miles = speedAt(to) * static_cast<double>(s.t - to) / 3600.0;
+    for (int hops = 0; hops < 16; ++hops) {
+      const auto& e = lanes.edges()[static_cast<std::size_t>(n.lane)];
+      const double room = n.laneForward ? n.laneAt : e.length - n.laneAt;
+      if (miles <= room) {
+        n.laneAt += n.laneForward ? -miles : miles;
+        break;
+      }
+      miles -= room;
+      const int node = n.laneForward ? e.from : e.to;
+      double total = 0;
+      for (const int c : lanes.edgesAt(node))
+        if (c != n.lane) total += lanes.edges()[static_cast<std::size_t>(c)].weight;
+      if (total <= 0) {  // a lane's end at a port: it had come out on this lane
+        n.laneAt = node == e.from ? 0 : e.length;
+        n.laneForward = !n.laneForward;
+        continue;
+      }
+      Rng pick = ctx.rng(v.mmsi, 0x1A4E000ull + static_cast<std::uint64_t>(to) * 16 + static_cast<std::uint64_t>(hops));
+      double x = pick.uniform(0, total);
+      int prev = n.lane;
+      for (const int c : lanes.edgesAt(node)) {
+        if (c == n.lane) continue;
+        prev = c;
+        x -= lanes.edges()[static_cast<std::size_t>(c)].weight;
+        if (x < 0) break;
+      }
+      const auto& p = lanes.edges()[static_cast<std::size_t>(prev)];
+      n.lane = prev;
+      n.laneForward = p.to == node;  // it was heading for the junction
+      n.laneAt = n.laneForward ? p.length : 0;
+    }
+    const auto& e = lanes.edges()[static_cast<std::size_t>(n.lane)];
+    const double width = lanes.widthAt(e, n.laneAt);
+    for (double side = v.laneSide; side > 0.005; side *= 0.5) {
+      double course = 0;
+      const LanePoint lp = lanes.at(e, n.laneAt, n.laneForward, side * width, &course);
+      if (sim.atSea(lp.lat, lp.lon) || side * 0.5 <= 0.005) {
+        n.lat = lp.lat;
+        n.lon = lp.lon;
+        n.course = std::fmod(course + 720, 360);
+        break;
+      }
+    }
+    n.t = to;
+    return n;
+  };
   // Where the vessel was at `to`, coming from `s`; the course it held before that drifts a little and
-  // turns now and then.
+  // turns now and then, and brings it back towards the waters it keeps to.
   const auto back = [&](const State& s, std::int64_t to, bool drift) {
+    if (onLane) return backOnLane(s, to);
     State n = s;
     const double deg = speedAt(to) * static_cast<double>(s.t - to) / 3600.0 / 60;  // degrees of latitude
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -96,14 +155,20 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
     n.t = to;
     if (drift) {
       Rng turn = ctx.rng(v.mmsi, 0x7AC0000ull + static_cast<std::uint64_t>(to));
-      n.course += turn.uniform(-1.5, 1.5);
-      if (turn.below(36) == 0) n.course += turn.uniform(-35, 35);
+      if (v.homeRadius > 0 && DistanceKm(n.lat, n.lon, v.homeLat, v.homeLon) > v.homeRadius * 1.852) {
+        // Going back in time towards home: it had sailed out from there.
+        const double dlon = NormalizeLon(v.homeLon - n.lon) * std::cos(n.lat * Pi / 180);
+        n.course = std::atan2(dlon, v.homeLat - n.lat) * 180 / Pi + 180 + turn.uniform(-30, 30);
+      } else {
+        n.course += turn.uniform(-1.5, 1.5);
+        if (turn.below(36) == 0) n.course += turn.uniform(-35, 35);
+      }
     }
     n.course = std::fmod(n.course + 720, 360);
     return n;
   };
   const auto rec = [&](const State& s) { return record(static_cast<std::uint32_t>(s.t), s.lat, s.lon, s.course, speedAt(s.t)); };
-  State s{v.lat, v.lon, v.course, v.reportTime};
+  State s{v.lat, v.lon, v.course, v.reportTime, v.lane, v.laneAt, v.laneForward};
   bool endDone = false;
   if (end >= v.reportTime) {
     out.push_back(record(v.reportTime, v.lat, v.lon, v.course, v.speed));

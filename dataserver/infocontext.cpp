@@ -301,7 +301,16 @@ std::string Countries::iso(int mid) const {
 
 int Countries::midOfIso(const std::string& iso) const {
   const auto it = byIso_.find(iso);
-  return it == byIso_.end() ? 0 : it->second;
+  if (it != byIso_.end()) return it->second;
+  // Territories without digits of their own fly the flag of their state.
+  static constexpr std::pair<const char*, const char*> Parents[] = {
+      {"GG", "GB"}, {"JE", "GB"}, {"IM", "GB"}, {"GU", "US"}, {"SX", "NL"}, {"YT", "FR"}};
+  for (const auto& [territory, state] : Parents)
+    if (iso == territory) {
+      const auto p = byIso_.find(state);
+      return p == byIso_.end() ? 0 : p->second;
+    }
+  return 0;
 }
 
 // ---- categories ----------------------------------------------------------------------------------------
@@ -332,6 +341,12 @@ ShipCategory CategoryOf(const SimVessel& v) {
   if (t >= 90 && t <= 99) return h < 40 ? CatOffshore : CatService;
   if (t >= 34 && t <= 59) return CatService;
   return CatOther;
+}
+
+void VesselType(const SimVessel& v, std::string* text, std::string* code) {
+  const TypeName t = typeName(CategoryOf(v), v.mmsi);
+  if (text) *text = t.text;
+  if (code) *code = t.code;
 }
 
 // ---- the context -------------------------------------------------------------------------------------

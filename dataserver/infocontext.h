@@ -131,6 +131,8 @@ enum ShipCategory {
   CatPilot, CatSailing, CatYacht, CatNaval, CatOther
 };
 ShipCategory CategoryOf(const SimVessel& v);
+// The vessel type the registry gives: its name and its code in types.json ("A33A").
+void VesselType(const SimVessel& v, std::string* text, std::string* code);
 
 class InfoContext {
  public:

@@ -22,6 +22,9 @@ void RegisterTrack(DataServer& server, InfoContextPtr ctx);
 void RegisterSailHistory(DataServer& server, InfoContextPtr ctx);
 void RegisterPortTraffic(DataServer& server, InfoContextPtr ctx);
 void RegisterDistanceCalculator(DataServer& server, InfoContextPtr ctx);
+void RegisterNotifications(DataServer& server, InfoContextPtr ctx);
+void RegisterPortImage(DataServer& server, InfoContextPtr ctx);
+void RegisterSelection(DataServer& server, InfoContextPtr ctx);
 
 namespace {
 void RegisterUpdates(DataServer& server) {
@@ -51,6 +54,9 @@ void RegisterServerModules(DataServer& server) {
   RegisterSailHistory(server, ctx);
   RegisterPortTraffic(server, ctx);
   RegisterDistanceCalculator(server, ctx);
+  RegisterNotifications(server, ctx);
+  RegisterPortImage(server, ctx);
+  RegisterSelection(server, ctx);
   RegisterUpdates(server);
   RegisterTiles(server);
 }

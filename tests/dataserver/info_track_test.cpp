@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/wire.h"
+#include "dataserver/lanes.h"
 #include "dataserver/snapshotwriter.h"
 #include "infokinds_fixture.h"
 
@@ -37,7 +38,9 @@ class Track : public InfoKinds {
 };
 
 TEST_F(Track, AVesselUnderWayLeavesATrailOfItsSpeedEndingAtItsLastReport) {
-  const auto v = Pick([](const tdw::SimVessel& s) { return !s.sart && !s.satellite && s.speed > 8; });
+  const auto v = Pick([](const tdw::SimVessel& s) {
+    return !s.sart && !s.satellite && s.speed > 8 && s.role == tdw::SimVessel::Role::Roaming;
+  });
   const auto track = Get(TrackQuery(v.mmsi, 3, 0));
   ASSERT_GT(track.size(), 3u * 144 - 2);
   ASSERT_LE(track.size(), 3u * 144 + 1);
@@ -60,6 +63,28 @@ TEST_F(Track, AVesselUnderWayLeavesATrailOfItsSpeedEndingAtItsLastReport) {
   // Asked twice, the same track.
   const auto again = Get(TrackQuery(v.mmsi, 3, 0));
   EXPECT_EQ(again, track);
+}
+
+TEST_F(Track, AVesselOnALaneCameAlongTheLanes) {
+  const auto v = Pick([](const tdw::SimVessel& s) {
+    return !s.sart && !s.satellite && s.speed > 8 && s.role == tdw::SimVessel::Role::Lane;
+  });
+  const auto& lanes = tdw::LaneNetwork::world();
+  double widest = 0;
+  for (const auto& e : lanes.edges()) widest = std::max(widest, e.width);
+  const auto track = Get(TrackQuery(v.mmsi, 7, 0));
+  ASSERT_GT(track.size(), 7u * 144 - 2);
+  double sailed = 0;
+  for (std::size_t i = 1; i < track.size(); ++i) {
+    const double expected = v.speed * 1852 / 3600 * (track[i].time - track[i - 1].time);
+    const double d = Metres(track[i - 1], track[i]);
+    // Along the lane, but for the step across to the next lane at a junction.
+    EXPECT_LE(d, expected * 1.1 + 2 * widest * 1852) << i;
+    sailed += d;
+  }
+  const double expected = v.speed * 1852 / 3600 * (track.back().time - track.front().time);
+  EXPECT_GT(sailed, expected * 0.8);
+  EXPECT_LT(sailed, expected * 1.3);
 }
 
 TEST_F(Track, PeriodsAndStartTimes) {
