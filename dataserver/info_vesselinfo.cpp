@@ -4,24 +4,39 @@
 // the last AIS report, and the vessel's names since it was built (oldest first). The viewer stops reading
 // an element at its first missing key, so every key is always there, in the order the window reads them.
 // No vessel of the fleet sails on inland waterways, so the inland AIS element is never sent.
+#include <QString>
+
 #include <cmath>
+#include <set>
 
 #include "dataserver/dataserver.h"
 #include "dataserver/infocontext.h"
 #include "dataserver/snapshotwriter.h"
+#include "platform/codepage.h"
 
 namespace tdw {
 namespace {
 
 using namespace info;
 
-void addString(cJSON* o, const char* key, const std::string& value) { cJSON_AddStringToObject(o, key, value.c_str()); }
+// The window takes these texts as UTF-8 and every other one as 8-bit Windows-1252 text: the server's own
+// texts (UTF-8) are converted for those.
+bool utf8Key(const std::string& key) {
+  static const std::set<std::string> keys = {"PORT",         "CLASSED_BY_1", "CLASSED_BY_2",   "MANAGER_NAME",
+                                             "MANAGER_ADDRESS", "OWNER_NAME", "OWNER_ADDRESS"};
+  return keys.count(key) != 0;
+}
+
+cJSON* addString(cJSON* o, const char* key, const std::string& value, bool utf8 = false) {
+  if (utf8 || utf8Key(key)) return cJSON_AddStringToObject(o, key, value.c_str());
+  return cJSON_AddStringToObject(o, key, qstringToCp1252(QString::fromStdString(value)).c_str());
+}
 void addNumber(cJSON* o, const char* key, double value) { cJSON_AddNumberToObject(o, key, value); }
 
 cJSON* registryRecord(const SimVessel& v, const Particulars& p, const Countries& countries) {
   cJSON* o = cJSON_CreateObject();
   const int mid = static_cast<int>(v.mmsi / 1000000);
-  addString(o, "NAME", v.name);
+  addString(o, "NAME", v.name, true);
   addString(o, "SHIPTYPE", p.typeText);
   addNumber(o, "BUILT", p.built);
   addNumber(o, "IMO", v.imo);
