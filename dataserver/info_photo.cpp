@@ -426,11 +426,7 @@ void RegisterVesselPhoto(DataServer& server, std::shared_ptr<const info::InfoCon
         (!NumberMember(r.query, "IMO") && !NumberMember(r.query, "MMSI")))
       return noPicture(InfoReply::Error("IMO or MMSI expected"));
     // Drawn outside the fleet's lock from a copy: painting takes a while.
-    const auto vessel = s.withSimulation([&](Simulation& sim) -> std::optional<SimVessel> {
-      const SimVessel* v = FindVessel(sim, r.query);
-      if (!v) return std::nullopt;
-      return *v;
-    });
+    const auto vessel = QueriedVessel(s, r.query);
     if (!vessel || !hasPhoto(*ctx, *vessel)) {
       InfoReply none;
       none.body = NoPhoto;

@@ -145,11 +145,7 @@ void RegisterFullVesselInfo(DataServer& server, std::shared_ptr<const info::Info
   server.registerInfoKind(2, [ctx](DataServer& s, const InfoRequest& r) {
     if (!cJSON_IsObject(r.query) || (!NumberMember(r.query, "IMO") && !NumberMember(r.query, "MMSI")))
       return InfoReply::Error("IMO or MMSI expected");
-    const auto vessel = s.withSimulation([&](Simulation& sim) -> std::optional<SimVessel> {
-      const SimVessel* v = FindVessel(sim, r.query);
-      if (!v) return std::nullopt;
-      return *v;
-    });
+    const auto vessel = QueriedVessel(s, r.query);
     cJSON* reply = cJSON_CreateArray();
     if (vessel) {  // an unknown vessel: an empty array, nothing to show
       const auto p = ctx->particulars(*vessel);

@@ -675,4 +675,12 @@ const SimVessel* FindVessel(const Simulation& sim, const cJSON* query) {
   return nullptr;
 }
 
+std::optional<SimVessel> QueriedVessel(DataServer& server, const cJSON* query) {
+  return server.withSimulation([&](Simulation& sim) -> std::optional<SimVessel> {
+    const SimVessel* v = FindVessel(sim, query);
+    if (!v) return std::nullopt;
+    return *v;
+  });
+}
+
 }  // namespace tdw::info

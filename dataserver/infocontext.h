@@ -209,6 +209,8 @@ std::optional<bool> BoolMember(const cJSON* object, const char* key);
 // The vessel a query names by "IMO" and "MMSI": by MMSI first (numbers outside the MMSI range are
 // passed over), else by a valid IMO number.
 const SimVessel* FindVessel(const Simulation& sim, const cJSON* query);
+// A copy of that vessel, taken under the fleet's lock (the fleet moves on as soon as it is released).
+std::optional<SimVessel> QueriedVessel(DataServer& server, const cJSON* query);
 
 bool ValidImo(std::int64_t imo);
 std::string Upper(std::string s);
