@@ -297,5 +297,5 @@ function lineFile(lines) {
 
 module.exports = {
   lineFile, R, MAX_LAT, MAX_VERTICES, lonToX, latToY, cutPolygon, prepareRings, coastFile, signedArea, unwrap,
-  dropClosingPoint,
+  dropClosingPoint, pointInRing,
 };

@@ -7,21 +7,12 @@
 // that stay under the record limit and never close around water; only a single country longer
 // than the limit is left for the chord split of coast.js.
 const topo = require('./topo.js');
-const { unwrap, signedArea, dropClosingPoint } = require('./coast.js');
+const { unwrap, signedArea, dropClosingPoint, pointInRing } = require('./coast.js');
 
 function polygonsOfGeometry(g) {
   if (g.type === 'Polygon') return [g.arcs];
   if (g.type === 'MultiPolygon') return g.arcs;
   return [];
-}
-
-function pointInRing(ring, x, y) {
-  let inside = false;
-  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
-    const a = ring[i], b = ring[j];
-    if ((a[1] > y) !== (b[1] > y) && x < ((b[0] - a[0]) * (y - a[1])) / (b[1] - a[1]) + a[0]) inside = !inside;
-  }
-  return inside;
 }
 
 // A ring of [lon, lat] contains the point when it does so in any whole-turn shift (the ring's
