@@ -19,23 +19,24 @@ bool searchFromTimer = false;
 
 namespace {
 std::atomic<std::int32_t> pendingSnapshotRequest{-1};
-}
 
-void RequestFullSnapshot(std::int32_t seconds) {
-  if (downloadBusy) pendingSnapshotRequest = seconds;
+// Zero times make the next request ask for everything.
+void askForFullSnapshot(std::int32_t seconds) {
   firstUpdateTime = 0;
   params.staticUpdate = 0;
   params.lastUpdate = 0;
   secondsToUpdate = seconds;
+}
+}  // namespace
+
+void RequestFullSnapshot(std::int32_t seconds) {
+  if (downloadBusy) pendingSnapshotRequest = seconds;
+  askForFullSnapshot(seconds);
 }
 
 void ApplyPendingSnapshotRequest() {
   const std::int32_t seconds = pendingSnapshotRequest.exchange(-1);
-  if (seconds < 0) return;
-  firstUpdateTime = 0;
-  params.staticUpdate = 0;
-  params.lastUpdate = 0;
-  secondsToUpdate = seconds;
+  if (seconds >= 0) askForFullSnapshot(seconds);
 }
 
 std::int32_t NextPollDelay(std::int32_t refreshInterval, std::int32_t feedRate, int random04) {
