@@ -7,45 +7,22 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <set>
 
 #include "core/datatables.h"
 #include "core/protocols.h"
 #include "platform/codepage.h"
 #include "platform/textformat.h"
+#include "tools/replyjson.h"
 
 namespace tdw::triggers {
 namespace {
 
-// A member's number when it is one that fits 64 bits, else nothing.
-std::optional<std::int64_t> numberMember(const cJSON* object, const char* key) {
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
-  if (!cJSON_IsNumber(item) || !std::isfinite(item->valuedouble)) return std::nullopt;
-  const double v = std::trunc(item->valuedouble);
-  if (v < -9.2e18 || v > 9.2e18) return std::nullopt;
-  return static_cast<std::int64_t>(v);
-}
-
-std::int64_t numberOr(const cJSON* object, const char* key, std::int64_t fallback) {
-  return numberMember(object, key).value_or(fallback);
-}
-
-std::int32_t clamp32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-// A member's text, taken byte for byte in the 8-bit code page; empty when it is no string.
-QString textMember(const cJSON* object, const char* key) {
-  const char* s = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(object, key));
-  return s ? tdw::cp1252ToQString(s) : QString();
-}
-
-// The member when it is an array.
-const cJSON* arrayMember(const cJSON* object, const char* key) {
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
-  return cJSON_IsArray(item) ? item : nullptr;
-}
+using reply::ArrayMember;
+using reply::Clamp32;
+using reply::NumberMember;
+using reply::NumberOr;
+using reply::TextMember;
 
 QCollator& listCollator() {
   static QCollator collator = [] {
@@ -57,48 +34,48 @@ QCollator& listCollator() {
 }
 
 std::optional<TTrigger> readZone(const cJSON* o) {
-  const auto id = numberMember(o, "ID");
+  const auto id = NumberMember(o, "ID");
   if (!id) return std::nullopt;
   TTrigger z;
-  z.ID = clamp32(*id);
-  z.TYPE = clamp32(numberOr(o, "TYPE", 0));
-  z.MID = clamp32(numberOr(o, "MID", -1));
-  z.NAME = textMember(o, "NAME");
-  z.LOCODE = textMember(o, "LOCODE");
+  z.ID = Clamp32(*id);
+  z.TYPE = Clamp32(NumberOr(o, "TYPE", 0));
+  z.MID = Clamp32(NumberOr(o, "MID", -1));
+  z.NAME = TextMember(o, "NAME");
+  z.LOCODE = TextMember(o, "LOCODE");
   return z;
 }
 
 std::optional<GridRow> readRule(const cJSON* o) {
-  const auto zone = numberMember(o, "ZONEID");
-  const auto imo = numberMember(o, "IMO");
+  const auto zone = NumberMember(o, "ZONEID");
+  const auto imo = NumberMember(o, "IMO");
   if (!zone || !imo) return std::nullopt;
   GridRow row;
-  row[0] = textMember(o, "VESSELNAME") + QString::fromUtf16(ZoneSeparator) + QString::number(*zone);
+  row[0] = TextMember(o, "VESSELNAME") + QString::fromUtf16(ZoneSeparator) + QString::number(*zone);
   row[1] = QString::number(*imo);
-  row[2] = textMember(o, "ZNAME");
-  row[3] = QString::number(ActionIndexOfCode(numberOr(o, "ACTION", 0)));
-  row[4] = numberOr(o, "DISABLED", 0) == 0 ? QStringLiteral("1") : QStringLiteral("0");
-  row[5] = numberOr(o, "SMS", 0) == 1 ? QStringLiteral("1") : QStringLiteral("0");
+  row[2] = TextMember(o, "ZNAME");
+  row[3] = QString::number(ActionIndexOfCode(NumberOr(o, "ACTION", 0)));
+  row[4] = NumberOr(o, "DISABLED", 0) == 0 ? QStringLiteral("1") : QStringLiteral("0");
+  row[5] = NumberOr(o, "SMS", 0) == 1 ? QStringLiteral("1") : QStringLiteral("0");
   return row;
 }
 
 GridRow readLogEntry(const cJSON* o, bool utcTime) {
   GridRow row;
-  row[0] = LogTimeText(numberOr(o, "SENDTSTAMP", 0), utcTime);
-  row[1] = LogTimeText(numberOr(o, "TSTAMP", 0), utcTime);
-  row[2] = SmsStatusText(numberOr(o, "STATUS", 0));
-  row[3] = textMember(o, "VESSELNAME");
-  row[4] = textMember(o, "ZNAME");
-  row[5] = numberOr(o, "ACTION", 0) == 2 ? QStringLiteral("Arrival") : QStringLiteral("Departure");
+  row[0] = LogTimeText(NumberOr(o, "SENDTSTAMP", 0), utcTime);
+  row[1] = LogTimeText(NumberOr(o, "TSTAMP", 0), utcTime);
+  row[2] = SmsStatusText(NumberOr(o, "STATUS", 0));
+  row[3] = TextMember(o, "VESSELNAME");
+  row[4] = TextMember(o, "ZNAME");
+  row[5] = NumberOr(o, "ACTION", 0) == 2 ? QStringLiteral("Arrival") : QStringLiteral("Departure");
   return row;
 }
 
 TUserInfo readUserInfo(const cJSON* o) {
   TUserInfo info;
-  info.email = textMember(o, "EMAIL");
-  info.phone = textMember(o, "MOBILEPHONE");
+  info.email = TextMember(o, "EMAIL");
+  info.phone = TextMember(o, "MOBILEPHONE");
   if (info.phone.trimmed() == QLatin1String("0")) info.phone.clear();
-  info.smsCredits = numberOr(o, "SMSCREDITS", 0);
+  info.smsCredits = NumberOr(o, "SMSCREDITS", 0);
   return info;
 }
 
@@ -160,7 +137,7 @@ bool ReadTriggersReply(std::string_view reply, bool utcTime, TTriggersReply& out
   out = {};
   const JsonPtr root(cJSON_ParseWithLength(reply.data(), reply.size()));
   if (!cJSON_IsObject(root.get())) return false;
-  if (const cJSON* zones = arrayMember(root.get(), "triggers"); zones && cJSON_GetArraySize(zones) > 0) {
+  if (const cJSON* zones = ArrayMember(root.get(), "triggers"); zones && cJSON_GetArraySize(zones) > 0) {
     out.zones.emplace();
     const cJSON* e = nullptr;
     cJSON_ArrayForEach(e, zones) {
@@ -168,7 +145,7 @@ bool ReadTriggersReply(std::string_view reply, bool utcTime, TTriggersReply& out
       if (auto z = readZone(e)) out.zones->push_back(std::move(*z));
     }
   }
-  if (const cJSON* rules = arrayMember(root.get(), "user_triggers")) {
+  if (const cJSON* rules = ArrayMember(root.get(), "user_triggers")) {
     out.rules.emplace();
     const cJSON* e = nullptr;
     cJSON_ArrayForEach(e, rules) {
@@ -176,14 +153,14 @@ bool ReadTriggersReply(std::string_view reply, bool utcTime, TTriggersReply& out
       if (auto row = readRule(e)) out.rules->push_back(std::move(*row));
     }
   }
-  if (const cJSON* log = arrayMember(root.get(), "sms_log"); log && cJSON_GetArraySize(log) > 0) {
+  if (const cJSON* log = ArrayMember(root.get(), "sms_log"); log && cJSON_GetArraySize(log) > 0) {
     out.smsLog.emplace();
     const cJSON* e = nullptr;
     cJSON_ArrayForEach(e, log) {
       if (cJSON_IsObject(e)) out.smsLog->push_back(readLogEntry(e, utcTime));
     }
   }
-  if (const cJSON* info = arrayMember(root.get(), "user_info")) {
+  if (const cJSON* info = ArrayMember(root.get(), "user_info")) {
     const cJSON* e = nullptr;
     cJSON_ArrayForEach(e, info) {
       if (cJSON_IsObject(e)) out.userInfo = readUserInfo(e);
