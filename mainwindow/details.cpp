@@ -22,6 +22,7 @@
 #include "platform/gcctime.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
+#include "tools/frmmanagemyships.h"
 #include "tools/myshiprecord.h"
 
 #include <QAction>
@@ -473,14 +474,12 @@ void TfrmMain::actCopyAllToClipboardExecute() {
 
 void TfrmMain::cbMyShipsGroupsChange() {
   const int index = cbMyShipsGroups->currentIndex();
-  const auto* group = index < 0 ? nullptr
-                                : reinterpret_cast<const QTreeWidgetItem*>(
-                                      cbMyShipsGroups->itemData(index, kMyShipsGroupRole).value<quintptr>());
-  FillMyShipsList(lstMyShips, group);
+  const qint64 id = index < 0 ? 0 : cbMyShipsGroups->itemData(index, kMyShipsGroupRole).toLongLong();
+  FillMyShipsList(lstMyShips, FindMyShipGroup(frmManageMyShips ? frmManageMyShips->MyShipsTree : nullptr, id));
 }
 
 void TfrmMain::lstMyShipsDblClick() {
-  const TMyShipRecord* record = MyShipsListRecord(lstMyShips, lstMyShips->currentRow());
+  const std::optional<TMyShipRecord> record = MyShipsListRecord(lstMyShips, lstMyShips->currentRow());
   if (!record) return;
   if (CVessel* v = storeVessel(record->MMSI)) {
     CenterOnVessel(v);

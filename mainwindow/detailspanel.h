@@ -30,5 +30,5 @@ struct TToolWindowCalls {
 };
 extern TToolWindowCalls toolWindowCalls;
 
-// Role of a cbMyShipsGroups item's group node (QTreeWidgetItem*).
+// Role of a cbMyShipsGroups item's group id (MyShipNodeId of the group node).
 inline constexpr int kMyShipsGroupRole = 0x0100 + 3;  // Qt::UserRole + 3

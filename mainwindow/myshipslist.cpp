@@ -4,7 +4,6 @@
 #include "mainwindow/vesseldetails.h"
 #include "platform/color.h"
 #include "platform/fonts.h"
-#include "tools/myshiprecord.h"
 
 #include <QFontMetrics>
 #include <QListWidget>
@@ -20,27 +19,42 @@ void FillMyShipsList(QListWidget* list, const QTreeWidgetItem* group) {
       const QTreeWidgetItem* node = group->child(i);
       TMyShipRecord* record = MyShipRecordOf(node);
       auto* item = new QListWidgetItem(node->text(0), list);
-      item->setData(kMyShipsListRecordRole, QVariant::fromValue(reinterpret_cast<quintptr>(record)));
       if (!record) continue;
       const CVessel* v = vessels ? vessels->Find(record->MMSI) : nullptr;
       record->inStore = v ? 1 : 0;
       if (v && record->IMO == 0) record->IMO = v->IMO;
+      item->setData(kMyShipsListMmsiRole, record->MMSI);
+      item->setData(kMyShipsListImoRole, record->IMO);
+      item->setData(kMyShipsListInStoreRole, record->inStore);
     }
   }
   list->show();
   list->viewport()->update();
 }
 
-TMyShipRecord* MyShipsListRecord(const QListWidget* list, int row) {
-  if (!list || row < 0 || row >= list->count()) return nullptr;
-  return reinterpret_cast<TMyShipRecord*>(list->item(row)->data(kMyShipsListRecordRole).value<quintptr>());
+namespace {
+
+std::optional<TMyShipRecord> RecordOfRow(const QModelIndex& index) {
+  const QVariant mmsi = index.data(kMyShipsListMmsiRole);
+  if (!mmsi.isValid()) return std::nullopt;
+  TMyShipRecord r;
+  r.MMSI = mmsi.toUInt();
+  r.IMO = index.data(kMyShipsListImoRole).toUInt();
+  r.inStore = static_cast<std::uint8_t>(index.data(kMyShipsListInStoreRole).toUInt());
+  return r;
+}
+
+}  // namespace
+
+std::optional<TMyShipRecord> MyShipsListRecord(const QListWidget* list, int row) {
+  if (!list || row < 0 || row >= list->count()) return std::nullopt;
+  return RecordOfRow(list->model()->index(row, 0));
 }
 
 void TMyShipsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const auto* record = reinterpret_cast<const TMyShipRecord*>(index.data(kMyShipsListRecordRole).value<quintptr>());
-  const TMyShipRecord none{};
+  const TMyShipRecord record = RecordOfRow(index).value_or(TMyShipRecord{});
   const bool selected = (option.state & QStyle::State_Selected) != 0;
-  const TMyShipRow row = MyShipRowLook(index.data(Qt::DisplayRole).toString(), record ? *record : none, selected);
+  const TMyShipRow row = MyShipRowLook(index.data(Qt::DisplayRole).toString(), record, selected);
   const QRect r = option.rect;
   painter->save();
   painter->fillRect(r, tdw::winColorToQColor(row.background));

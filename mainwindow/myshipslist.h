@@ -2,20 +2,25 @@
 // destination and ETA, "Unknown" or "N/A"), tinted by whether the vessel store holds it.
 #pragma once
 
+#include "tools/myshiprecord.h"
+
 #include <QStyledItemDelegate>
 
-class QListWidget;
-class QTreeWidgetItem;
-struct TMyShipRecord;
+#include <optional>
 
-// Role of a list item's TMyShipRecord pointer.
-inline constexpr int kMyShipsListRecordRole = Qt::UserRole + 2;
+class QListWidget;
+
+// Roles of a list item's copy of its vessel's record (the tree's records die at its next load).
+inline constexpr int kMyShipsListMmsiRole = Qt::UserRole + 2;
+inline constexpr int kMyShipsListImoRole = Qt::UserRole + 6;
+inline constexpr int kMyShipsListInStoreRole = Qt::UserRole + 7;
 
 // Refills the list with the vessels of a group node (its children in tree order), marks each
 // record with whether the store holds the vessel and takes a missing IMO number from the store.
+// The rows keep copies of the records.
 void FillMyShipsList(QListWidget* list, const QTreeWidgetItem* group);
-// The record of a row, or null.
-TMyShipRecord* MyShipsListRecord(const QListWidget* list, int row);
+// The record copy of a row; nothing for no row or a vessel without record.
+std::optional<TMyShipRecord> MyShipsListRecord(const QListWidget* list, int row);
 
 // Draws the rows (30 pixels high).
 class TMyShipsDelegate : public QStyledItemDelegate {

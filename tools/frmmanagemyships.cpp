@@ -1,29 +1,28 @@
 #include "tools/frmmanagemyships.h"
 
-#include "core/globals.h"
 #include "core/inifiles.h"
 #include "core/translator.h"
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/frmmain.h"
+#include "platform/dialogs.h"
+#include "platform/guarded.h"
 #include "tools/frmmyshipsselectgroup.h"
+#include "tools/myshipsedit.h"
+#include "tools/myshipstreeview.h"
 
 #include <QComboBox>
-#include <QMessageBox>
-#include <QTreeWidget>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmManageMyShips* frmManageMyShips = nullptr;
 
-TfrmManageMyShips::TfrmManageMyShips(QWidget* owner) : QDialog(owner) {
+TfrmManageMyShips::TfrmManageMyShips(QWidget* owner) : TToolWindow(owner) {
   frmManageMyShips = this;
   setObjectName(QStringLiteral("frmManageMyShips"));
-  setWindowTitle(QStringLiteral("Manage My Ships"));
-  MyShipsTree = new QTreeWidget(this);
-  MyShipsTree->setObjectName(QStringLiteral("MyShipsTree"));
-  MyShipsTree->setHeaderHidden(true);
-  MyShipsTree->setIndentation(19);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(MyShipsTree);
+  setWindowTitle(QStringLiteral("My Ships manager"));
+  buildView();
 
   book_ = std::make_unique<tdw::MyShipsBook>(MyShipsTree, ProgramFilePath(QStringLiteral("myships")));
   tdw::MyShipsBook::Hooks hooks;
@@ -34,22 +33,13 @@ TfrmManageMyShips::TfrmManageMyShips(QWidget* owner) : QDialog(owner) {
   };
   hooks.groupsChanged = [this] { FillGroupsCombo(); };
   hooks.saveFailed = [this](const QString& reason) {
-    QMessageBox box(QMessageBox::Warning, windowTitle(), translateText(QStringLiteral("eMyShipsSave")) + "\n\n" + reason,
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    tdw::dialogs().message(isVisible() ? this : nullptr, tdw::MessageKind::Error,
+                           translateText(QStringLiteral("eMyShipsSave")) + "\n\n" + reason);
   };
   book_->setHooks(std::move(hooks));
   ReloadTree();
   ImportIni(QString::fromStdString(ProgramFilePath(QStringLiteral("myships.ini")).string()));
-
-  toolWindowCalls.isMyShip = [](std::uint32_t mmsi) { return frmManageMyShips && frmManageMyShips->IsMyShip(mmsi, false) != 0; };
-  toolWindowCalls.isShownMyShip = [](std::uint32_t mmsi) {
-    return frmManageMyShips && frmManageMyShips->IsMyShip(mmsi, true) != 0;
-  };
-  toolWindowCalls.fillGroupsCombo = [] {
-    if (frmManageMyShips) frmManageMyShips->FillGroupsCombo();
-  };
+  setToolWindowCalls();
 }
 
 TfrmManageMyShips::~TfrmManageMyShips() {
@@ -57,10 +47,72 @@ TfrmManageMyShips::~TfrmManageMyShips() {
     frmManageMyShips = nullptr;
     toolWindowCalls.isMyShip = nullptr;
     toolWindowCalls.isShownMyShip = nullptr;
+    toolWindowCalls.manageMyShips = nullptr;
     toolWindowCalls.fillGroupsCombo = nullptr;
   }
   book_->tree().SaveToFile(MyShipsTree);  // the last state of the tree, without reading it back
 }
+
+void TfrmManageMyShips::buildView() {
+  MyShipsTree = new TMyShipsTreeView(this);
+  MyShipsTree->setObjectName(QStringLiteral("MyShipsTree"));
+  MyShipsTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+
+  PopUpMyShips = new QMenu(this);
+  PopUpMyShips->setObjectName(QStringLiteral("PopUpMyShips"));
+  const auto entry = [this](QAction*& action, const char* name, const QString& text, void (TfrmManageMyShips::*handler)()) {
+    action = PopUpMyShips->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, [this, handler] { tdw::guarded([this, handler] { (this->*handler)(); }); });
+  };
+  entry(treePopUpRenameGroup, "treePopUpRenameGroup", QStringLiteral("Rename group"), &TfrmManageMyShips::treePopUpRenameGroupClick);
+  entry(treePopUpAddGroup, "treePopUpAddGroup", QStringLiteral("Add new group"), &TfrmManageMyShips::treePopUpAddGroupClick);
+  entry(treePopUpDeleteGroup, "treePopUpDeleteGroup", QStringLiteral("Delete group"), &TfrmManageMyShips::treePopUpDeleteGroupClick);
+  entry(treePopUpDeleteVessel, "treePopUpDeleteVessel", QStringLiteral("Delete vessel"),
+        &TfrmManageMyShips::treePopUpDeleteVesselClick);
+  PopUpMyShips->addSeparator();
+  entry(treePopUpGroupEnabled, "treePopUpGroupEnabled", QStringLiteral("Enable / Disable group"),
+        &TfrmManageMyShips::treePopUpGroupEnabledClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(MyShipsTree, 1);
+  layout->addLayout(buttons);
+  setFixedSize(339, 455);
+
+  connect(btnOK, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnOKClick(); }); });
+  connect(MyShipsTree, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { tdw::guarded([this, pos] { MyShipsTreeContextPopup(pos); }); });
+  connect(MyShipsTree, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* node) { tdw::guarded([this, node] { MyShipsTreeDblClick(node); }); });
+  connect(MyShipsTree, &QTreeWidget::itemExpanded, this,
+          [this](QTreeWidgetItem* node) { tdw::guarded([this, node] { MyShipsTreeExpanded(node); }); });
+}
+
+void TfrmManageMyShips::setToolWindowCalls() {
+  toolWindowCalls.isMyShip = [](std::uint32_t mmsi) { return frmManageMyShips && frmManageMyShips->IsMyShip(mmsi, false) != 0; };
+  toolWindowCalls.isShownMyShip = [](std::uint32_t mmsi) {
+    return frmManageMyShips && frmManageMyShips->IsMyShip(mmsi, true) != 0;
+  };
+  toolWindowCalls.manageMyShips = [] {
+    if (frmManageMyShips) frmManageMyShips->exec();
+  };
+  toolWindowCalls.fillGroupsCombo = [] {
+    if (frmManageMyShips) frmManageMyShips->FillGroupsCombo();
+  };
+}
+
+void TfrmManageMyShips::FormActivate() {
+  // Centred on the main window, which owns the tool windows without being their parent.
+  if (frmMain && frmMain->isVisible()) move(frmMain->geometry().center() - rect().center());
+}
+
+void TfrmManageMyShips::FormClose() { SaveTree(); }
 
 int TfrmManageMyShips::IsMyShip(std::uint32_t mmsi, bool askEnabled) const { return book_->isMyShip(mmsi, askEnabled); }
 
@@ -88,12 +140,80 @@ void TfrmManageMyShips::FillGroupsCombo() {
     const QSignalBlocker quiet(box);
     box->clear();
     for (int i = 0; i < MyShipsTree->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* group = MyShipsTree->topLevelItem(i);
+      const QTreeWidgetItem* group = MyShipsTree->topLevelItem(i);
       box->addItem(group->text(0));
-      box->setItemData(i, QVariant::fromValue(reinterpret_cast<quintptr>(group)), kMyShipsGroupRole);
+      box->setItemData(i, MyShipNodeId(group), kMyShipsGroupRole);
     }
     box->setEnabled(box->count() >= 2);
     if (box->count() > 0) box->setCurrentIndex(0);
   }
   if (box->count() > 0) frmMain->cbMyShipsGroupsChange();
+}
+
+void TfrmManageMyShips::btnOKClick() { accept(); }
+
+void TfrmManageMyShips::PreparePopUp(QTreeWidgetItem* node) {
+  if (node) MyShipsTree->setCurrentItem(node);
+  const tdw::MyShipsMenu m = tdw::MyShipsMenuFor(MyShipsTree, node);
+  treePopUpAddGroup->setVisible(m.addGroupVisible);
+  treePopUpRenameGroup->setVisible(m.renameGroupVisible);
+  treePopUpDeleteGroup->setVisible(m.deleteGroupVisible);
+  treePopUpGroupEnabled->setVisible(m.groupEnabledVisible);
+  treePopUpDeleteVessel->setVisible(m.deleteVesselVisible);
+  treePopUpRenameGroup->setEnabled(m.renameGroupEnabled);
+  treePopUpDeleteGroup->setEnabled(m.deleteGroupEnabled);
+}
+
+void TfrmManageMyShips::MyShipsTreeContextPopup(const QPoint& pos) {
+  PreparePopUp(MyShipsTree->itemAt(pos));
+  PopUpMyShips->popup(MyShipsTree->viewport()->mapToGlobal(pos));
+}
+
+void TfrmManageMyShips::treePopUpRenameGroupClick() {
+  QTreeWidgetItem* node = MyShipsTree->currentItem();
+  if (tdw::MyShipsNodeEditable(MyShipsTree, node)) MyShipsTree->editItem(node);
+}
+
+void TfrmManageMyShips::treePopUpAddGroupClick() {
+  const std::optional<QString> name = tdw::dialogs().inputQuery(this, QStringLiteral("Add new group"),
+                                                                QStringLiteral("Enter group name"), QString());
+  if (!name) return;
+  MyShipsTree->addTopLevelItem(NewMyShipNode(name->left(299), true));
+}
+
+void TfrmManageMyShips::treePopUpDeleteGroupClick() {
+  QTreeWidgetItem* node = MyShipsTree->currentItem();
+  if (!tdw::MyShipsMenuFor(MyShipsTree, node).deleteGroupEnabled || !node || node->parent()) return;
+  if (!tdw::dialogs().askYesNo(this, QStringLiteral("Do you want to delete selected group and all vessels?"),
+                               QStringLiteral("Delete Group"), tdw::MessageKind::Warning)) {
+    return;
+  }
+  delete node;
+}
+
+void TfrmManageMyShips::treePopUpDeleteVesselClick() {
+  QTreeWidgetItem* node = MyShipsTree->currentItem();
+  if (!node || !node->parent()) return;
+  if (!tdw::dialogs().askYesNo(this, QStringLiteral("Do you want to delete selected vessel?"), QStringLiteral("Delete vessel"),
+                               tdw::MessageKind::Warning)) {
+    return;
+  }
+  delete node;
+}
+
+void TfrmManageMyShips::treePopUpGroupEnabledClick() {
+  QTreeWidgetItem* node = MyShipsTree->currentItem();
+  if (!node) return;
+  SetMyShipNodeEnabled(node, !MyShipNodeEnabled(node));
+  MyShipsTree->viewport()->update();
+}
+
+void TfrmManageMyShips::MyShipsTreeDblClick(QTreeWidgetItem* node) {
+  const TMyShipRecord* record = MyShipRecordOf(node);
+  if (!record || !node->parent() || !toolWindowCalls.shipInfo) return;
+  toolWindowCalls.shipInfo(record->MMSI, record->IMO);
+}
+
+void TfrmManageMyShips::MyShipsTreeExpanded(QTreeWidgetItem* node) {
+  if (node) MyShipsTree->setCurrentItem(node);
 }

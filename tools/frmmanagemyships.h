@@ -5,21 +5,27 @@
 //
 // Every change made through these operations is saved at once and read back, which rebuilds every
 // node and record: keep an MMSI or a group's id (MyShipNodeId), never a node or record pointer, across
-// a call. The window is created once at start and lives until the program ends; its global pointer is
-// set first thing in the constructor and cleared by the destructor. UI thread only.
+// a call. Changes made in the window itself (names, groups, moves, Enabled states) stay in the tree
+// until the window closes, which saves them. The window is created once at start and lives until the
+// program ends; its global pointer is set first thing in the constructor and cleared by the
+// destructor. UI thread only.
 #pragma once
 
 #include "tools/myshipsbook.h"
-
-#include <QDialog>
+#include "tools/toolwindow.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QPoint;
+class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
-class TfrmManageMyShips : public QDialog {
+class TfrmManageMyShips : public TToolWindow {
   Q_OBJECT
  public:
   using my_ships_data_s = tdw::MyShipToAdd;
@@ -49,9 +55,36 @@ class TfrmManageMyShips : public QDialog {
   const std::vector<TMyShipRecord*>& Index() const { return book_->index(); }
   tdw::MyShipsBook& Book() { return *book_; }
 
+  // Handlers.
+  void btnOKClick();
+  void MyShipsTreeContextPopup(const QPoint& pos);
+  // The entries of PopUpMyShips for `node` (null: off any node); the node becomes the selected one.
+  void PreparePopUp(QTreeWidgetItem* node);
+  void treePopUpRenameGroupClick();
+  void treePopUpAddGroupClick();
+  void treePopUpDeleteGroupClick();
+  void treePopUpDeleteVesselClick();
+  void treePopUpGroupEnabledClick();
+  void MyShipsTreeDblClick(QTreeWidgetItem* node);
+  void MyShipsTreeExpanded(QTreeWidgetItem* node);
+
   QTreeWidget* MyShipsTree = nullptr;
+  QPushButton* btnOK = nullptr;
+  QMenu* PopUpMyShips = nullptr;
+  QAction* treePopUpRenameGroup = nullptr;
+  QAction* treePopUpAddGroup = nullptr;
+  QAction* treePopUpDeleteGroup = nullptr;
+  QAction* treePopUpDeleteVessel = nullptr;
+  QAction* treePopUpGroupEnabled = nullptr;
+
+ protected:
+  void FormActivate() override;
+  void FormClose() override;
 
  private:
+  void buildView();
+  void setToolWindowCalls();
+
   std::unique_ptr<tdw::MyShipsBook> book_;
 };
 

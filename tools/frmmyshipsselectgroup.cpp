@@ -7,13 +7,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmMyshipsSelectGroup* frmMyshipsSelectGroup = nullptr;
 
-TfrmMyshipsSelectGroup::TfrmMyshipsSelectGroup(QWidget* owner) : QDialog(owner) {
+TfrmMyshipsSelectGroup::TfrmMyshipsSelectGroup(QWidget* owner) : TToolWindow(owner) {
   frmMyshipsSelectGroup = this;
   setObjectName(QStringLiteral("frmMyshipsSelectGroup"));
   setWindowTitle(QStringLiteral("Select Group"));
@@ -39,11 +38,6 @@ TfrmMyshipsSelectGroup::TfrmMyshipsSelectGroup(QWidget* owner) : QDialog(owner) 
 
 TfrmMyshipsSelectGroup::~TfrmMyshipsSelectGroup() {
   if (frmMyshipsSelectGroup == this) frmMyshipsSelectGroup = nullptr;
-}
-
-void TfrmMyshipsSelectGroup::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) tdw::guarded([this] { FormShow(); });
 }
 
 void TfrmMyshipsSelectGroup::FormShow() {

@@ -5,13 +5,13 @@
 // first thing in the constructor and cleared by the destructor.
 #pragma once
 
-#include <QDialog>
+#include "tools/toolwindow.h"
 
 class QComboBox;
 class QPushButton;
 class QTreeWidgetItem;
 
-class TfrmMyshipsSelectGroup : public QDialog {
+class TfrmMyshipsSelectGroup : public TToolWindow {
   Q_OBJECT
  public:
   explicit TfrmMyshipsSelectGroup(QWidget* owner = nullptr);
@@ -31,7 +31,7 @@ class TfrmMyshipsSelectGroup : public QDialog {
   QPushButton* bntCanel = nullptr;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void FormActivate() override { FormShow(); }
 };
 
 extern TfrmMyshipsSelectGroup* frmMyshipsSelectGroup;

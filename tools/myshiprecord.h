@@ -47,6 +47,7 @@ inline qint64 MyShipNodeId(const QTreeWidgetItem* node) {
 inline QTreeWidgetItem* NewMyShipNode(const QString& text, bool enabled) {
   static std::atomic<qint64> lastId{0};
   auto* node = new QTreeWidgetItem(QStringList{text});
+  node->setFlags(node->flags() | Qt::ItemIsEditable);  // the manager's editor decides which names change
   SetMyShipNodeEnabled(node, enabled);
   node->setData(0, kMyShipNodeIdRole, ++lastId);
   return node;

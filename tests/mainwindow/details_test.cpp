@@ -15,6 +15,8 @@
 #include "platform/cad/cad.h"
 #include "support/containers.h"
 #include "core/translator.h"
+#include "mainwindow/myshipslist.h"
+#include "tools/frmmanagemyships.h"
 #include "tools/frmselection.h"
 #include "tools/myshiprecord.h"
 
@@ -339,41 +341,45 @@ TEST_F(Details, CentringKeepsTheScale) {
 TEST_F(Details, MyShipsSheet) {
   CVessel* stored = addVessel(211000006, 54, 10, 9555555);
   ASSERT_NE(stored, nullptr);
-  QTreeWidget tree;
-  auto* group = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Fleet")});
-  TMyShipRecord records[2];
-  records[0].MMSI = 211000006;
-  records[1].MMSI = 244000001;
-  records[1].IMO = 9333333;
-  SetMyShipRecord(new QTreeWidgetItem(group, QStringList{QStringLiteral("STORED")}), &records[0]);
-  SetMyShipRecord(new QTreeWidgetItem(group, QStringList{QStringLiteral("AWAY")}), &records[1]);
+  ASSERT_NE(frmManageMyShips, nullptr);
+  ASSERT_EQ(frmManageMyShips->MyShipsTree->topLevelItemCount(), 1);  // the default group: no picker
+  frmManageMyShips->AddShips({{211000006, 0, QStringLiteral("STORED")}, {244000001, 9333333, QStringLiteral("AWAY")}});
 
+  // The save read the tree back and refilled the group box, whose first group fills the list.
   QComboBox* combo = frmMain->cbMyShipsGroups;
-  combo->clear();
-  combo->addItem(QStringLiteral("Fleet"), QVariant::fromValue(reinterpret_cast<quintptr>(group)));
-  combo->setItemData(0, QVariant::fromValue(reinterpret_cast<quintptr>(group)), kMyShipsGroupRole);
-  frmMain->cbMyShipsGroupsChange();
+  ASSERT_EQ(combo->count(), 1);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("My Ships (default)"));
+  EXPECT_FALSE(combo->isEnabled());  // one group: nothing to choose
   ASSERT_EQ(frmMain->lstMyShips->count(), 2);
-  EXPECT_EQ(records[0].inStore, 1);
-  EXPECT_EQ(records[0].IMO, 9555555u);
-  EXPECT_EQ(records[1].inStore, 0);
+  EXPECT_EQ(frmMain->lstMyShips->item(0)->text(), QStringLiteral("AWAY"));
+  EXPECT_EQ(MyShipsListRecord(frmMain->lstMyShips, 0)->inStore, 0);
+  EXPECT_EQ(MyShipsListRecord(frmMain->lstMyShips, 1)->inStore, 1);
+  EXPECT_EQ(MyShipsListRecord(frmMain->lstMyShips, 1)->IMO, 9555555u);  // from the store
+  EXPECT_EQ(MyShipRecordOf(frmManageMyShips->MyShipsTree->topLevelItem(0)->child(1))->IMO, 9555555u);
 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> opened;
   toolWindowCalls.shipInfo = [&](std::uint32_t mmsi, std::uint32_t imo) { opened.emplace_back(mmsi, imo); };
-  frmMain->lstMyShips->setCurrentRow(0);
+  frmMain->lstMyShips->setCurrentRow(1);
   frmMain->lstMyShipsDblClick();
   EXPECT_EQ(selectedMmsi, 211000006);
   EXPECT_TRUE(opened.empty());
-  frmMain->lstMyShips->setCurrentRow(1);
+  frmMain->lstMyShips->setCurrentRow(0);
   frmMain->lstMyShipsDblClick();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], std::make_pair(244000001u, 9333333u));
+
+  // A reload (a restore, the filter's Cancel) leaves the sheet with rows of the new tree, not of the old.
+  frmManageMyShips->ReloadTree();
+  ASSERT_EQ(frmMain->lstMyShips->count(), 2);
+  EXPECT_EQ(MyShipsListRecord(frmMain->lstMyShips, 0)->MMSI, 244000001u);
 
   int managed = 0;
   toolWindowCalls.manageMyShips = [&] { ++managed; };
   frmMain->btnManageMyShipsClick();
   EXPECT_EQ(managed, 1);
-  combo->clear();
+  frmManageMyShips->RemoveShip(211000006);
+  frmManageMyShips->RemoveShip(244000001);
+  EXPECT_EQ(frmMain->lstMyShips->count(), 0);
 }
 
 TEST_F(Details, ChartMouseReachesThePanelAndTheStatusBar) {

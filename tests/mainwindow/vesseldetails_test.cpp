@@ -380,14 +380,18 @@ TEST_F(VesselDetails, MyShipsListFillsFromTheGroupAndTheStore) {
   ASSERT_EQ(list.count(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(list.item(i)->text(), QString::fromLatin1(names[i]));
-    EXPECT_EQ(MyShipsListRecord(&list, i), &records[i]);
+    const std::optional<TMyShipRecord> copy = MyShipsListRecord(&list, i);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->MMSI, records[i].MMSI);
   }
+  EXPECT_EQ(MyShipsListRecord(&list, 0)->IMO, 9000001u);  // the rows copy what the fill wrote
+  EXPECT_EQ(MyShipsListRecord(&list, 1)->inStore, 0);
   EXPECT_EQ(records[0].inStore, 1);
   EXPECT_EQ(records[0].IMO, 9000001u);
   EXPECT_EQ(records[1].inStore, 0);
   EXPECT_EQ(records[2].inStore, 1);
   EXPECT_EQ(records[2].IMO, 1234567u);
-  EXPECT_EQ(MyShipsListRecord(&list, 3), nullptr);
+  EXPECT_FALSE(MyShipsListRecord(&list, 3));
 
   // Rows 30 pixels high, tinted by the store.
   EXPECT_EQ(list.visualItemRect(list.item(1)).height(), TMyShipsDelegate::kRowHeight);
