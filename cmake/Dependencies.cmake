@@ -22,6 +22,7 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)  # the data bu
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib>=0.11)  # always through this target: its defines fix the class layout
 if(TDW_TESTS)
   pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.7)  # tests only: an independent Twofish/CFB for checks
+  pkg_check_modules(FREEXL REQUIRED IMPORTED_TARGET freexl)       # tests only: an independent reader of .xls files
 endif()
 
 # libmcrypt ships neither a .pc file nor a CMake config.
