@@ -11,11 +11,13 @@
 #include "core/globals.h"
 #include "core/inifiles.h"
 #include "core/protocols.h"
+#include "core/tilecoords.h"
 #include "core/tgzcontainer.h"
 #include "platform/atomicfile.h"
 #include "platform/gcctime.h"
 #include "platform/inifile.h"
 #include "platform/safepath.h"
+#include "platform/textformat.h"
 
 std::array<TCountryInfo*, kCountryCount> CountryTable{};
 std::vector<TPortInfo> portList;
@@ -381,30 +383,60 @@ void SaveNotes() {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The highest i for which the section holds a key of one of the prefixes followed by i in decimal. A stored count
+// is taken only that far: entries past it would be made of defaults alone, and a count of billions in a damaged
+// file must not keep the start-up busy for hours.
+int highestStoredIndex(const QStringList& keys, std::initializer_list<QLatin1String> prefixes) {
+  int highest = 0;
+  for (const QString& key : keys) {
+    for (const QLatin1String prefix : prefixes) {
+      if (!key.startsWith(prefix, Qt::CaseInsensitive)) continue;
+      const QStringView digits = QStringView(key).mid(prefix.size());
+      if (digits.isEmpty() || digits.size() > 9) continue;
+      if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) continue;
+      highest = std::max(highest, digits.toInt());
+    }
+  }
+  return highest;
+}
+
+// The older form keeps the edges in metres of the vector world chart.
+void readOlderFavoriteViews(const tdw::IniSnapshot& ini, int number) {
+  const int count = std::min(number, highestStoredIndex(ini.readSection(kFavorites),
+                                                        {QLatin1String("Name"), QLatin1String("XMIN"),
+                                                         QLatin1String("YMIN"), QLatin1String("XMAX"),
+                                                         QLatin1String("YMAX")}));
+  favoriteViews.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    const QString n = QString::number(i);
+    TFAVORITES v;
+    v.name = ini.readString(kFavorites, "Name" + n, "View" + n);
+    v.LatMin = YToLat(ini.readInteger(kFavorites, "YMIN" + n, 0), 1);
+    v.LatMax = YToLat(ini.readInteger(kFavorites, "YMAX" + n, 0), 1);
+    v.LonMin = XToLon(ini.readInteger(kFavorites, "XMIN" + n, 0), 1);
+    v.LonMax = XToLon(ini.readInteger(kFavorites, "XMAX" + n, 0), 1);
+    v.CLat = (v.LatMin + v.LatMax) / 2;
+    v.CLon = (v.LonMin + v.LonMax) / 2;
+    v.Zoom = -1;
+    favoriteViews.push_back(v);
+  }
+}
+
+}  // namespace
+
 void LoadFavoriteViews() {
   favoriteViews.clear();
-  const tdw::IniFile ini(ProgramFilePath("tdw.ini"));
+  const tdw::IniSnapshot ini(tdw::IniFile(ProgramFilePath("tdw.ini")));
   const int number = ini.readInteger(kFavorites, "Number", 0);
   if (number > 0) {
-    // The older form keeps the edges in metres of the vector world chart.
-    for (int i = 1; i <= number; ++i) {
-      const QString n = QString::number(i);
-      TFAVORITES v;
-      v.name = ini.readString(kFavorites, "Name" + n, "View" + n);
-      const int xmin = ini.readInteger(kFavorites, "XMIN" + n, 0);
-      const int ymin = ini.readInteger(kFavorites, "YMIN" + n, 0);
-      const int xmax = ini.readInteger(kFavorites, "XMAX" + n, 0);
-      const int ymax = ini.readInteger(kFavorites, "YMAX" + n, 0);
-      v.LatMin = YToLat(ymin, 1);
-      v.LatMax = YToLat(ymax, 1);
-      v.LonMin = XToLon(xmin, 1);
-      v.LonMax = XToLon(xmax, 1);
-      v.CLat = (v.LatMin + v.LatMax) / 2;
-      v.CLon = (v.LonMin + v.LonMax) / 2;
-      v.Zoom = -1;
-      favoriteViews.push_back(v);
+    readOlderFavoriteViews(ini, number);
+    try {
+      SaveFavoriteViews(true);
+    } catch (const std::exception&) {
+      // A folder that cannot be written keeps the older form; it is converted again at the next start.
     }
-    SaveFavoriteViews(true);
     return;
   }
   // The list ends where a name key is missing; any stored name, "0" included, is a view.
@@ -425,22 +457,31 @@ void LoadFavoriteViews() {
 }
 
 void SaveFavoriteViews(bool refresh) {
-  tdw::IniFile(ProgramFilePath("tdw.ini")).batch([](tdw::IniFile& ini) {
-    ini.eraseSection(kFavorites);
-    for (std::size_t n = 0; n < favoriteViews.size(); ++n) {
-      const TFAVORITES& v = favoriteViews[n];
-      const QString s = QString::number(n);
-      ini.writeString(kFavorites, "Name_" + s, v.name);
-      ini.writeFloat(kFavorites, "LatMin_" + s, v.LatMin);
-      ini.writeFloat(kFavorites, "LatMax_" + s, v.LatMax);
-      ini.writeFloat(kFavorites, "LonMin_" + s, v.LonMin);
-      ini.writeFloat(kFavorites, "LonMax_" + s, v.LonMax);
-      ini.writeFloat(kFavorites, "CLat_" + s, v.CLat);
-      ini.writeFloat(kFavorites, "CLon_" + s, v.CLon);
-      ini.writeInteger(kFavorites, "Zoom_" + s, v.Zoom);
-    }
-  });
+  std::vector<std::pair<QString, QString>> keys;
+  keys.reserve(favoriteViews.size() * 8);
+  const auto number = [](double v) { return QString::fromStdString(tdw::machineNumber(v)); };
+  for (std::size_t n = 0; n < favoriteViews.size(); ++n) {
+    const TFAVORITES& v = favoriteViews[n];
+    const QString s = QString::number(n);
+    keys.emplace_back("Name_" + s, v.name);
+    keys.emplace_back("LatMin_" + s, number(v.LatMin));
+    keys.emplace_back("LatMax_" + s, number(v.LatMax));
+    keys.emplace_back("LonMin_" + s, number(v.LonMin));
+    keys.emplace_back("LonMax_" + s, number(v.LonMax));
+    keys.emplace_back("CLat_" + s, number(v.CLat));
+    keys.emplace_back("CLon_" + s, number(v.CLon));
+    keys.emplace_back("Zoom_" + s, QString::number(v.Zoom));
+  }
+  tdw::IniFile(ProgramFilePath("tdw.ini")).writeSection(kFavorites, keys);
   if (refresh && favoriteViewsRefresh) favoriteViewsRefresh();
+}
+
+int FavoriteViewZoom(double latMin, double latMax, int windowHeight) {
+  const double span = std::fabs(latMax - latMin);  // edges stored the wrong way round still span the same band
+  if (!(span > 0) || !std::isfinite(span) || windowHeight <= 0) return MinTileZoom;
+  // A span so small that the quotient overflows gives infinity, which the clamp turns into the deepest zoom.
+  const double zoom = std::log2(windowHeight * 360.0 / span) - 8;
+  return static_cast<int>(std::trunc(std::clamp(zoom, double{MinTileZoom}, double{MaxTileZoom}) + 0.5));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -448,8 +489,10 @@ void SaveFavoriteViews(bool refresh) {
 void LoadRefPoints() {
   refPoints.clear();
   try {
-    const tdw::IniFile ini(ProgramFilePath("tdw.ini"));
-    const int number = ini.readInteger(kRefPoints, "Number", 0);
+    const tdw::IniSnapshot ini(tdw::IniFile(ProgramFilePath("tdw.ini")));
+    const int number = std::min(
+        ini.readInteger(kRefPoints, "Number", 0),
+        highestStoredIndex(ini.readSection(kRefPoints), {QLatin1String("Name"), QLatin1String("X"), QLatin1String("Y")}));
     for (int i = 1; i <= number; ++i) {
       const QString n = QString::number(i);
       TREFPOINT r;
@@ -466,18 +509,18 @@ void LoadRefPoints() {
 }
 
 void SaveRefPoints() {
+  std::vector<std::pair<QString, QString>> keys;
+  keys.reserve(refPoints.size() * 3 + 1);
+  keys.emplace_back("Number", QString::number(refPoints.size()));
+  for (std::size_t k = 0; k < refPoints.size(); ++k) {
+    const QString n = QString::number(k + 1);
+    const TREFPOINT& r = refPoints[k];
+    keys.emplace_back("Name" + n, r.name);
+    keys.emplace_back("X" + n, QString::fromStdString(tdw::machineNumber(LonToX(r.point.GetLon(), 1))));
+    keys.emplace_back("Y" + n, QString::fromStdString(tdw::machineNumber(LatToY(r.point.GetLat(), 1))));
+  }
   try {
-    tdw::IniFile(ProgramFilePath("tdw.ini")).batch([](tdw::IniFile& ini) {
-      ini.eraseSection(kRefPoints);  // no keys of a longer earlier list stay behind
-      ini.writeInteger(kRefPoints, "Number", static_cast<int>(refPoints.size()));
-      for (std::size_t k = 0; k < refPoints.size(); ++k) {
-        const QString n = QString::number(k + 1);
-        const TREFPOINT& r = refPoints[k];
-        ini.writeString(kRefPoints, "Name" + n, r.name);
-        ini.writeFloat(kRefPoints, "X" + n, LonToX(r.point.GetLon(), 1));
-        ini.writeFloat(kRefPoints, "Y" + n, LatToY(r.point.GetLat(), 1));
-      }
-    });
+    tdw::IniFile(ProgramFilePath("tdw.ini")).writeSection(kRefPoints, keys);  // no keys of a longer list stay
   } catch (const std::exception&) {
     // A failed save leaves the file as it was.
   }

@@ -111,11 +111,19 @@ void LoadEriShipTypes();
 void LoadNotes();
 void SaveNotes();
 
+// The older form of the section ("Number" and edges in metres) is converted once: read from one parsed copy of
+// the file and written back in the current form in one write.
 void LoadFavoriteViews();
+// Raises tdw::IniError when tdw.ini cannot be written.
 void SaveFavoriteViews(bool refresh);
+// The tile zoom at which a view's latitude span fills a window of that height in a 256-pixel tile pyramid:
+// log2(height x 360 / span) - 8, to the nearest whole zoom, kept within the tile zooms. A view without a span
+// (equal edges, not a number) or a window without height gives the widest zoom.
+int FavoriteViewZoom(double latMin, double latMax, int windowHeight);
 
 // Reference points are stored in Mercator metres whatever chart is loaded, with enough digits to read back the
-// same number; on loading their latitude and longitude are rounded to six decimals.
+// same number; on loading their latitude and longitude are rounded to six decimals. The stored count is taken
+// only as far as the section holds points.
 void LoadRefPoints();
 void SaveRefPoints();
 // Recomputes every reference point's chart x and y for the chart kind now loaded (after a switch of kind).

@@ -51,7 +51,7 @@ std::filesystem::path ProgramFilePath(const QString& name) {
 }
 
 void LoadSettings() {
-  const tdw::IniFile ini = tdwIni();
+  const tdw::IniSnapshot ini(tdwIni());  // one reading of a file that may hold long lists
   params.userName = ini.readString(kMain, "UserName", tdw::DefaultUserName());
   params.aisServer1 = ini.readString(kMain, "AISServer1", tdw::DefaultPrimaryServer());
   params.aisServer2 = ini.readString(kMain, "AISServer2", tdw::DefaultBackupServer());
@@ -112,7 +112,8 @@ void SaveSettings() {
 }
 
 void LoadProxySettings() {
-  tdw::IniFile ini = proxyIni();
+  tdw::IniFile file = proxyIni();
+  const tdw::IniSnapshot ini(file);
   TPROXY p;
   p.useProxy = ini.readBool(kProxy, "UseProxy", false);
   p.proxyHost = ini.readString(kProxy, "Host", "");
@@ -127,7 +128,7 @@ void LoadProxySettings() {
   // A password that an older file holds in the clear is stored protected at once, not at the next save.
   if (password.status == tdw::secret::Status::Clear) {
     try {
-      ini.writeString(kProxy, "Password", tdw::secret::protect(password.text));
+      file.writeString(kProxy, "Password", tdw::secret::protect(password.text));
     } catch (const std::exception&) {
       // No key can be made or the file cannot be written: the next save tries again.
     }
@@ -148,7 +149,7 @@ void SaveProxySettings() {
 }
 
 void LoadLastChartPosition(double& left, double& right, double& top, double& bottom, std::int32_t& zoom) {
-  const tdw::IniFile ini = tdwIni();
+  const tdw::IniSnapshot ini(tdwIni());
   left = ini.readFloat(kLastChart, "LastChartLeft", 1.0);
   right = ini.readFloat(kLastChart, "LastChartRight", 2.0);
   top = ini.readFloat(kLastChart, "LastChartTop", 2.0);
@@ -168,7 +169,7 @@ void SaveLastChartPosition(double left, double right, double top, double bottom,
 }
 
 void LoadLayerSwitches(TLayerSwitches& s) {
-  const tdw::IniFile ini = tdwIni();
+  const tdw::IniSnapshot ini(tdwIni());
   s.chkGrid = ini.readBool(kDetails, "Grid", false);
   s.chkPorts = ini.readBool(kDetails, "Ports", false);
   s.chkRouteing = ini.readBool(kDetails, "Routeing", false);

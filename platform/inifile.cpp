@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@ namespace {
 
 // Read, change and write back happen under one lock, so two writers in this process never lose each other's key.
 std::recursive_mutex writeMutex;
+std::atomic<std::uint64_t> readCount{0};
+std::atomic<std::uint64_t> writeCount{0};
 
 struct Parsed {
   enum Kind { Other, Section, Key } kind = Other;
@@ -55,6 +58,7 @@ Parsed parse(const QString& line) {
 }
 
 std::vector<QString> loadLines(const std::filesystem::path& path) {
+  ++readCount;
   auto read = readFileBytes(path);
   if (!read) return {};
   std::string bytes = std::move(*read);
@@ -73,6 +77,7 @@ std::vector<QString> loadLines(const std::filesystem::path& path) {
 }
 
 void saveLines(const std::filesystem::path& path, const std::vector<QString>& lines) {
+  ++writeCount;
   QByteArray out;
   for (const QString& line : lines) {
     out += line.toUtf8();
@@ -151,7 +156,38 @@ std::optional<std::int64_t> parseInteger(QString text) {
   return negative ? -s : s;
 }
 
+int integerOr(const std::optional<QString>& text, int def) {
+  if (!text) return def;
+  const auto v = parseInteger(*text);
+  // Hexadecimal values up to 0xFFFFFFFF stand for the 32-bit pattern, as the Windows reader takes them.
+  if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::uint32_t>::max()) {
+    return def;
+  }
+  if (*v > std::numeric_limits<std::int32_t>::max()) {
+    const bool hex = text->contains(u'$') || text->contains(u"0x", Qt::CaseInsensitive);
+    if (!hex) return def;
+    return static_cast<int>(static_cast<std::uint32_t>(*v));
+  }
+  return static_cast<int>(*v);
+}
+
+double floatOr(const std::optional<QString>& text, double def) {
+  if (!text) return def;
+  const std::string s = text->trimmed().toStdString();
+  double v = 0;
+  if (parseMachineNumber(s, v)) return v;
+  if (s.find('.') == std::string::npos && std::count(s.begin(), s.end(), ',') == 1) {
+    std::string dotted = s;
+    dotted[dotted.find(',')] = '.';
+    if (parseMachineNumber(dotted, v)) return v;
+  }
+  return def;
+}
+
 }  // namespace
+
+std::uint64_t IniFile::fileReads() { return readCount.load(); }
+std::uint64_t IniFile::fileWrites() { return writeCount.load(); }
 
 std::vector<QString> IniFile::lines() const { return pending_ ? *pending_ : loadLines(path_); }
 
@@ -187,19 +223,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-  const auto text = lookup(lines(), section, key);
-  if (!text) return def;
-  const auto v = parseInteger(*text);
-  // Hexadecimal values up to 0xFFFFFFFF stand for the 32-bit pattern, as the Windows reader takes them.
-  if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::uint32_t>::max()) {
-    return def;
-  }
-  if (*v > std::numeric_limits<std::int32_t>::max()) {
-    const bool hex = text->contains(u'$') || text->contains(u"0x", Qt::CaseInsensitive);
-    if (!hex) return def;
-    return static_cast<int>(static_cast<std::uint32_t>(*v));
-  }
-  return static_cast<int>(*v);
+  return integerOr(lookup(lines(), section, key), def);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
@@ -207,17 +231,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 double IniFile::readFloat(const QString& section, const QString& key, double def) const {
-  const auto text = lookup(lines(), section, key);
-  if (!text) return def;
-  const std::string s = text->trimmed().toStdString();
-  double v = 0;
-  if (parseMachineNumber(s, v)) return v;
-  if (s.find('.') == std::string::npos && std::count(s.begin(), s.end(), ',') == 1) {
-    std::string dotted = s;
-    dotted[dotted.find(',')] = '.';
-    if (parseMachineNumber(dotted, v)) return v;
-  }
-  return def;
+  return floatOr(lookup(lines(), section, key), def);
 }
 
 bool IniFile::sectionExists(const QString& section) const {
@@ -297,6 +311,31 @@ void IniFile::eraseSection(const QString& section) {
   if (changed) store(std::move(kept));
 }
 
+void IniFile::writeSection(const QString& section, const std::vector<std::pair<QString, QString>>& values) {
+  checkNames(section, QStringLiteral("Key"));
+  std::vector<QString> body;
+  body.reserve(values.size() + 1);
+  body.push_back(u'[' + section.trimmed() + u']');
+  for (const auto& [key, value] : values) {
+    checkNames(section, key);
+    body.push_back(key.trimmed() + u'=' + storedValue(value));
+  }
+  std::unique_lock lock(writeMutex, std::defer_lock);
+  if (!pending_) lock.lock();
+  auto lines = this->lines();
+  std::vector<QString> kept;
+  kept.reserve(lines.size() + body.size() + 1);
+  bool inside = false;
+  for (auto& line : lines) {
+    const Parsed p = parse(line);
+    if (p.kind == Parsed::Section) inside = same(p.name, section);
+    if (!inside) kept.push_back(std::move(line));
+  }
+  if (!kept.empty() && !kept.back().trimmed().isEmpty()) kept.emplace_back();
+  std::move(body.begin(), body.end(), std::back_inserter(kept));
+  store(std::move(kept));
+}
+
 void IniFile::deleteKey(const QString& section, const QString& key) {
   std::unique_lock lock(writeMutex, std::defer_lock);
   if (!pending_) lock.lock();
@@ -311,6 +350,61 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
       return;
     }
   }
+}
+
+}  // namespace tdw
+
+namespace tdw {
+
+IniSnapshot::IniSnapshot(const IniFile& file) {
+  Section* current = nullptr;
+  for (const QString& line : file.lines()) {
+    const Parsed p = parse(line);
+    if (p.kind == Parsed::Section) {
+      const auto [it, fresh] = sections_.try_emplace(p.name.toCaseFolded());
+      current = fresh ? &it->second : nullptr;  // a later copy of a section is not read, as by the file's readers
+    } else if (p.kind == Parsed::Key && current) {
+      current->keys << p.name;
+      current->values.try_emplace(p.name.toCaseFolded(), p.value);
+    }
+  }
+}
+
+const QString* IniSnapshot::find(const QString& section, const QString& key) const {
+  const auto s = sections_.find(section.toCaseFolded());
+  if (s == sections_.end()) return nullptr;
+  const auto v = s->second.values.find(key.toCaseFolded());
+  return v == s->second.values.end() ? nullptr : &v->second;
+}
+
+QString IniSnapshot::readString(const QString& section, const QString& key, const QString& def) const {
+  const QString* v = find(section, key);
+  return v ? *v : def;
+}
+
+int IniSnapshot::readInteger(const QString& section, const QString& key, int def) const {
+  const QString* v = find(section, key);
+  return v ? integerOr(*v, def) : def;
+}
+
+bool IniSnapshot::readBool(const QString& section, const QString& key, bool def) const {
+  return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniSnapshot::readFloat(const QString& section, const QString& key, double def) const {
+  const QString* v = find(section, key);
+  return v ? floatOr(*v, def) : def;
+}
+
+bool IniSnapshot::sectionExists(const QString& section) const {
+  return sections_.count(section.toCaseFolded()) != 0;
+}
+
+bool IniSnapshot::valueExists(const QString& section, const QString& key) const { return find(section, key); }
+
+QStringList IniSnapshot::readSection(const QString& section) const {
+  const auto s = sections_.find(section.toCaseFolded());
+  return s == sections_.end() ? QStringList() : s->second.keys;
 }
 
 }  // namespace tdw

@@ -9,10 +9,14 @@
 // with '.' (a ',' is accepted on reading, for files written under a comma locale).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -59,18 +63,52 @@ class IniFile {
   void writeFloat(const QString& section, const QString& key, double value);
   // Removes the section with all its keys (every copy of it); nothing is written when there is none.
   void eraseSection(const QString& section);
+  // Replaces every copy of the section by one copy, at the end of the file, that holds exactly these keys in this
+  // order: one pass over the file however many keys there are (a list of many entries saved at once).
+  void writeSection(const QString& section, const std::vector<std::pair<QString, QString>>& values);
   void deleteKey(const QString& section, const QString& key);
 
   // Runs `changes` (reads and writes through this object) against the file's content in memory and replaces the
   // file once at the end: all of the changes or, when one raises, none of them. Saves many keys in one write.
   void batch(const std::function<void(IniFile&)>& changes);
 
+  // How often files of this form were read from disk and replaced, over the whole process: tests check with it
+  // that a reader of many keys reads the file once.
+  static std::uint64_t fileReads();
+  static std::uint64_t fileWrites();
+
  private:
+  friend class IniSnapshot;
   std::vector<QString> lines() const;
   void store(std::vector<QString> lines);
 
   std::filesystem::path path_;
   std::optional<std::vector<QString>> pending_;  // the content while a batch runs
+};
+
+// The content of an ini file parsed once, for readers of many keys (start-up reads hundreds of thousands of list
+// entries): every look-up is a hash look-up. It answers as the file's own readers would at the moment it was
+// taken (inside a batch: the pending content), and never sees later writes.
+class IniSnapshot {
+ public:
+  explicit IniSnapshot(const IniFile& file);
+
+  QString readString(const QString& section, const QString& key, const QString& def) const;
+  int readInteger(const QString& section, const QString& key, int def) const;
+  bool readBool(const QString& section, const QString& key, bool def) const;
+  double readFloat(const QString& section, const QString& key, double def) const;
+  bool sectionExists(const QString& section) const;
+  bool valueExists(const QString& section, const QString& key) const;
+  QStringList readSection(const QString& section) const;
+
+ private:
+  struct Section {
+    QStringList keys;                             // spelled as in the file, in file order
+    std::unordered_map<QString, QString> values;  // by case-folded key; the first of equal keys wins
+  };
+  const QString* find(const QString& section, const QString& key) const;
+
+  std::unordered_map<QString, Section> sections_;  // by case-folded name; the first copy of a section counts
 };
 
 }  // namespace tdw

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "core/datatables.h"
 #include "core/globals.h"
@@ -349,6 +350,89 @@ TEST_F(DataTablesTest, ReferencePointsKeepTheirPlace) {
   refPoints.resize(1);
   SaveRefPoints();
   EXPECT_EQ(tdwIni().readSection("ReferencePoints"), (QStringList{"Number", "Name1", "X1", "Y1"}));
+}
+
+TEST_F(DataTablesTest, LongListsAreReadFromOneParsedCopyAndWrittenOnce) {
+  constexpr int kViews = 5000;
+  std::string older = "[Main]\r\nUserName=me\r\n[FavoriteViews]\r\nNumber=" + std::to_string(kViews) + "\r\n";
+  for (int i = 1; i <= kViews; ++i) {
+    const std::string n = std::to_string(i);
+    older += "Name" + n + "=V" + n + "\r\nXMIN" + n + "=0\r\nYMIN" + n + "=" + std::to_string(i) +
+             "\r\nXMAX" + n + "=1000\r\nYMAX" + n + "=" + std::to_string(i + 1000) + "\r\n";
+  }
+  writeFileBytes(folder_.file("tdw.ini"), older);
+  int refreshed = 0;
+  favoriteViewsRefresh = [&] { ++refreshed; };
+  auto reads = tdw::IniFile::fileReads();
+  auto writes = tdw::IniFile::fileWrites();
+  LoadFavoriteViews();
+  // However long the list: one reading to convert, one to write back, one write.
+  EXPECT_LE(tdw::IniFile::fileReads() - reads, 2u);
+  EXPECT_EQ(tdw::IniFile::fileWrites() - writes, 1u);
+  EXPECT_EQ(refreshed, 1);
+  ASSERT_EQ(favoriteViews.size(), static_cast<std::size_t>(kViews));
+  EXPECT_EQ(favoriteViews.back().name, "V" + QString::number(kViews));
+  EXPECT_DOUBLE_EQ(favoriteViews.back().LatMin, YToLat(kViews, 1));
+
+  reads = tdw::IniFile::fileReads();
+  writes = tdw::IniFile::fileWrites();
+  LoadFavoriteViews();  // the current form: one reading, no write
+  EXPECT_EQ(tdw::IniFile::fileReads() - reads, 1u);
+  EXPECT_EQ(tdw::IniFile::fileWrites() - writes, 0u);
+  EXPECT_EQ(favoriteViews.size(), static_cast<std::size_t>(kViews));
+  EXPECT_EQ(tdwIni().readString("Main", "UserName", ""), "me");
+}
+
+TEST_F(DataTablesTest, StoredCountsAreTakenOnlyAsFarAsTheFileHoldsEntries) {
+  // Counts far beyond the entries (a damaged or hostile file) end at the last stored entry; a gap below it
+  // still gives an entry of defaults, as it always did.
+  writeFileBytes(folder_.file("tdw.ini"),
+                 "[FavoriteViews]\r\nNumber=2000000000\r\nName1=One\r\nXMIN1=0\r\nYMIN1=0\r\nXMAX1=10\r\n"
+                 "YMAX1=10\r\nymax3=20\r\nName_7=not of the older form\r\nNameX9=no index\r\n"
+                 "[ReferencePoints]\r\nNumber=1000000000\r\nName1=A\r\nX1=0\r\nY1=0\r\ny3=100\r\n");
+  LoadFavoriteViews();
+  ASSERT_EQ(favoriteViews.size(), 3u);
+  EXPECT_EQ(favoriteViews[1].name, "View2");
+  EXPECT_DOUBLE_EQ(favoriteViews[2].LatMax, YToLat(20, 1));
+  LoadRefPoints();
+  ASSERT_EQ(refPoints.size(), 3u);
+  EXPECT_EQ(refPoints[1].name, "Point2");
+  EXPECT_EQ(refPoints[2].name, "Point3");
+
+  // A count below the entries still ends the list at the count; a count of none reads none.
+  writeFileBytes(folder_.file("tdw.ini"), "[ReferencePoints]\r\nNumber=1\r\nName1=A\r\nName2=B\r\n");
+  LoadRefPoints();
+  EXPECT_EQ(refPoints.size(), 1u);
+  writeFileBytes(folder_.file("tdw.ini"), "[ReferencePoints]\r\nNumber=-5\r\nName1=A\r\n");
+  LoadRefPoints();
+  EXPECT_TRUE(refPoints.empty());
+}
+
+TEST(DataTables, FavoriteViewZoomIsGuardedAndWithinTheTileZooms) {
+  struct Case {
+    double latMin, latMax;
+    int height;
+    int zoom;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {-85, 85, 600, 2},                 // the whole world: log2(1270.6) - 8 = 2.31
+      {50, 51, 600, 10},                 // log2(216000) - 8 = 9.72
+      {50, 50.5, 600, 11},               // 10.72
+      {51, 50, 600, 10},                 // edges the wrong way round span the same band
+      {10, 10, 600, MinTileZoom},        // no span
+      {10, 10 + 1e-9, 600, MaxTileZoom}, // a tiny span: deeper than the tiles go
+      {0, 5e-324, 600, MaxTileZoom},     // the quotient overflows
+      {-90, 90, 100, MinTileZoom},       // wider than the widest zoom
+      {nan, 10, 600, MinTileZoom},
+      {0, inf, 600, MinTileZoom},
+      {50, 51, 0, MinTileZoom},
+      {50, 51, -600, MinTileZoom},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FavoriteViewZoom(c.latMin, c.latMax, c.height), c.zoom) << c.latMin << " " << c.latMax << " " << c.height;
+  }
 }
 
 TEST(DataTables, Utf8ToUnicodeIsStrictAndBounded) {

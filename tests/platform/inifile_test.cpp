@@ -199,3 +199,56 @@ TEST_F(IniFileTest, BatchWritesAllChangesOnceOrNone) {
   EXPECT_EQ(slurp(file()), before);
   EXPECT_EQ(ini.readInteger("Main", "Refresh", 0), 120);  // the object works on the file again
 }
+
+TEST_F(IniFileTest, SnapshotAnswersAsTheFileDoes) {
+  spit(file(), std::string(kWindowsFile) +
+                   "[Settings]\r\n"            // a later copy of a section is not read
+                   "SpeedVector=99\r\n"
+                   "Other=1\r\n"
+                   "[Dup]\r\nK=first\r\nk=second\r\nF=1,5\r\nH=0xFFFFFFFF\r\nBad=12abc\r\n"
+                   "[Empty]\r\n"
+                   "[unclosed\r\nStray=1\r\n");
+  const IniFile ini(file());
+  const tdw::IniSnapshot snap(ini);
+  const std::pair<QString, QString> keys[] = {
+      {"Main", "UserName"}, {"MAIN", "refresh"}, {"Settings", "SpeedVector"}, {"Settings", "Other"},
+      {"settings", "SKINNAME"}, {"Dup", "K"}, {"dup", "F"}, {"Dup", "H"}, {"Dup", "Bad"}, {"Empty", "K"},
+      {"unclosed", "Stray"}, {"Nowhere", "K"}, {" Main", "UserName"}, {"Main", " UserName"}};
+  for (const auto& [section, key] : keys) {
+    const std::string where = section.toStdString() + "/" + key.toStdString();
+    EXPECT_EQ(snap.readString(section, key, "dflt"), ini.readString(section, key, "dflt")) << where;
+    EXPECT_EQ(snap.readInteger(section, key, 7), ini.readInteger(section, key, 7)) << where;
+    EXPECT_EQ(snap.readFloat(section, key, 7.5), ini.readFloat(section, key, 7.5)) << where;
+    EXPECT_EQ(snap.readBool(section, key, true), ini.readBool(section, key, true)) << where;
+    EXPECT_EQ(snap.valueExists(section, key), ini.valueExists(section, key)) << where;
+    EXPECT_EQ(snap.sectionExists(section), ini.sectionExists(section)) << where;
+    EXPECT_EQ(snap.readSection(section), ini.readSection(section)) << where;
+  }
+  EXPECT_EQ(snap.readString("Dup", "k", ""), "first");
+  EXPECT_EQ(snap.readFloat("Dup", "F", 0), 1.5);
+
+  // The snapshot is the content at the moment it was taken, inside a batch the pending one.
+  IniFile(file()).batch([](IniFile& f) {
+    f.writeString("Main", "UserName", "pending");
+    EXPECT_EQ(tdw::IniSnapshot(f).readString("Main", "UserName", ""), "pending");
+  });
+  EXPECT_EQ(snap.readString("Main", "UserName", ""), "skipper");
+}
+
+TEST_F(IniFileTest, WriteSectionReplacesEveryCopyInOneWrite) {
+  spit(file(), "[Keep]\r\nA=1\r\n[List]\r\nOld_0=x\r\n[Other]\r\nB=2\r\n[list]\r\nOld_1=y\r\n");
+  IniFile ini(file());
+  const auto writes = IniFile::fileWrites();
+  ini.writeSection("List", {{"Name_0", " padded "}, {"Name_1", "two\nlines"}, {"Zoom_0", "6"}});
+  EXPECT_EQ(IniFile::fileWrites() - writes, 1u);
+  EXPECT_EQ(slurp(file()),
+            "[Keep]\r\nA=1\r\n[Other]\r\nB=2\r\n\r\n[List]\r\nName_0=\" padded \"\r\nName_1=two lines\r\nZoom_0=6\r\n");
+  EXPECT_EQ(ini.readString("List", "Name_0", ""), " padded ");
+  ini.writeSection("List", {});  // an empty list leaves an empty section
+  EXPECT_TRUE(ini.sectionExists("List"));
+  EXPECT_TRUE(ini.readSection("List").isEmpty());
+  EXPECT_EQ(ini.readInteger("Other", "B", 0), 2);
+  EXPECT_THROW(ini.writeSection("List", {{"a=b", "v"}}), tdw::IniError);
+  EXPECT_THROW(ini.writeSection("Bad]", {}), tdw::IniError);
+  EXPECT_TRUE(ini.sectionExists("List"));  // a refused write changes nothing
+}
