@@ -89,12 +89,14 @@ DataServer::DataServer(Options options) : options_(std::move(options)), http_(st
   if (options_.useLand) {
     const auto file = options_.landFile.empty() ? LandMask::defaultFile() : options_.landFile;
     if (!file.empty() && land_.loadFile(file)) landFile_ = file;
+    rivers_ = LoadDefaultRiverNetwork();
   }
   Simulation::Options so;
   so.vesselCount = options_.vesselCount;
   so.seed = options_.seed;
   so.startTime = now();
   so.land = land_.loaded() ? &land_ : nullptr;
+  so.rivers = rivers_ ? &*rivers_ : nullptr;
   so.ports = options_.portsFile.empty() ? LoadDefaultPorts() : LoadPortsJson(options_.portsFile);
   sim_ = std::make_unique<Simulation>(std::move(so));
   addRoutes();
@@ -102,6 +104,13 @@ DataServer::DataServer(Options options) : options_(std::move(options)), http_(st
 }
 
 DataServer::~DataServer() { stop(); }
+
+double DataServer::riverMiles() const {
+  double total = 0;
+  if (rivers_)
+    for (const auto& e : rivers_->edges()) total += e.length;
+  return total;
+}
 
 std::uint32_t DataServer::now() const {
   return options_.clock ? options_.clock() : static_cast<std::uint32_t>(std::time(nullptr));

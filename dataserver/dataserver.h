@@ -15,11 +15,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dataserver/infokinds.h"
+#include "dataserver/fairway.h"
 #include "dataserver/landmask.h"
 #include "dataserver/simulation.h"
 
@@ -82,6 +84,8 @@ class DataServer {
   httplib::Server& http() { return *http_; }
   // The land file the fleet keeps clear of; empty when there is none (every cell counts as sea).
   const std::filesystem::path& landFile() const { return landFile_; }
+  // Miles of fairway the inland craft sail (0 without the Danube chart's data beside the server).
+  double riverMiles() const;
 
   void registerInfoKind(int kind, InfoHandler handler);
   bool hasInfoKind(int kind) const;
@@ -127,6 +131,7 @@ class DataServer {
   std::vector<DataServerAccount> accounts_;
   LandMask land_;
   std::filesystem::path landFile_;
+  std::optional<LaneNetwork> rivers_;  // the inland craft's fairways, with the land mask
   std::unique_ptr<Simulation> sim_;
   std::mutex simMutex_;  // the fleet is shared by the HTTP handlers and the UDP thread
   std::unique_ptr<httplib::Server> http_;

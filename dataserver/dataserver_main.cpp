@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
       std::cerr << "tdw-dataserver: cannot read the land file " << o.landFile.string() << "; vessels may lie on land\n";
   } else {
     std::cout << "tdw-dataserver: land from " << server.landFile().string() << "; " << ports << " ports" << std::endl;
+    if (const double river = server.riverMiles(); river > 0)
+      std::cout << "tdw-dataserver: inland craft on " << static_cast<long>(river) << " miles of fairway" << std::endl;
   }
   int signal = 0;
   sigwait(&stopSignals, &signal);

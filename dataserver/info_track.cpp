@@ -79,8 +79,10 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
   const auto speedAt = [&](std::int64_t when) {
     return v.speed * (1 + 0.05 * std::sin(phase + static_cast<double>(when) / 7200.0));
   };
-  const auto& lanes = LaneNetwork::world();
-  const bool onLane = v.role == SimVessel::Role::Lane && v.lane >= 0 &&
+  // Inland craft came along the river network; the land mask draws their rivers as land.
+  const bool river = v.role == SimVessel::Role::River && sim.rivers();
+  const auto& lanes = river ? *sim.rivers() : LaneNetwork::world();
+  const bool onLane = (v.role == SimVessel::Role::Lane || river) && v.lane >= 0 &&
                       static_cast<std::size_t>(v.lane) < lanes.edges().size();
   // A vessel on a lane came along it: back over the junctions it passed, choosing among the lanes that
   // meet there by their traffic, to the place the lane gives it, kept off the land.
@@ -123,7 +125,7 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
     for (double side = v.laneSide; side > 0.005; side *= 0.5) {
       double course = 0;
       const LanePoint lp = lanes.at(e, n.laneAt, n.laneForward, side * width, &course);
-      if (sim.atSea(lp.lat, lp.lon) || side * 0.5 <= 0.005) {
+      if (river || sim.atSea(lp.lat, lp.lon) || side * 0.5 <= 0.005) {
         n.lat = lp.lat;
         n.lon = lp.lon;
         n.course = std::fmod(course + 720, 360);

@@ -290,33 +290,83 @@ LaneNetwork::LaneNetwork() {
       e.weight = Routes[r].weight;
       e.from = node(items[start].key);
       e.to = node(items[k].key);
-      for (std::size_t i = start; i <= k; ++i) {
-        e.along.push_back(e.points.empty() ? 0 : e.along.back() + miles(e.points.back(), items[i].p));
-        e.points.push_back(items[i].p);
-      }
-      e.length = e.along.back();
-      for (std::size_t i = 0; i + 1 < e.points.size(); ++i) {
-        const LanePoint& p = e.points[i];
-        const LanePoint& q = e.points[i + 1];
-        const double dlon = normLon(q.lon - p.lon) * std::cos((p.lat + q.lat) / 2 * Pi / 180);
-        const double c = std::atan2(dlon, q.lat - p.lat);
-        double deg = std::fmod(c * 180 / Pi + 360, 360);
-        if (deg >= 360) deg = 0;
-        e.legs.push_back({deg, std::sin(c), std::cos(c)});
-      }
-      const int id = static_cast<int>(edges_.size());
-      nodeEdges_[static_cast<std::size_t>(e.from)].push_back(id);
-      if (e.to != e.from) nodeEdges_[static_cast<std::size_t>(e.to)].push_back(id);
-      edges_.push_back(std::move(e));
+      std::vector<LanePoint> points;
+      for (std::size_t i = start; i <= k; ++i) points.push_back(items[i].p);
+      addEdge(std::move(e), points);
       start = k;
     }
   }
-  // A junction is as wide as the narrowest lane that meets there.
+  finishJunctions();
+}
+
+// The edge's points with their distances and legs; the edge is listed at its junctions.
+void LaneNetwork::addEdge(Edge e, const std::vector<LanePoint>& points) {
+  for (const LanePoint& p : points) {
+    e.along.push_back(e.points.empty() ? 0 : e.along.back() + miles(e.points.back(), p));
+    e.points.push_back(p);
+  }
+  e.length = e.along.back();
+  for (std::size_t i = 0; i + 1 < e.points.size(); ++i) {
+    const LanePoint& p = e.points[i];
+    const LanePoint& q = e.points[i + 1];
+    const double dlon = normLon(q.lon - p.lon) * std::cos((p.lat + q.lat) / 2 * Pi / 180);
+    const double c = std::atan2(dlon, q.lat - p.lat);
+    double deg = std::fmod(c * 180 / Pi + 360, 360);
+    if (deg >= 360) deg = 0;
+    e.legs.push_back({deg, std::sin(c), std::cos(c)});
+  }
+  const int id = static_cast<int>(edges_.size());
+  nodeEdges_[static_cast<std::size_t>(e.from)].push_back(id);
+  if (e.to != e.from) nodeEdges_[static_cast<std::size_t>(e.to)].push_back(id);
+  edges_.push_back(std::move(e));
+}
+
+// A junction is as wide as the narrowest lane that meets there.
+void LaneNetwork::finishJunctions() {
   nodeWidth_.assign(nodeEdges_.size(), 1e9);
   for (const Edge& e : edges_) {
     nodeWidth_[static_cast<std::size_t>(e.from)] = std::min(nodeWidth_[static_cast<std::size_t>(e.from)], e.width);
     nodeWidth_[static_cast<std::size_t>(e.to)] = std::min(nodeWidth_[static_cast<std::size_t>(e.to)], e.width);
   }
+}
+
+LaneNetwork LaneNetwork::fromLines(const std::vector<std::vector<LanePoint>>& lines, double width,
+                                   const std::string& name) {
+  LaneNetwork n{Empty{}};
+  std::vector<LanePoint> junctions;
+  auto node = [&](const LanePoint& p) {
+    for (std::size_t j = 0; j < junctions.size(); ++j)
+      if (miles(junctions[j], p) < 1) return static_cast<int>(j);
+    junctions.push_back(p);
+    n.nodeEdges_.emplace_back();
+    return static_cast<int>(junctions.size() - 1);
+  };
+  for (const auto& line : lines) {
+    if (line.size() < 2) continue;
+    Edge e;
+    e.name = name;
+    e.width = width;
+    e.weight = 1;
+    e.from = node(line.front());
+    e.to = node(line.back());
+    n.addEdge(std::move(e), line);
+  }
+  n.finishJunctions();
+  return n;
+}
+
+double LaneNetwork::milesFrom(double lat, double lon) const {
+  double best = 1e30;
+  const double c = std::cos(lat * Pi / 180);
+  for (const Edge& e : edges_)
+    for (std::size_t i = 0; i + 1 < e.points.size(); ++i) {
+      const double ax = normLon(e.points[i].lon - lon) * c, ay = e.points[i].lat - lat;
+      const double dx = normLon(e.points[i + 1].lon - e.points[i].lon) * c, dy = e.points[i + 1].lat - e.points[i].lat;
+      const double len = dx * dx + dy * dy;
+      const double t = len > 0 ? std::clamp(-(ax * dx + ay * dy) / len, 0.0, 1.0) : 0;
+      best = std::min(best, 60 * std::hypot(ax + t * dx, ay + t * dy));
+    }
+  return best;
 }
 
 double LaneNetwork::widthAt(const Edge& e, double distance) const {

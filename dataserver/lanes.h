@@ -31,11 +31,18 @@ class LaneNetwork {
 
   // The world's lanes, built once.
   static const LaneNetwork& world();
+  // A network of the given polylines, each an edge `width` miles wide; line ends within a mile of each other
+  // become one junction. Lines of fewer than two points are left out.
+  static LaneNetwork fromLines(const std::vector<std::vector<LanePoint>>& lines, double width,
+                               const std::string& name);
 
   const std::vector<Edge>& edges() const { return edges_; }
   // The edges that meet at a junction.
   const std::vector<int>& edgesAt(int node) const { return nodeEdges_[static_cast<std::size_t>(node)]; }
   std::size_t nodeCount() const { return nodeEdges_.size(); }
+
+  // Miles from a point to the nearest centre line of the network.
+  double milesFrom(double lat, double lon) const;
 
   // How far from the centre line vessels keep at `distance` miles along an edge: the lane's width, narrowing
   // towards the junctions at its ends so that the lanes meeting there join up.
@@ -47,6 +54,10 @@ class LaneNetwork {
 
  private:
   LaneNetwork();
+  struct Empty {};
+  explicit LaneNetwork(Empty) {}
+  void addEdge(Edge e, const std::vector<LanePoint>& points);
+  void finishJunctions();
   std::vector<Edge> edges_;
   std::vector<std::vector<int>> nodeEdges_;
   std::vector<double> nodeWidth_;

@@ -182,12 +182,14 @@ Simulation::Simulation(Options options) : options_(std::move(options)) {
   const auto& lanes = LaneNetwork::world();
   double lanesTotal = 0;
   for (const auto& e : lanes.edges()) laneCumulative_.push_back(lanesTotal += e.length * e.weight);
+  prepareRivers();
 
   const std::size_t count = std::min(options_.vesselCount, MaxVessels);
   vessels_.reserve(count);
   std::unordered_set<std::uint32_t> used;
   for (std::size_t i = 0; i < count; ++i) {
     SimVessel v = makeVessel(i);
+    if (isInland(i)) makeInland(v, i);
     std::uint64_t rng = mix(options_.seed, i + 0x51ED);
     while (!used.insert(v.mmsi).second) v.mmsi = (v.mmsi / 1000000) * 1000000 + below(rng, 1000000);
     if (v.imo) {
@@ -532,7 +534,9 @@ void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
 }
 
 void Simulation::setVoyage(SimVessel& v, std::uint64_t& rng) {
-  const SimPort& dest = ports_[below(rng, static_cast<std::uint32_t>(ports_.size()))];
+  const bool river = v.role == SimVessel::Role::River && !riverPorts_.empty();
+  const SimPort& dest = river ? ports_[riverPorts_[below(rng, static_cast<std::uint32_t>(riverPorts_.size()))]]
+                              : ports_[below(rng, static_cast<std::uint32_t>(ports_.size()))];
   v.destination = dest.name.substr(0, 20);
   v.destPort = dest.code;
   // ETA: a few days after the current simulated time.
@@ -541,6 +545,72 @@ void Simulation::setVoyage(SimVessel& v, std::uint64_t& rng) {
   gmtime_r(&eta, &tm);
   v.eta = packEta(tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min - tm.tm_min % 15);
   if (below(rng, 20) == 0) v.eta = 0;  // not given
+}
+
+// The river network's edges by length, and the inland ports within two miles of it.
+void Simulation::prepareRivers() {
+  if (!options_.rivers || options_.rivers->edges().empty()) return;
+  double total = 0;
+  for (const auto& e : options_.rivers->edges()) riverCumulative_.push_back(total += e.length);
+  for (std::size_t p = 0; p < ports_.size(); ++p)
+    if (ports_[p].kind.find('I') != std::string::npos && options_.rivers->milesFrom(ports_[p].lat, ports_[p].lon) < 2)
+      riverPorts_.push_back(p);
+}
+
+// About one vessel in seventy is an inland craft once there are rivers to sail; the draw has a stream of its
+// own, so the rest of the fleet is the same with or without rivers.
+bool Simulation::isInland(std::size_t index) const {
+  if (riverCumulative_.empty() || index % 9973 == 17) return false;  // SARTs stay at sea
+  std::uint64_t rng = mix(options_.seed, index + 0x1A1A7D);
+  return below(rng, 1000) < 14;
+}
+
+// An inland craft of the Danube: a motor cargo vessel, tanker, river cruise ship or pusher of a riparian
+// country, under way along the fairway or moored at a river port, bound for a river port.
+void Simulation::makeInland(SimVessel& v, std::size_t index) {
+  static constexpr std::uint16_t RiverMids[] = {211, 203, 267, 243, 238, 279, 264, 207, 272, 214};
+  std::uint64_t rng = mix(options_.seed, index + 0x1A1A7E);
+  v.mmsi = RiverMids[below(rng, std::size(RiverMids))] * 1000000u + static_cast<std::uint32_t>(below(rng, 1000000));
+  const std::uint32_t kind = below(rng, 100);
+  v.shipType = kind < 50 ? 79 : kind < 70 ? 89 : kind < 90 ? 69 : 52;
+  if (below(rng, 5) != 0) v.imo = 0;  // most inland craft have no IMO number; river-sea ships do
+  const double len = v.shipType == 52 ? uniform(rng, 25, 40) : v.shipType == 69 ? uniform(rng, 110, 135)
+                                                                                 : uniform(rng, 80, 135);
+  const double beam = v.shipType == 52 ? uniform(rng, 8, 12) : uniform(rng, 9.5, 11.45);
+  const int L = static_cast<int>(len), W = static_cast<int>(beam);
+  v.dimA = static_cast<std::uint16_t>(L * uniform(rng, 0.75, 0.9));
+  v.dimB = static_cast<std::uint16_t>(L - v.dimA);
+  v.dimC = static_cast<std::uint8_t>(W / 2);
+  v.dimD = static_cast<std::uint8_t>(W - W / 2);
+  v.draught = static_cast<std::uint8_t>(uniform(rng, 16, 28));
+  v.satellite = false;
+  v.rot = 0;
+  const auto& rivers = *options_.rivers;
+  const auto it = std::upper_bound(riverCumulative_.begin(), riverCumulative_.end(),
+                                   uniform(rng, 0, riverCumulative_.back()));
+  const auto edge = static_cast<std::size_t>(
+      std::min<std::ptrdiff_t>(it - riverCumulative_.begin(), static_cast<std::ptrdiff_t>(rivers.edges().size()) - 1));
+  const auto& e = rivers.edges()[edge];
+  v.role = SimVessel::Role::River;
+  v.lane = static_cast<std::int32_t>(edge);
+  v.laneAt = uniform(rng, 0, e.length);
+  v.laneForward = below(rng, 2) == 0;
+  v.laneSide = uniform(rng, 0.3, 1.0);
+  const LanePoint p = rivers.at(e, v.laneAt, v.laneForward, v.laneSide * rivers.widthAt(e, v.laneAt), &v.course);
+  v.lat = p.lat;
+  v.lon = p.lon;
+  if (below(rng, 5) == 0) {  // moored at a river port: lies still by the bank
+    v.speed = 0;
+    v.navStatus = 5;
+    v.reportInterval = 180;
+  } else {
+    v.speed = uniform(rng, 5, 11);
+    v.navStatus = 0;
+    v.reportInterval = StepSeconds;
+  }
+  v.heading = static_cast<std::uint16_t>(std::fmod(v.course + 360, 360));
+  v.reportTime = time_ - below(rng, 60);
+  setVoyage(v, rng);
 }
 
 SimVessel Simulation::makeVessel(std::size_t index) {
@@ -649,7 +719,8 @@ void Simulation::advanceTo(std::uint32_t now) {
 // Along the lane, on to another lane at a junction (or back where a lane ends), keeping to starboard as far as
 // the water allows.
 void Simulation::moveOnLane(SimVessel& v, double miles, std::uint64_t& rng) {
-  const auto& lanes = LaneNetwork::world();
+  const bool river = v.role == SimVessel::Role::River;
+  const auto& lanes = river ? *options_.rivers : LaneNetwork::world();
   const double oldCourse = v.course;
   bool turnedBack = false;
   for (int hops = 0; hops < 16; ++hops) {
@@ -689,6 +760,12 @@ void Simulation::moveOnLane(SimVessel& v, double miles, std::uint64_t& rng) {
   const auto& e = lanes.edges()[static_cast<std::size_t>(v.lane)];
   bool placed = false;
   const double width = lanes.widthAt(e, v.laneAt);
+  if (river) {  // the fairway is the water: the land mask draws rivers as land
+    const LanePoint p = lanes.at(e, v.laneAt, v.laneForward, v.laneSide * width, &v.course);
+    v.lat = p.lat;
+    v.lon = p.lon;
+    placed = true;
+  }
   for (double side = v.laneSide; side > 0.01 && !placed; side *= 0.5) {
     double course = 0;
     const LanePoint p = lanes.at(e, v.laneAt, v.laneForward, side * width, &course);
@@ -759,7 +836,7 @@ void Simulation::step() {
     v.reportTime = time_;
     if (v.speed > 0.05) {
       const double miles = v.speed * dt / 3600.0;
-      if (v.role == SimVessel::Role::Lane)
+      if (v.role == SimVessel::Role::Lane || v.role == SimVessel::Role::River)
         moveOnLane(v, miles, rng);
       else
         moveRoaming(v, miles, rng);

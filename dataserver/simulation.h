@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dataserver/landmask.h"
+#include "dataserver/lanes.h"
 
 namespace tdw {
 
@@ -56,9 +57,11 @@ struct SimVessel {
   std::uint32_t reportInterval = 30;
 
   // How the simulation moves the vessel; not part of any report.
-  enum class Role : std::uint8_t { Roaming, Lane, Moored, Anchored };
+  // River: an inland craft on the river network (Simulation::Options::rivers); its lane fields name an edge
+  // of that network.
+  enum class Role : std::uint8_t { Roaming, Lane, Moored, Anchored, River };
   Role role = Role::Roaming;
-  std::int32_t lane = -1;    // edge of LaneNetwork::world()
+  std::int32_t lane = -1;    // edge of LaneNetwork::world(), or of the river network for River
   double laneAt = 0;         // miles from the edge's start
   bool laneForward = true;   // towards the edge's end
   double laneSide = 0;       // distance to starboard of the centre line, as a share of the lane's width
@@ -88,6 +91,9 @@ class Simulation {
     std::uint32_t startTime = 0;  // Unix seconds at which the fleet is created
     const LandMask* land = nullptr;
     std::vector<SimPort> ports;  // empty = BuiltinPorts()
+    // Navigable rivers (see dataserver/fairway.h); with them part of the fleet is inland craft sailing
+    // along them between the river ports. Must outlive the simulation.
+    const LaneNetwork* rivers = nullptr;
   };
 
   explicit Simulation(Options options);
@@ -102,6 +108,8 @@ class Simulation {
   const SimVessel* findMmsi(std::uint32_t mmsi) const;
   const SimVessel* findImo(std::uint32_t imo) const;
   bool atSea(double lat, double lon) const;
+  // The network of the inland craft (Options::rivers), or null.
+  const LaneNetwork* rivers() const { return options_.rivers; }
 
  private:
   // Where a port's vessels lie: the nearest water to the port's position (the berths) and a clear spot off it
@@ -117,6 +125,8 @@ class Simulation {
   void moveOnLane(SimVessel& v, double miles, std::uint64_t& rng);
   void moveRoaming(SimVessel& v, double miles, std::uint64_t& rng);
   SimVessel makeVessel(std::size_t index);
+  bool isInland(std::size_t index) const;
+  void makeInland(SimVessel& v, std::size_t index);
   void placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw);
   bool placeOnLane(SimVessel& v, std::uint64_t& rng);
   void placeRoaming(SimVessel& v, std::uint64_t& rng, double homeLat, double homeLon, double radius);
@@ -124,6 +134,7 @@ class Simulation {
   const PortSite* pickSite(std::uint64_t& rng) const;
   void setVoyage(SimVessel& v, std::uint64_t& rng);
   void prepareSites();
+  void prepareRivers();
   bool clear(double lat, double lon) const;
   bool seaPath(double lat0, double lon0, double lat1, double lon1, bool needClear) const;
   bool findWater(double& lat, double& lon, double maxMiles, bool needClear) const;
@@ -133,6 +144,8 @@ class Simulation {
   std::vector<PortSite> sites_;      // one for each port
   std::vector<double> siteCumulative_;  // running sum of the site weights
   std::vector<double> laneCumulative_;  // running sum of the lanes' traffic (length times weight)
+  std::vector<double> riverCumulative_;  // running sum of the river edges' lengths
+  std::vector<std::size_t> riverPorts_;  // inland ports along the rivers, indexes of ports_
   std::vector<SimVessel> vessels_;
   std::vector<SimAton> atons_;
   std::unordered_map<std::uint32_t, std::size_t> byMmsi_;

@@ -3,7 +3,8 @@
 //   node make_charts.js DATA_SOURCE_DIR NODE_MODULES_DIR OUTPUT_DIR
 // writes OUTPUT_DIR/world/world.bin (coarse land, 1:50m), OUTPUT_DIR/map/map.bin (land of the
 // vector chart "map", 1:10m), OUTPUT_DIR/borders.bin (country borders, 1:10m, for the chart file
-// made by tdw-mapvec) and OUTPUT_DIR/objects/routeing.txt (routeing marks).
+// made by tdw-mapvec), OUTPUT_DIR/objects/routeing.txt (routeing marks) and the files of the Danube
+// river chart (danube.js).
 // The fine land and the borders come from one topology (the countries), so that where a landmass
 // has to be drawn as several polygons they meet along borders, and the chart's border lines
 // cover the edges there.
@@ -13,6 +14,7 @@ const topo = require('./topo.js');
 const coast = require('./coast.js');
 const faces = require('./faces.js');
 const routeing = require('./routeing.js');
+const danube = require('./danube.js');
 
 // Room left in a record for the points that cuts at the antimeridian add.
 const GROUP_MARGIN = 100;
@@ -25,9 +27,8 @@ function coarseLandFile(atlasDir, name) {
 }
 
 // Fine land: the countries of the topology, a landmass at a time or in groups of countries.
-function fineLandFile(t, arcs) {
-  const polygons = faces.landPolygons(t, 'countries', arcs, coast.MAX_VERTICES - GROUP_MARGIN);
-  return coast.coastFile(coast.prepareRings(polygons));
+function fineLandPolygons(t, arcs) {
+  return faces.landPolygons(t, 'countries', arcs, coast.MAX_VERTICES - GROUP_MARGIN);
 }
 
 // Land borders between countries (arcs two countries share), as polylines in the coast file's
@@ -68,7 +69,9 @@ function main() {
   fs.rmSync(outDir, { recursive: true, force: true });
   const countries = topo.readTopology(path.join(atlas, 'countries-10m.json'));
   const arcs = topo.dropStraightRuns(topo.decodeArcs(countries));
-  const lands = [['world/world.bin', coarseLandFile(atlas, 'land-50m')], ['map/map.bin', fineLandFile(countries, arcs)]];
+  const fine = fineLandPolygons(countries, arcs);
+  const lands = [['world/world.bin', coarseLandFile(atlas, 'land-50m')],
+    ['map/map.bin', coast.coastFile(coast.prepareRings(fine))]];
   for (const [file, f] of lands) {
     write(path.join(outDir, file), f.bytes);
     console.log(`make_charts: ${file}: ${f.records} polygons, ${f.vertices} vertices`);
@@ -78,6 +81,7 @@ function main() {
   console.log(`make_charts: borders.bin: ${borders.records} lines, ${borders.vertices} vertices`);
   const schemes = routeing.readRouteing(path.join(srcDir, 'charts', 'routeing.txt'));
   write(path.join(outDir, 'objects', 'routeing.txt'), routeing.objectRecords(schemes));
+  danube.writeDanube(srcDir, outDir, countries, arcs, fine, write);
 }
 
 main();

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -184,6 +185,55 @@ double length(const Edge& e) {
   return std::hypot(double(std::get<2>(e)) - std::get<0>(e), double(std::get<3>(e)) - std::get<1>(e));
 }
 
+// Seams of a coast file (see below) that no border covers: at most `maxTotal` chart metres in all and
+// `maxLink` in one; and a long edge that is no seam is coast, with sea on one side of it (edges of the
+// chart's frame aside).
+template <typename Frame>
+void expectSeamsAlongBordersOnly(const std::vector<Polygon>& polys, const std::set<Edge>* borders, double maxTotal,
+                                 double maxLink, Frame onFrame) {
+  ASSERT_FALSE(polys.empty());
+  std::set<std::pair<std::pair<std::int32_t, std::int32_t>, std::pair<std::int32_t, std::int32_t>>> directed;
+  for (const Polygon& p : polys)
+    for (std::size_t i = 0; i < p.points.size(); ++i) directed.insert({p.points[i], p.points[(i + 1) % p.points.size()]});
+  std::set<Edge> seams;
+  for (const auto& [a, b] : directed)
+    if (directed.count({b, a})) seams.insert(undirected(a, b));
+  double total = 0, longest = 0;
+  for (const Edge& e : seams) {
+    if (borders && borders->count(e)) continue;
+    total += length(e);
+    longest = std::max(longest, length(e));
+  }
+  EXPECT_LE(total, maxTotal);
+  EXPECT_LE(longest, maxLink);
+
+  const Land land(polys);
+  int probed = 0;
+  for (const auto& [a, b] : directed) {
+    const double dx = double(b.first) - a.first, dy = double(b.second) - a.second, len = std::hypot(dx, dy);
+    if (len < 50e3 || onFrame(a, b) || seams.count(undirected(a, b))) continue;
+    const double mx = (a.first + b.first) / 2.0, my = (a.second + b.second) / 2.0;
+    const double nx = -dy / len * 200, ny = dx / len * 200;
+    EXPECT_FALSE(land.contains(mx + nx, my + ny) && land.contains(mx - nx, my - ny))
+        << "an edge over land from " << a.first << "," << a.second << " to " << b.first << "," << b.second;
+    ++probed;
+  }
+  EXPECT_GT(probed, 0);
+}
+
+// The edges of a chart layer's polylines, without direction.
+std::set<Edge> lineEdges(const tdw::cad::VecDocument& doc, const char* layerName) {
+  std::set<Edge> edges;
+  for (const auto& layer : doc.layers) {
+    if (layer.name != layerName) continue;
+    for (const auto& line : layer.entities)
+      for (std::size_t i = 0; i + 1 < line.points.size(); ++i)
+        edges.insert(undirected({std::int32_t(line.points[i].x), std::int32_t(line.points[i].y)},
+                                {std::int32_t(line.points[i + 1].x), std::int32_t(line.points[i + 1].y)}));
+  }
+  return edges;
+}
+
 // The chart strokes every edge of a land polygon as coast. Where two polygons of a landmass meet,
 // or a ring runs to a lake and back, the same edge is there in both directions: a seam, stroked
 // over land. On the fine land, seams have to run along the country borders that the chart draws
@@ -197,14 +247,7 @@ TEST(ShippedCharts, LandPolygonsMeetAlongBordersOrInShortLinksOnly) {
   std::string error;
   const auto chart = tdw::cad::readVec(member(map, "map.vec"), &error);
   ASSERT_TRUE(chart) << error;
-  std::set<Edge> borders;
-  for (const auto& layer : chart->layers) {
-    if (layer.name != "country_borders") continue;
-    for (const auto& line : layer.entities)
-      for (std::size_t i = 0; i + 1 < line.points.size(); ++i)
-        borders.insert(undirected({std::int32_t(line.points[i].x), std::int32_t(line.points[i].y)},
-                                  {std::int32_t(line.points[i + 1].x), std::int32_t(line.points[i + 1].y)}));
-  }
+  const std::set<Edge> borders = lineEdges(*chart, "country_borders");
   ASSERT_GT(borders.size(), 10000u);
 
   const struct {
@@ -218,36 +261,8 @@ TEST(ShippedCharts, LandPolygonsMeetAlongBordersOrInShortLinksOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto polys = parseCoast(c.bytes);
-    ASSERT_FALSE(polys.empty());
-    std::set<std::pair<std::pair<std::int32_t, std::int32_t>, std::pair<std::int32_t, std::int32_t>>> directed;
-    for (const Polygon& p : polys)
-      for (std::size_t i = 0; i < p.points.size(); ++i) directed.insert({p.points[i], p.points[(i + 1) % p.points.size()]});
-    std::set<Edge> seams;
-    for (const auto& [a, b] : directed)
-      if (directed.count({b, a})) seams.insert(undirected(a, b));
-    double total = 0, longest = 0;
-    for (const Edge& e : seams) {
-      if (c.bordersDrawn && borders.count(e)) continue;
-      total += length(e);
-      longest = std::max(longest, length(e));
-    }
-    EXPECT_LE(total, c.maxTotal);
-    EXPECT_LE(longest, c.maxLink);
-
-    // A long edge that is no seam is coast: sea lies on one side of it (the frame aside).
-    const Land land(polys);
-    int probed = 0;
-    for (const auto& [a, b] : directed) {
-      const double dx = double(b.first) - a.first, dy = double(b.second) - a.second, len = std::hypot(dx, dy);
-      if (len < 50e3 || onFrame(a, b) || seams.count(undirected(a, b))) continue;
-      const double mx = (a.first + b.first) / 2.0, my = (a.second + b.second) / 2.0;
-      const double nx = -dy / len * 200, ny = dx / len * 200;
-      EXPECT_FALSE(land.contains(mx + nx, my + ny) && land.contains(mx - nx, my - ny))
-          << "an edge over land from " << a.first << "," << a.second << " to " << b.first << "," << b.second;
-      ++probed;
-    }
-    EXPECT_GT(probed, 0);
+    expectSeamsAlongBordersOnly(parseCoast(c.bytes), c.bordersDrawn ? &borders : nullptr, c.maxTotal, c.maxLink,
+                                onFrame);
   }
 }
 
@@ -402,6 +417,118 @@ TEST(ShippedCharts, RouteingPolygonsHoldLatitudeFirst) {
     EXPECT_NEAR(v.toArray()[0].toDouble() / 600000, 28.3, 0.4);
     EXPECT_NEAR(v.toArray()[1].toDouble() / 600000, -16.0, 0.4);
   }
+}
+
+
+// The Danube river chart: its chart file over the river's extent with the layers the chart loader and
+// the stand-in server look for, and its land.
+struct DanubeChart {
+  DanubeChart() : container(kProgramDir / "danube.dat", true) {
+    std::string error;
+    auto read = tdw::cad::readVec(member(container, "danube.vec"), &error);
+    EXPECT_TRUE(read) << error;
+    if (read) doc = std::move(*read);
+    land = parseCoast(member(container, "danube.bin"));
+  }
+  std::vector<const tdw::cad::VecEntity*> entities(const char* layerName) const {
+    std::vector<const tdw::cad::VecEntity*> out;
+    for (const auto& layer : doc.layers)
+      if (layer.name == layerName)
+        for (const auto& e : layer.entities) out.push_back(&e);
+    return out;
+  }
+  const tdw::cad::VecLayer* layer(const char* name) const {
+    for (const auto& l : doc.layers)
+      if (l.name == name) return &l;
+    return nullptr;
+  }
+  TTGZContainer container;
+  tdw::cad::VecDocument doc;
+  std::vector<Polygon> land;
+};
+
+// True kilometres from a point to the nearest segment of the lines (chart units shrink distances by the
+// cosine of the latitude).
+double kmToLines(const std::vector<const tdw::cad::VecEntity*>& lines, double lat, double lon) {
+  const double x = lonToX(lon), y = latToY(lat);
+  double best = 1e30;
+  for (const auto* e : lines)
+    for (std::size_t i = 0; i + 1 < e->points.size(); ++i) {
+      const auto& a = e->points[i];
+      const auto& b = e->points[i + 1];
+      const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+      const double t = len > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len, 0.0, 1.0) : 0;
+      best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+    }
+  return best * std::cos(lat * kPi / 180) / 1000;
+}
+
+// River crossings on the Danube: bridges in the cities it runs through.
+const struct Crossing {
+  const char* what;
+  double lat, lon;
+} kDanubeCrossings[] = {
+    {"Vienna, Reichsbruecke", 48.2270, 16.4117},
+    {"Budapest, Chain Bridge", 47.4990, 19.0440},
+    {"Belgrade, Pancevo Bridge", 44.8284, 20.4943},
+    {"Bratislava, SNP Bridge", 48.1400, 17.1050},
+    {"Ruse, Friendship Bridge", 43.8930, 26.0180},
+};
+
+TEST(ShippedCharts, DanubeChartHoldsTheRiverAndItsLayers) {
+  const DanubeChart chart;
+  EXPECT_NEAR(chart.doc.left, lonToX(8), 1.0);
+  EXPECT_NEAR(chart.doc.right, lonToX(30), 1.0);
+  EXPECT_NEAR(chart.doc.bottom, latToY(42), 1.0);
+  EXPECT_NEAR(chart.doc.top, latToY(50), 1.0);
+  for (const char* name : {"world", "coast", "lakes", "borders", "rivers", "canals", "territorial_waters",
+                           "country_borders", "polygons", "fairway"})
+    EXPECT_TRUE(chart.layer(name)) << name;
+  ASSERT_TRUE(chart.layer("fairway"));
+  EXPECT_FALSE(chart.layer("fairway")->visible);
+  EXPECT_GT(chart.entities("rivers").size(), 50u);
+  EXPECT_GT(chart.entities("lakes").size(), 20u);
+  EXPECT_EQ(chart.entities("canals").size(), 2u);
+  for (const Crossing& c : kDanubeCrossings)
+    EXPECT_LT(kmToLines(chart.entities("rivers"), c.lat, c.lon), 1.0) << c.what;
+}
+
+// The stand-in server's inland craft follow the fairway: one line from Kelheim to the sea along the river.
+TEST(ShippedCharts, DanubeFairwayRunsFromKelheimToTheSea) {
+  const DanubeChart chart;
+  const auto fairway = chart.entities("fairway");
+  ASSERT_GE(fairway.size(), 1u);
+  const std::vector<const tdw::cad::VecEntity*> course{fairway.front()};
+  for (const Crossing& c : kDanubeCrossings) EXPECT_LT(kmToLines(course, c.lat, c.lon), 1.0) << c.what;
+  const auto& pts = course.front()->points;
+  EXPECT_LT(std::hypot(pts.front().x - lonToX(11.885), pts.front().y - latToY(48.915)) * std::cos(48.9 * kPi / 180),
+            3000.0);
+  EXPECT_LT(std::hypot(pts.back().x - lonToX(29.66), pts.back().y - latToY(45.155)) * std::cos(45.2 * kPi / 180),
+            3000.0);
+}
+
+TEST(ShippedCharts, DanubeLandMeetsAlongBordersAndKeepsTheSeas) {
+  const DanubeChart chart;
+  const std::set<Edge> borders = lineEdges(chart.doc, "borders");
+  ASSERT_GT(borders.size(), 1000u);
+  // The land is cut three degrees outside the chart's extent.
+  const auto onFrame = [](std::pair<std::int32_t, std::int32_t> a, std::pair<std::int32_t, std::int32_t> b) {
+    const auto near = [](double u, double v, double limit) { return std::fabs(u - limit) < 2 && std::fabs(v - limit) < 2; };
+    return near(a.first, b.first, lonToX(5)) || near(a.first, b.first, lonToX(33)) ||
+           near(a.second, b.second, latToY(39)) || near(a.second, b.second, latToY(53));
+  };
+  expectSeamsAlongBordersOnly(chart.land, &borders, 100e3, 50e3, onFrame);
+  const Land land(chart.land);
+  const struct {
+    double lon, lat;
+    bool land;
+    const char* what;
+  } points[] = {
+      {29.5, 43.5, false, "the Black Sea"},       {15.0, 43.3, false, "the Adriatic"},
+      {16.4, 48.2, true, "Vienna"},               {19.05, 47.5, true, "Budapest"},
+      {25.0, 45.5, true, "the Carpathians"},      {28.9, 45.2, true, "the Danube delta"},
+  };
+  for (const auto& p : points) EXPECT_EQ(land.contains(lonToX(p.lon), latToY(p.lat)), p.land) << p.what;
 }
 
 }  // namespace

@@ -183,13 +183,23 @@ TEST_F(Track, TracksStayAtSea) {
   if (o.landFile.empty()) GTEST_SKIP() << "no land mask in this build";
   Start(o);
   std::size_t tracks = 0;
+  std::size_t inland = 0;
   for (const auto& v : Fleet()) {
     if (v.sart || v.speed < 1 || tracks == 25) continue;
+    const bool river = v.role == tdw::SimVessel::Role::River;
+    inland += river;
     ++tracks;
     const auto track = Get(TrackQuery(v.mmsi, 7, 0));
     ASSERT_GT(track.size(), 100u);
     server->withSimulation([&](tdw::Simulation& sim) {
-      for (const auto& r : track) EXPECT_TRUE(sim.atSea(r.lat / 600000.0, r.lon / 600000.0)) << v.mmsi << " " << r.time;
+      for (const auto& r : track) {
+        const double lat = r.lat / 600000.0, lon = r.lon / 600000.0;
+        // Inland craft keep to the river, which the land mask counts as land.
+        if (river)
+          EXPECT_LT(sim.rivers()->milesFrom(lat, lon), 0.1) << v.mmsi << " " << r.time;
+        else
+          EXPECT_TRUE(sim.atSea(lat, lon)) << v.mmsi << " " << r.time;
+      }
     });
   }
   EXPECT_EQ(tracks, 25u);
