@@ -2,6 +2,8 @@
 // into the tool windows that the panel and the chart open.
 #pragma once
 
+#include <QPoint>
+
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +29,13 @@ struct TToolWindowCalls {
   std::function<bool(std::uint8_t aisType)> isTypeShown;
   // TfrmManageMyShips::FillGroupsCombo: the group box of the My Ships sheet from the My Ships tree.
   std::function<void()> fillGroupsCombo;
+  // Whether any group of My Ships is enabled (as the manager's tree stands now).
+  std::function<bool()> anyMyShipsGroupEnabled;
+  // The show filter's two dialogs, shown modally with their top-left corner at `topLeft` (screen
+  // coordinates). False when the user cancelled; the ship-type filter also tells whether its choice
+  // changed.
+  std::function<bool(QPoint topLeft)> myShipsFilter;
+  std::function<bool(QPoint topLeft, bool& changed)> typeFilter;
 };
 extern TToolWindowCalls toolWindowCalls;
 

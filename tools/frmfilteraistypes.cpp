@@ -61,12 +61,21 @@ TfrmFilterAISTypes::TfrmFilterAISTypes(QWidget* owner) : TToolWindow(owner) {
   connect(btnCancel, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnCancelClick(); }); });
 
   toolWindowCalls.isTypeShown = [](std::uint8_t type) { return !frmFilterAISTypes || frmFilterAISTypes->IsTypeShown(type); };
+  toolWindowCalls.typeFilter = [](QPoint topLeft, bool& changed) {
+    changed = false;
+    if (!frmFilterAISTypes) return false;
+    frmFilterAISTypes->move(topLeft);
+    frmFilterAISTypes->exec();
+    changed = frmFilterAISTypes->Changed;
+    return !frmFilterAISTypes->Cancelled;
+  };
 }
 
 TfrmFilterAISTypes::~TfrmFilterAISTypes() {
   if (frmFilterAISTypes == this) {
     frmFilterAISTypes = nullptr;
     toolWindowCalls.isTypeShown = nullptr;
+    toolWindowCalls.typeFilter = nullptr;
   }
 }
 

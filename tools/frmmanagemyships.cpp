@@ -49,6 +49,7 @@ TfrmManageMyShips::~TfrmManageMyShips() {
     toolWindowCalls.isShownMyShip = nullptr;
     toolWindowCalls.manageMyShips = nullptr;
     toolWindowCalls.fillGroupsCombo = nullptr;
+    toolWindowCalls.anyMyShipsGroupEnabled = nullptr;
   }
   book_->tree().SaveToFile(MyShipsTree);  // the last state of the tree, without reading it back
 }
@@ -104,6 +105,13 @@ void TfrmManageMyShips::setToolWindowCalls() {
   };
   toolWindowCalls.fillGroupsCombo = [] {
     if (frmManageMyShips) frmManageMyShips->FillGroupsCombo();
+  };
+  toolWindowCalls.anyMyShipsGroupEnabled = [] {
+    const QTreeWidget* tree = frmManageMyShips ? frmManageMyShips->MyShipsTree : nullptr;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+      if (MyShipNodeEnabled(tree->topLevelItem(i))) return true;
+    }
+    return false;
   };
 }
 

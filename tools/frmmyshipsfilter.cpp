@@ -64,10 +64,20 @@ TfrmMyShipsFilter::TfrmMyShipsFilter(QWidget* owner) : TToolWindow(owner) {
   connect(lstMyShips, &QListWidget::itemDoubleClicked, this, [this] { tdw::guarded([this] { lstMyShipsDblClick(); }); });
   connect(btnOK, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnOKClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnCancelClick(); }); });
+
+  toolWindowCalls.myShipsFilter = [](QPoint topLeft) {
+    if (!frmMyShipsFilter) return false;
+    frmMyShipsFilter->move(topLeft);
+    frmMyShipsFilter->exec();
+    return !frmMyShipsFilter->Cancelled;
+  };
 }
 
 TfrmMyShipsFilter::~TfrmMyShipsFilter() {
-  if (frmMyShipsFilter == this) frmMyShipsFilter = nullptr;
+  if (frmMyShipsFilter == this) {
+    frmMyShipsFilter = nullptr;
+    toolWindowCalls.myShipsFilter = nullptr;
+  }
 }
 
 namespace {

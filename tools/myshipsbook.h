@@ -47,6 +47,7 @@ class MyShipsBook {
   // `view` (not owned) starts with the one enabled default group; nothing is read yet.
   MyShipsBook(QTreeWidget* view, std::filesystem::path file);
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  Hooks& hooks() { return hooks_; }
 
   // 0 when the MMSI is none of My Ships; else 1, or with `askEnabled` whether it is in an enabled group
   // (as the groups stood at the last save or load).
