@@ -109,9 +109,9 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TToolWindow(owner) {
   lblTitle->setFont(title);
   lblTitle->setAlignment(Qt::AlignCenter);
   QLabel* about = makeLabel(this, "lblAbout",
-                            QStringLiteral("A viewer of ship traffic reported by AIS.\n"
-                                           "Vessels, ports and aids to navigation on a world chart,\n"
-                                           "street maps and satellite imagery.\n"
+                            QStringLiteral("A viewer of ship traffic reported by AIS:\n"
+                                           "vessels, ports and aids to navigation\n"
+                                           "on a world chart, street maps and imagery.\n"
                                            "Data from the Tidewise data server."),
                             false);
   about->setAlignment(Qt::AlignCenter);
