@@ -98,6 +98,9 @@ JsonPtr LoadJsonFile(const QString& name, bool fromContainer);
 void LoadCountries();
 std::uint16_t GetMIDFromMMSI(std::uint32_t mmsi);
 std::uint16_t GetMIDFromENI(int firstThreeDigits);
+// The reverse: the lowest first three digits of the European vessel numbers of a country, or -1 when it
+// issues none.
+int FirstEniDigitsOfMID(std::uint16_t mid);
 int FindCountryByISO(const QString& iso);
 
 bool LoadPortsInBox(double xmin, double ymin, double xmax, double ymax);

@@ -1,14 +1,18 @@
 // Information-script kind 2: what the server knows of one vessel, for the ship particulars window.
 //
 // The reply is an array: the registry record (null for a vessel without an IMO number, which has none),
-// the last AIS report, and the vessel's names since it was built (oldest first). The viewer stops reading
-// an element at its first missing key, so every key is always there, in the order the window reads them.
-// No vessel of the fleet sails on inland waterways, so the inland AIS element is never sent.
+// the last AIS report, the vessel's names since it was built (oldest first), and for inland craft the
+// inland AIS data (European vessel number, ERI type, hazard, loaded, dimensions and the quality flags).
+// The viewer stops reading an element at its first missing key, so every key is always there, in the
+// order the window reads them.
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
+#include "core/datatables.h"
 #include "dataserver/dataserver.h"
 #include "dataserver/infocontext.h"
 #include "dataserver/snapshotwriter.h"
@@ -139,6 +143,32 @@ cJSON* history(const Particulars& p) {
   return a;
 }
 
+// ERI classification codes by what the craft does: pushing or towing, or carrying cargo itself.
+constexpr int TugCodes[] = {8110, 8120, 8130, 8140, 8210, 8220, 8230, 8240};
+constexpr int CargoCodes[] = {8010, 8020, 8021, 8030, 8040, 8150, 8160, 8170};
+
+cJSON* inlandReport(const SimVessel& v, const InfoContext& ctx) {
+  Rng g = ctx.rng(v.mmsi, 0x1E1);
+  const bool tug = v.shipType == 31 || v.shipType == 32 || v.shipType == 52;
+  // The European vessel number: three digits of the flag's country, five of the craft.
+  const int first = FirstEniDigitsOfMID(static_cast<std::uint16_t>(v.mmsi / 1000000));
+  char eni[16];
+  std::snprintf(eni, sizeof eni, "%03d%05u", first + static_cast<int>(g.below(10)), v.mmsi % 100000);
+  cJSON* o = cJSON_CreateObject();
+  addNumber(o, "TSTAMP", v.reportTime);  // sent with the position reports
+  addString(o, "EIN", eni);
+  addNumber(o, "TYPE", tug ? g.pick(TugCodes) : g.pick(CargoCodes));
+  addNumber(o, "HAZARD", g.chance(0.8) ? 0 : g.chance(0.5) ? 1 + g.below(3) : 5);
+  addNumber(o, "LENGTH", std::min(8000, (v.dimA + v.dimB) * 10));
+  addNumber(o, "BEAM", std::min(1000, (v.dimC + v.dimD) * 10));
+  addNumber(o, "LOADED", tug ? 0 : 1 + g.below(2));
+  addNumber(o, "DRAUGHT", std::min(2000, v.draught * 10));
+  addNumber(o, "QHI", g.chance(0.7) ? 1 : 0);
+  addNumber(o, "QCI", g.chance(0.8) ? 1 : 0);
+  addNumber(o, "QSI", g.chance(0.8) ? 1 : 0);
+  return o;
+}
+
 }  // namespace
 
 void RegisterFullVesselInfo(DataServer& server, std::shared_ptr<const info::InfoContext> ctx) {
@@ -152,6 +182,7 @@ void RegisterFullVesselInfo(DataServer& server, std::shared_ptr<const info::Info
       cJSON_AddItemToArray(reply, p ? registryRecord(*vessel, *p, ctx->countries()) : cJSON_CreateNull());
       cJSON_AddItemToArray(reply, aisReport(*vessel));
       cJSON_AddItemToArray(reply, p ? history(*p) : cJSON_CreateArray());
+      if (IsInlandCraft(*vessel)) cJSON_AddItemToArray(reply, inlandReport(*vessel, *ctx));
     }
     return InfoReply::Json(reply);
   });

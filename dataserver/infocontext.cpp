@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/datatables.h"
 #include "dataserver/dataserver.h"
 
 namespace tdw::info {
@@ -341,6 +342,16 @@ ShipCategory CategoryOf(const SimVessel& v) {
   if (t >= 90 && t <= 99) return h < 40 ? CatOffshore : CatService;
   if (t >= 34 && t <= 59) return CatService;
   return CatOther;
+}
+
+bool IsInlandCraft(const SimVessel& v) {
+  if (v.imo != 0 || v.sart) return false;
+  switch (v.shipType) {
+    case 0: case 31: case 32: case 52: case 90:
+      return FirstEniDigitsOfMID(static_cast<std::uint16_t>(v.mmsi / 1000000)) >= 0;
+    default:
+      return false;
+  }
 }
 
 void VesselType(const SimVessel& v, std::string* text, std::string* code) {

@@ -133,6 +133,9 @@ enum ShipCategory {
 ShipCategory CategoryOf(const SimVessel& v);
 // The vessel type the registry gives: its name and its code in types.json ("A33A").
 void VesselType(const SimVessel& v, std::string* text, std::string* code);
+// Inland craft: tugs, push boats and barges without an IMO number under the flag of a country that issues
+// European vessel numbers. They report the inland AIS data as well.
+bool IsInlandCraft(const SimVessel& v);
 
 class InfoContext {
  public:

@@ -1,4 +1,5 @@
 // The ship particulars (kind 2) and the Inmarsat numbers (kind 13) of the stand-in server.
+#include "dataserver/infocontext.h"
 #include "dataserver/snapshotwriter.h"
 #include "infokinds_fixture.h"
 
@@ -112,7 +113,8 @@ TEST_F(InfoKinds, FullVesselInfoFindsTheVesselByEitherNumber) {
       EXPECT_EQ(cJSON_GetArraySize(reply.get()), 0) << c.what;
       continue;
     }
-    ASSERT_EQ(cJSON_GetArraySize(reply.get()), 3) << c.what;
+    const auto vessel = Pick([&](const tdw::SimVessel& s) { return s.mmsi == c.mmsi; });
+    ASSERT_EQ(cJSON_GetArraySize(reply.get()), tdw::info::IsInlandCraft(vessel) ? 4 : 3) << c.what;
     EXPECT_EQ(cJSON_IsObject(cJSON_GetArrayItem(reply.get(), 0)), c.record) << c.what;
     EXPECT_EQ(Num(cJSON_GetArrayItem(reply.get(), 1), "MMSI"), c.mmsi) << c.what;
     if (!c.record) {
