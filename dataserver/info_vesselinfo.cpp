@@ -143,25 +143,38 @@ cJSON* history(const Particulars& p) {
   return a;
 }
 
-// ERI classification codes by what the craft does: pushing or towing, or carrying cargo itself.
-constexpr int TugCodes[] = {8110, 8120, 8130, 8140, 8210, 8220, 8230, 8240};
-constexpr int CargoCodes[] = {8010, 8020, 8021, 8030, 8040, 8150, 8160, 8170};
+// ERI classification codes by what the craft does.
+constexpr int TugCodes[] = {8400, 8410, 8420, 8430, 8210, 8220, 8230, 8240};
+constexpr int CargoCodes[] = {8010, 8030, 8150, 8170};
+constexpr int TankerCodes[] = {8020, 8021, 8022, 8160};
+constexpr int PassengerCodes[] = {8440, 8441, 8443, 8444};
+constexpr int HarbourCodes[] = {8450, 8460, 8000};
+
+int eriType(const SimVessel& v, Rng& g) {
+  switch (v.shipType) {
+    case 31: case 32: case 52: return g.pick(TugCodes);
+    case 60: case 69: return g.pick(PassengerCodes);
+    case 79: return g.pick(CargoCodes);
+    case 80: case 89: return g.pick(TankerCodes);
+    default: return g.pick(HarbourCodes);
+  }
+}
 
 cJSON* inlandReport(const SimVessel& v, const InfoContext& ctx) {
   Rng g = ctx.rng(v.mmsi, 0x1E1);
-  const bool tug = v.shipType == 31 || v.shipType == 32 || v.shipType == 52;
+  const bool carrier = v.shipType == 79 || v.shipType == 80 || v.shipType == 89;
   // The European vessel number: three digits of the flag's country, five of the craft.
-  const int first = FirstEniDigitsOfMID(static_cast<std::uint16_t>(v.mmsi / 1000000));
+  const int first = std::max(0, FirstEniDigitsOfMID(static_cast<std::uint16_t>(v.mmsi / 1000000)));
   char eni[16];
   std::snprintf(eni, sizeof eni, "%03d%05u", first + static_cast<int>(g.below(10)), v.mmsi % 100000);
   cJSON* o = cJSON_CreateObject();
   addNumber(o, "TSTAMP", v.reportTime);  // sent with the position reports
   addString(o, "EIN", eni);
-  addNumber(o, "TYPE", tug ? g.pick(TugCodes) : g.pick(CargoCodes));
+  addNumber(o, "TYPE", eriType(v, g));
   addNumber(o, "HAZARD", g.chance(0.8) ? 0 : g.chance(0.5) ? 1 + g.below(3) : 5);
   addNumber(o, "LENGTH", std::min(8000, (v.dimA + v.dimB) * 10));
   addNumber(o, "BEAM", std::min(1000, (v.dimC + v.dimD) * 10));
-  addNumber(o, "LOADED", tug ? 0 : 1 + g.below(2));
+  addNumber(o, "LOADED", carrier ? 1 + g.below(2) : 0);
   addNumber(o, "DRAUGHT", std::min(2000, v.draught * 10));
   addNumber(o, "QHI", g.chance(0.7) ? 1 : 0);
   addNumber(o, "QCI", g.chance(0.8) ? 1 : 0);

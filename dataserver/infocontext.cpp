@@ -345,6 +345,7 @@ ShipCategory CategoryOf(const SimVessel& v) {
 }
 
 bool IsInlandCraft(const SimVessel& v) {
+  if (v.role == SimVessel::Role::River) return true;
   if (v.imo != 0 || v.sart) return false;
   switch (v.shipType) {
     case 0: case 31: case 32: case 52: case 90:

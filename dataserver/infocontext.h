@@ -133,8 +133,8 @@ enum ShipCategory {
 ShipCategory CategoryOf(const SimVessel& v);
 // The vessel type the registry gives: its name and its code in types.json ("A33A").
 void VesselType(const SimVessel& v, std::string* text, std::string* code);
-// Inland craft: tugs, push boats and barges without an IMO number under the flag of a country that issues
-// European vessel numbers. They report the inland AIS data as well.
+// Inland craft, which report the inland AIS data as well: the craft of the rivers, and the tugs, push boats
+// and harbour craft without an IMO number under the flag of a country that issues European vessel numbers.
 bool IsInlandCraft(const SimVessel& v);
 
 class InfoContext {

@@ -34,7 +34,9 @@ TEST_F(InfoKinds, InlandCraftAlsoSendTheInlandAisData) {
       continue;
     }
     ++inland;
-    EXPECT_EQ(v.imo, 0u);
+    if (v.role != tdw::SimVessel::Role::River) {
+      EXPECT_EQ(v.imo, 0u);  // river-sea ships have one
+    }
     ASSERT_EQ(cJSON_GetArraySize(reply.get()), 4) << v.mmsi;
     const cJSON* e = cJSON_GetArrayItem(reply.get(), 3);
     EXPECT_EQ(KeysOf(e), (std::vector<std::string>{"TSTAMP", "EIN", "TYPE", "HAZARD", "LENGTH", "BEAM", "LOADED",
