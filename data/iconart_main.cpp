@@ -9,12 +9,15 @@
 //   ICON_NOPHOTO.png         400 x 260 the same picture for the ship particulars window
 // Every picture is drawn here with cairo; nothing is taken from elsewhere.
 // Usage: tdw-iconart OUTPUT_DIR
+//        tdw-iconart --app-icon SIZE OUTPUT_DIR   the programs' desktop icon, SIZE x SIZE, as tidewise.png:
+//                                                  a vessel symbol of the chart under way on a blue sea
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -317,7 +320,82 @@ bool drawNoPhotoPicture(const std::filesystem::path& out, int width, const std::
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------------------------
+// The desktop icon: a rounded tile of deep sea, a light chart grid, and the chart's vessel arrow in the
+// colour of cargo ships with its speed line, heading north-east. Drawn on a 256 grid and scaled.
+
+bool drawAppIcon(const std::filesystem::path& out, int size) {
+  Picture pic(size, size, false);
+  cairo_t* cr = pic.cr();
+  cairo_scale(cr, size / 256.0, size / 256.0);
+  // Tile with rounded corners.
+  const double r = 44, x0 = 8, y0 = 8, x1 = 248, y1 = 248;
+  cairo_new_path(cr);
+  cairo_arc(cr, x1 - r, y0 + r, r, -kPi / 2, 0);
+  cairo_arc(cr, x1 - r, y1 - r, r, 0, kPi / 2);
+  cairo_arc(cr, x0 + r, y1 - r, r, kPi / 2, kPi);
+  cairo_arc(cr, x0 + r, y0 + r, r, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+  cairo_pattern_t* sea = cairo_pattern_create_linear(0, y0, 0, y1);
+  cairo_pattern_add_color_stop_rgb(sea, 0, 0x1d / 255.0, 0x6f / 255.0, 0xb8 / 255.0);
+  cairo_pattern_add_color_stop_rgb(sea, 1, 0x0b / 255.0, 0x2e / 255.0, 0x5c / 255.0);
+  cairo_set_source(cr, sea);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(sea);
+  cairo_clip(cr);
+  // The chart grid.
+  rgb(cr, 0xffffff, 0.14);
+  cairo_set_line_width(cr, 3);
+  for (double v = 48; v < 256; v += 64) {
+    cairo_move_to(cr, v, 0);
+    cairo_line_to(cr, v, 256);
+    cairo_move_to(cr, 0, v);
+    cairo_line_to(cr, 256, v);
+  }
+  cairo_stroke(cr);
+  // Wake behind the vessel.
+  rgb(cr, 0xffffff, 0.35);
+  cairo_set_line_width(cr, 10);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_move_to(cr, 52, 204);
+  cairo_line_to(cr, 104, 152);
+  cairo_stroke(cr);
+  cairo_reset_clip(cr);
+  // The vessel: the chart's arrow, pointing north-east, with its speed line ahead of the bow.
+  cairo_save(cr);
+  cairo_translate(cr, 128, 128);
+  cairo_rotate(cr, kPi / 4);
+  rgb(cr, 0xffffff);
+  cairo_set_line_width(cr, 7);
+  cairo_move_to(cr, 0, -62);
+  cairo_line_to(cr, 0, -104);
+  cairo_stroke(cr);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, -62);
+  cairo_line_to(cr, 34, 52);
+  cairo_line_to(cr, 0, 34);
+  cairo_line_to(cr, -34, 52);
+  cairo_close_path(cr);
+  rgb(cr, 0x20ff00);
+  cairo_fill_preserve(cr);
+  rgb(cr, 0x0b2e5c);
+  cairo_set_line_width(cr, 6);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  return pic.save(out, "tidewise");
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--app-icon") {
+    const int size = std::atoi(argv[2]);
+    std::error_code ec;
+    std::filesystem::create_directories(argv[3], ec);
+    const bool ok = size >= 16 && size <= 1024 && !ec && drawAppIcon(argv[3], size);
+    cairo_debug_reset_static_data();
+    FcFini();
+    return ok ? 0 : 1;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: tdw-iconart OUTPUT_DIR\n");
     return 2;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace tdw::launcher {
@@ -118,111 +120,46 @@ void TfrmMain::buildControls() {
   RzPanel1 = new GradientPanel(this);
   RzPanel1->setGeometry(0, ImageHeight, ClientWidth, ClientHeight - ImageHeight);
 
-  RzLabel1 = fixedLabel(RzPanel1, QStringLiteral("Overall Progress"), QRect(6, 2, 160, 13), Qt::AlignLeft, false);
-  lblOverall = fixedLabel(RzPanel1, {}, QRect(174, 2, 93, 13), Qt::AlignRight, true);
+  // The captions take the room their text needs in the font at hand (the values on their right give way),
+  // and the status label two whole lines of it, so that no text is cut off in any skin.
+  const QFontMetrics fm(font());
+  const auto captionWidth = [&](const QString& text) { return fm.horizontalAdvance(text) + 4; };
+  const QString overall = QStringLiteral("Overall Progress"), current = QStringLiteral("Current File Progress");
+  const int lineHeight = std::max(13, fm.height());
+  RzLabel1 = fixedLabel(RzPanel1, overall, QRect(6, 2, captionWidth(overall), lineHeight), Qt::AlignLeft, false);
+  const int overallLeft = 6 + captionWidth(overall);
+  lblOverall = fixedLabel(RzPanel1, {}, QRect(overallLeft, 2, 267 - overallLeft, lineHeight), Qt::AlignRight, true);
   progressOverall = new QProgressBar(RzPanel1);
   progressOverall->setGeometry(6, 15, 261, 16);
   progressOverall->setStyleSheet(QString::fromLatin1(ProgressStyle));
-  progressOverall->setFormat(QStringLiteral("%v / %m"));
-  progressOverall->setRange(0, 1);
-  progressOverall->setValue(0);
+  showOverall(0, -1);
 
-  RzLabel2 = fixedLabel(RzPanel1, QStringLiteral("Current File Progress"), QRect(5, 35, 110, 13), Qt::AlignLeft, false);
-  lblCurrentFile = fixedLabel(RzPanel1, {}, QRect(117, 35, 150, 13), Qt::AlignRight, true);
+  RzLabel2 = fixedLabel(RzPanel1, current, QRect(5, 35, captionWidth(current), lineHeight), Qt::AlignLeft, false);
+  const int currentLeft = 5 + captionWidth(current);
+  lblCurrentFile = fixedLabel(RzPanel1, {}, QRect(currentLeft, 35, 267 - currentLeft, lineHeight), Qt::AlignRight, true);
   progressCurrent = new QProgressBar(RzPanel1);
   progressCurrent->setGeometry(6, 48, 261, 16);
   progressCurrent->setStyleSheet(QString::fromLatin1(ProgressStyle));
   progressCurrent->setRange(0, 100);
   progressCurrent->setValue(0);
 
-  lblMessage = fixedLabel(RzPanel1, {}, QRect(6, 65, 261, 26), Qt::AlignCenter, true);
+  const int messageHeight = std::max(26, 2 * fm.lineSpacing());
+  lblMessage = fixedLabel(RzPanel1, {}, QRect(6, 65, 261, messageHeight), Qt::AlignCenter, true);
   lblMessage->setWordWrap(true);
+  const int height = std::max(ClientHeight, ImageHeight + 65 + messageHeight + 3);
+  setFixedSize(ClientWidth, height);
+  RzPanel1->setGeometry(0, ImageHeight, ClientWidth, height - ImageHeight);
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
-  }
-}
-
-void TfrmMain::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // Only the first showing runs the update; later activations (after a message box) do nothing.
-  if (!activated_) {
-    activated_ = true;
-    QTimer::singleShot(0, this, [this] { FormActivate(); });
-  }
-}
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-  // The window has no close button; while the update runs it stays, so files are never left half replaced.
-  if (!finished_ && threadUpdate_.joinable() && !updateDone_.load()) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
-}
-
-void TfrmMain::FormActivate() {
-  updater_ = options_.publicKeyHex.empty() ? std::make_unique<webUpdater>()
-                                           : std::make_unique<webUpdater>(options_.publicKeyHex);
-  updater_->OnFileStart = [this](int index, const QString& name, std::int64_t size) {
-    UpdaterFileStart(index, name, size);
-  };
-  updater_->OnProgress = [this](std::int64_t count) { UpdaterProgress(count); };
-
-  appFolder_ = options_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appFolder;
-  if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
-
-  proxySettings_ = ReadProxySettings(appFolder_);
-  updateUserName_ = ReadUpdateUserName(appFolder_);
-  if (proxySettings_.UseProxy)
-    updater_->SetProxy(proxySettings_.Host, proxySettings_.Port, proxySettings_.UserName, proxySettings_.Password,
-                       proxySettings_.BasicAuthentication);
-
-  threadUpdate_ = std::thread([this] { threadUpdateRun(); });
-}
-
-void TfrmMain::post(int code, QString text) {
-  UpdateProgress message;
-  message.code = code;
-  message.statusText = std::move(text);
-  message.currentFileName = currentFileName_;
-  message.filesTotal = filesTotal_.load();
-  message.fileIndex = fileIndex_.load();
-  message.currentSize = currentSize_.load();
-  message.sizeBefore = sizeBefore_.load();
-  message.currentCount = currentCount_.load();
-  // A queued call on the UI thread; Qt drops it when the window is gone.
-  QMetaObject::invokeMethod(this, [this, message] { WMUpdateProgress(message); }, Qt::QueuedConnection);
-}
-
-void TfrmMain::threadUpdateRun() {
-  try {
-    const QString listName = UpdateListName(updateUserName_);
-    post(StatusText, QStringLiteral("Checking for updates..."));
-    const int total = updater_->CheckForUpdates(updateServerUrl_, appFolder_, listName);
-    filesTotal_.store(total);
-    if (total < 0) {
-      post(ErrorText, updater_->GetErrorMessage());
-    } else if (total == 0) {
-      post(StatusText, QStringLiteral("Software is up to date."));
-    } else {
-      post(StatusText, QStringLiteral("Downloading updates..."));
-      currentCount_.store(0);
-      sizeBefore_.store(0);
-      post(UpdateStarting);
-      if (updater_->Update(updateServerUrl_, appFolder_, listName))
-        post(StatusText, QStringLiteral("Successfull update."));
-      else
-        post(ErrorText, updater_->GetErrorMessage());
-    }
-  } catch (const std::exception& e) {
-    post(ErrorText, QString::fromLocal8Bit(e.what()));
-  } catch (...) {
-    post(ErrorText, QStringLiteral("Unknown error during the update."));
-  }
-  updateDone_.store(true);
   post(UpdateFinished);
+}
+
+// Files done of files total. With nothing to update the bar is full and reads "0 / 0"; before the list is
+// read (a negative total) it shows no count.
+void TfrmMain::showOverall(int done, int total) {
+  progressOverall->setRange(0, std::max(total, 1));
+  progressOverall->setValue(total > 0 ? std::clamp(done, 0, total) : total == 0 ? 1 : 0);
+  const int shown = std::clamp(done, 0, std::max(total, 0));
+  progressOverall->setFormat(total < 0 ? QString() : QStringLiteral("%1 / %2").arg(shown).arg(total));
 }
 
 void TfrmMain::UpdaterFileStart(int index, const QString& name, std::int64_t size) {
@@ -243,13 +180,15 @@ void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
     case UpdateStarting:
       lblOverall->clear();
       lblCurrentFile->clear();
-      progressOverall->setRange(0, m.filesTotal > 0 ? m.filesTotal : 1);
-      progressOverall->setValue(0);
+      overallTotal_ = m.filesTotal;
+      showOverall(0, m.filesTotal);
       break;
     case FileBegins:
-      progressOverall->setValue(m.fileIndex);
+      showOverall(m.fileIndex, overallTotal_);
       progressCurrent->setValue(0);
-      lblCurrentFile->setText(m.currentFileName);
+      // A long name keeps its start and its end.
+      lblCurrentFile->setText(lblCurrentFile->fontMetrics().elidedText(m.currentFileName, Qt::ElideMiddle,
+                                                                      lblCurrentFile->width()));
       break;
     case FileProgress:
       lblOverall->setText(QString::number(OverallKilobytes(m.sizeBefore, m.currentCount, m.currentSize)) +

@@ -121,6 +121,7 @@ class TfrmMain : public QWidget {
   void beginFinish();
   void showMessage(const QString& text);
   void buildControls();
+  void showOverall(int done, int total);
 
   LauncherOptions options_;
   QString updateServerUrl_;
@@ -132,6 +133,7 @@ class TfrmMain : public QWidget {
 
   // Progress numbers: written by the worker, copied into each message.
   std::atomic<int> filesTotal_{0};
+  int overallTotal_ = -1;  // files of the update list, on the UI thread; -1 before the list is read
   std::atomic<int> fileIndex_{0};
   std::atomic<std::int64_t> currentSize_{0};
   std::atomic<std::int64_t> sizeBefore_{0};

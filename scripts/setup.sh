@@ -23,15 +23,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-# npm packages that the data build reads, pinned by data/package-lock.json, installed into the build folder.
-mkdir -p "$build/npm"
-if [[ -f "$root/data/package-lock.json" ]]; then
-  if ! cmp -s "$root/data/package-lock.json" "$build/npm/package-lock.json" || [[ ! -d "$build/npm/node_modules" ]]; then
-    cp "$root/data/package.json" "$root/data/package-lock.json" "$build/npm/"
-    (cd "$build/npm" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
-fi
-
 gen=()
 if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 if [[ ! -f "$build/CMakeCache.txt" ]]; then

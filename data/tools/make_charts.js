@@ -63,7 +63,7 @@ function main() {
   }
   const atlas = path.join(modulesDir, 'world-atlas');
   if (!fs.existsSync(path.join(atlas, 'countries-10m.json'))) {
-    console.error(`make_charts: ${atlas} is missing; run scripts/setup.sh to install the npm packages`);
+    console.error(`make_charts: ${atlas} is missing; configure the build again (cmake -S . -B BUILD) to install the npm packages`);
     process.exit(1);
   }
   fs.rmSync(outDir, { recursive: true, force: true });

@@ -142,6 +142,23 @@ TEST_F(LauncherWindow, DownloadsShowProgressThenStartTheListedProgram) {
   EXPECT_EQ(starts[0].args, (QStringList{"-x", "-y"}));
 }
 
+// With nothing to update the count says so, and no caption or status text is cut off in the font at hand.
+TEST_F(LauncherWindow, NothingToUpdateCountsNoFilesAndTextsFit) {
+  writeBytes(folder / "tdw", "viewer");
+  serveList("/files/\ntdw\n");
+  TfrmMain window(options());
+  EXPECT_EQ(window.progressOverall->text(), "");  // before the list is read: no count
+  run(window);
+  EXPECT_EQ(window.progressOverall->text(), "0 / 0");
+  EXPECT_EQ(window.progressOverall->value(), window.progressOverall->maximum());
+  for (QLabel* label : {window.RzLabel1, window.RzLabel2})
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+  const QRect needed = window.lblMessage->fontMetrics().boundingRect(
+      QRect(0, 0, window.lblMessage->width(), 1000), Qt::TextWordWrap | Qt::AlignCenter, window.lblMessage->text());
+  EXPECT_LE(needed.height(), window.lblMessage->height()) << window.lblMessage->text().toStdString();
+  EXPECT_LE(window.lblMessage->geometry().bottom(), window.RzPanel1->height());
+}
+
 TEST_F(LauncherWindow, ErrorIsShownThenTheInstalledViewerStartsOnce) {
   writeBytes(folder / "tdw", "viewer");
   // No list on the server. The message box stays open a while; the viewer must wait for it.

@@ -1,0 +1,33 @@
+# cmake --install: the program folder under the prefix's share folder (the programs, the shipped data and
+# the skins), small start scripts on the prefix's bin path that start the launcher and the viewer in that
+# folder, a desktop entry for the launcher and its icon in the hicolor theme. The default prefix is the
+# user's ~/.local: the launcher updates its program folder in place, so the folder must be the user's.
+include(GNUInstallDirs)
+set(TDW_INSTALL_FOLDER "${CMAKE_INSTALL_DATADIR}/tidewise")
+
+install(TARGETS tdw tidewise tdw-dataserver RUNTIME DESTINATION "${TDW_INSTALL_FOLDER}")
+install(FILES "${TDW_PROGRAM_DIR}/json.dat" "${TDW_PROGRAM_DIR}/world.dat" "${TDW_PROGRAM_DIR}/objects.dat"
+              "${TDW_PROGRAM_DIR}/map.dat" "${TDW_PROGRAM_DIR}/danube.dat" "${TDW_PROGRAM_DIR}/changelog.rtf"
+              "${TDW_PROGRAM_DIR}/land-10m.json"
+        DESTINATION "${TDW_INSTALL_FOLDER}")
+install(DIRECTORY "${TDW_PROGRAM_DIR}/skins" DESTINATION "${TDW_INSTALL_FOLDER}" OPTIONAL)
+
+# The start scripts (also one for the stand-in data server) find the program folder relative to themselves,
+# so the installed tree can be moved.
+file(RELATIVE_PATH tdw_folder_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${TDW_INSTALL_FOLDER}")
+foreach(program tidewise tdw tdw-dataserver)
+  set(TDW_START_PROGRAM "${program}")
+  set(TDW_PROGRAM_FOLDER_FROM_BIN "${tdw_folder_from_bin}")
+  configure_file("${PROJECT_SOURCE_DIR}/data/desktop/start.sh.in" "${PROJECT_BINARY_DIR}/desktop/bin/${program}" @ONLY)
+  install(PROGRAMS "${PROJECT_BINARY_DIR}/desktop/bin/${program}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endforeach()
+
+# The desktop entry starts the launcher through its start script. A path with a blank is quoted as the
+# desktop entry specification wants.
+set(TDW_DESKTOP_EXEC "\"${CMAKE_INSTALL_FULL_BINDIR}/tidewise\"")
+configure_file("${PROJECT_SOURCE_DIR}/data/desktop/tidewise.desktop.in" "${PROJECT_BINARY_DIR}/desktop/tidewise.desktop" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/desktop/tidewise.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+foreach(size ${TDW_ICON_SIZES})
+  install(FILES "${PROJECT_BINARY_DIR}/desktop/icons/${size}/tidewise.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
