@@ -22,11 +22,12 @@ foreach(program tidewise tdw tdw-dataserver)
   install(PROGRAMS "${PROJECT_BINARY_DIR}/desktop/bin/${program}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endforeach()
 
-# The desktop entry starts the launcher through its start script. A path with a blank is quoted as the
-# desktop entry specification wants.
-set(TDW_DESKTOP_EXEC "\"${CMAKE_INSTALL_FULL_BINDIR}/tidewise\"")
-configure_file("${PROJECT_SOURCE_DIR}/data/desktop/tidewise.desktop.in" "${PROJECT_BINARY_DIR}/desktop/tidewise.desktop" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/desktop/tidewise.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The desktop entry starts the launcher through its start script, by the path under the prefix of the
+# install (a path with a blank is quoted, as desktop entries want).
+install(CODE "set(TDW_DESKTOP_IN \"${PROJECT_SOURCE_DIR}/data/desktop/tidewise.desktop.in\")
+set(TDW_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(TDW_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")")
 foreach(size ${TDW_ICON_SIZES})
   install(FILES "${PROJECT_BINARY_DIR}/desktop/icons/${size}/tidewise.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")

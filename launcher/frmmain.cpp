@@ -150,6 +150,90 @@ void TfrmMain::buildControls() {
   setFixedSize(ClientWidth, height);
   RzPanel1->setGeometry(0, ImageHeight, ClientWidth, height - ImageHeight);
 
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(ClientWidth / 2, height / 2));
+  }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Only the first showing runs the update; later activations (after a message box) do nothing.
+  if (!activated_) {
+    activated_ = true;
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The window has no close button; while the update runs it stays, so files are never left half replaced.
+  if (!finished_ && threadUpdate_.joinable() && !updateDone_.load()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TfrmMain::FormActivate() {
+  updater_ = options_.publicKeyHex.empty() ? std::make_unique<webUpdater>()
+                                           : std::make_unique<webUpdater>(options_.publicKeyHex);
+  updater_->OnFileStart = [this](int index, const QString& name, std::int64_t size) {
+    UpdaterFileStart(index, name, size);
+  };
+  updater_->OnProgress = [this](std::int64_t count) { UpdaterProgress(count); };
+
+  appFolder_ = options_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appFolder;
+  if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
+
+  proxySettings_ = ReadProxySettings(appFolder_);
+  updateUserName_ = ReadUpdateUserName(appFolder_);
+  if (proxySettings_.UseProxy)
+    updater_->SetProxy(proxySettings_.Host, proxySettings_.Port, proxySettings_.UserName, proxySettings_.Password,
+                       proxySettings_.BasicAuthentication);
+
+  threadUpdate_ = std::thread([this] { threadUpdateRun(); });
+}
+
+void TfrmMain::post(int code, QString text) {
+  UpdateProgress message;
+  message.code = code;
+  message.statusText = std::move(text);
+  message.currentFileName = currentFileName_;
+  message.filesTotal = filesTotal_.load();
+  message.fileIndex = fileIndex_.load();
+  message.currentSize = currentSize_.load();
+  message.sizeBefore = sizeBefore_.load();
+  message.currentCount = currentCount_.load();
+  // A queued call on the UI thread; Qt drops it when the window is gone.
+  QMetaObject::invokeMethod(this, [this, message] { WMUpdateProgress(message); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::threadUpdateRun() {
+  try {
+    const QString listName = UpdateListName(updateUserName_);
+    post(StatusText, QStringLiteral("Checking for updates..."));
+    const int total = updater_->CheckForUpdates(updateServerUrl_, appFolder_, listName);
+    filesTotal_.store(total);
+    if (total < 0) {
+      post(ErrorText, updater_->GetErrorMessage());
+    } else if (total == 0) {
+      post(StatusText, QStringLiteral("Software is up to date."));
+    } else {
+      post(StatusText, QStringLiteral("Downloading updates..."));
+      currentCount_.store(0);
+      sizeBefore_.store(0);
+      post(UpdateStarting);
+      if (updater_->Update(updateServerUrl_, appFolder_, listName))
+        post(StatusText, QStringLiteral("Successfull update."));
+      else
+        post(ErrorText, updater_->GetErrorMessage());
+    }
+  } catch (const std::exception& e) {
+    post(ErrorText, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    post(ErrorText, QStringLiteral("Unknown error during the update."));
+  }
+  updateDone_.store(true);
   post(UpdateFinished);
 }
 
@@ -209,6 +293,7 @@ void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
       break;
     case UpdateFinished:
       if (threadUpdate_.joinable()) threadUpdate_.join();  // it has posted its last message
+      if (overallTotal_ < 0) showOverall(0, 0);  // the list named nothing to download
       workerFinished_ = true;
       if (!errorBoxOpen_) beginFinish();
       break;
