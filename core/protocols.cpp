@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/gzip.h"
 #include "platform/httpclient.h"
+#include "platform/jpeg.h"
 #include "platform/hub.h"
 #include "platform/lereader.h"
 #include "platform/memorystream.h"
@@ -327,6 +328,21 @@ cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text) {
   r.imageClient = false;
   if (!ServerQuery(r)) return nullptr;
   return cJSON_ParseWithLength(r.output.data(), r.output.size());
+}
+
+QImage FetchVesselThumbnail(std::int32_t imo, std::int32_t mmsi) {
+  cJSON* query = cJSON_CreateObject();
+  cJSON_AddNumberToObject(query, "IMO", imo);
+  cJSON_AddNumberToObject(query, "MMSI", mmsi);
+  cJSON_AddNumberToObject(query, "THUMB", 1);
+  ServerRequest request;
+  request.kind = rkVesselPhoto;
+  request.gzip = RequestKindGzip(rkVesselPhoto);
+  request.imageClient = true;
+  request.url = InfoScriptUrl();
+  request.body = BuildEnvelope(rkVesselPhoto, query);
+  if (!ServerQuery(request) || request.output.size() <= 1000) return {};
+  return tdw::decodeJpeg(std::string_view(request.output));
 }
 
 bool DecodeUdpPosition(const void* buffer, std::size_t length, CVessel& record) {

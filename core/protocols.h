@@ -6,6 +6,7 @@
 // its own client when missing and destroys it after a failure, so the next exchange starts afresh.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <cjson/cJSON.h>
@@ -104,6 +105,11 @@ cJSON* JsonWideString(const QString& text);
 // The envelope {"username", "userkey", "query_type", "query"} printed without formatting; `query` (owned,
 // may be null for the kinds that send none) becomes the "query" member.
 std::string BuildEnvelope(int kind, cJSON* query);
+
+// Kind 9 on the image client: the thumbnail of a vessel by IMO (or MMSI when the IMO is not usable;
+// -1 for the number not asked). A null image when no photograph came (a reply of 1000 bytes or less is
+// the server's "none") or it did not decode.
+QImage FetchVesselThumbnail(std::int32_t imo, std::int32_t mmsi);
 
 // Kind 1: {"IMO_MMSI": number} when number is not 0, else {"NAME": text} (the text as the 8-bit code page
 // can carry it). The parsed reply (free it with cJSON_Delete), or null.

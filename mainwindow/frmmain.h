@@ -1,4 +1,16 @@
-// The viewer's main window. It is the sixth window the entry point creates, and the whole start-up of
+// The viewer's main window, one room per concern:
+//   frmmain.cpp          construction, start-up, activation, close and destroy; the worker threads'
+//                        start and stop (the threads themselves are PollLoop and LiveLoop)
+//   mainlayout.cpp       the components: toolbar, menus, chart panel, side panel, status bar
+//   mainnotify.cpp       hub messages (OnNotify), the timers, placing vessels, live positions on/off
+//   details.cpp          the details panel, notes and the My Ships sheet
+//   commands_chart.cpp   chart switch, layers, show filter, refresh, zoom
+//   commands_view.cpp    language, hints, coordinate format
+// A new command goes into a file of its own, mainwindow/commands_<topic>.cpp, with its handler
+// declared below among the commands and its menu entry or button made and connected there too (a
+// function of that file called once from the constructor), so that no two topics share a file.
+//
+// It is the sixth window the entry point creates, and the whole start-up of
 // the data (StartupInit) runs inside its constructor, so the global pointer frmMain is set as the very
 // first statement there: code that runs during construction reaches the window through frmMain.
 //
@@ -16,6 +28,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "mainwindow/liveloop.h"
+#include "mainwindow/pollloop.h"
 
 class QAction;
 class QActionGroup;
@@ -96,7 +111,7 @@ class TfrmMain : public QMainWindow {
   void CheckCoordinatesEntry();
 
   // Worker threads are running (tests and the chart switch look).
-  bool UpdateThreadRunning() const { return threadUpdate_.joinable(); }
+  bool UpdateThreadRunning() const;
   void StartUpdateThread();
   void StartLiveThread();
   // Stops and joins both worker threads (the hub stops delivering first, so no worker waits on us).
@@ -253,6 +268,8 @@ class TfrmMain : public QMainWindow {
   void threadInitFormRun();
   void threadUpdateRun();
   void threadRealTimeUDPRun();
+  // After every poll: the last-login mark, unless the close has signed it already.
+  void signLastPoll();
   void timerUDPPingTimer();
   void timerRefreshEventsTimer();
   void PlaceVessels();
@@ -275,15 +292,14 @@ class TfrmMain : public QMainWindow {
   bool destroyed_ = false;
   TfrmSplash* startupSplash_ = nullptr;
   std::thread threadInitForm_;
-  std::thread threadUpdate_;
-  std::thread threadRealTimeUDP_;
-  std::atomic<bool> stopUpdate_{false};
-  std::atomic<bool> stopLive_{false};
   int shipInfoPanelHeight_ = 0;
   int viewRestoreState_ = 0;
   std::unique_ptr<LiveSubscription> liveSubscription_;
   QObject* copyMenuSource_ = nullptr;  // the label that opened popupCopyToClipboard
   std::uint32_t destColor_ = 3484708;  // lblD_Destination's colour: it tells the link's state
+  // Declared after udpClient, which they use: they are destroyed (stopped) first.
+  std::unique_ptr<tdw::PollLoop> pollLoop_;  // made at the first start, once the store exists
+  std::unique_ptr<tdw::LiveLoop> liveLoop_;
 };
 
 extern TfrmMain* frmMain;

@@ -1,0 +1,88 @@
+#include "mainwindow/liveloop.h"
+
+#include "core/globals.h"
+#include "core/protocols.h"
+#include "core/vessels.h"
+#include "core/wire.h"
+#include "mainwindow/mainstate.h"
+#include "platform/hub.h"
+#include "platform/udpclient.h"
+
+namespace tdw {
+
+using namespace std::chrono_literals;
+
+namespace {
+// How long one receive waits for a datagram, and how long the worker idles while live positions are off.
+constexpr int kReceiveWaitMs = 50;
+constexpr auto kIdleWait = 50ms;
+}  // namespace
+
+LiveLoop::LiveLoop(MessageHub& hub, UdpClient& udp) : hub_(hub), udp_(udp) {}
+
+LiveLoop::~LiveLoop() { stop(); }
+
+void LiveLoop::start() {
+  if (thread_.joinable()) return;
+  {
+    std::lock_guard lock(stopMutex_);
+    stop_ = false;
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+void LiveLoop::stop() {
+  {
+    std::lock_guard lock(stopMutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool LiveLoop::stopped() {
+  std::lock_guard lock(stopMutex_);
+  return stop_;
+}
+
+bool LiveLoop::waitFor(std::chrono::milliseconds time) {
+  std::unique_lock lock(stopMutex_);
+  return !wake_.wait_for(lock, time, [this] { return stop_; });
+}
+
+void LiveLoop::run() {
+  udp_.setHost(params.serverHost.get().toStdString());
+  while (!stopped()) {
+    if (liveOn) {
+      receiveOne();
+    } else {
+      waitFor(kIdleWait);
+    }
+    fetchThumbnail();
+  }
+}
+
+void LiveLoop::receiveOne() {
+  std::uint8_t buffer[wire::UdpReceiveBufferSize];
+  const int n = udp_.receive(buffer, sizeof buffer, kReceiveWaitMs);
+  if (n <= 0 || downloadBusy) return;
+  CVessel record;
+  if (DecodeUdpPosition(buffer, static_cast<std::size_t>(n), record)) {
+    // The store belongs to the UI thread: the position travels by value and is merged there.
+    hub_.post(ncVesselMoved, -1, record);
+  }
+}
+
+void LiveLoop::fetchThumbnail() {
+  // Taken (and cleared) before the request, so a selection made while it runs asks again.
+  const std::int32_t imo = thumbImo.exchange(-1), mmsi = thumbMmsi.exchange(-1);
+  if (imo < 0 && mmsi < 0) return;
+  TThumbnailReply reply;
+  reply.imo = imo;
+  reply.mmsi = mmsi;
+  reply.picture = FetchVesselThumbnail(imo, mmsi);
+  const bool photo = !reply.picture.isNull();
+  hub_.send(ncThumbnail, photo ? 1 : 0, std::move(reply));
+}
+
+}  // namespace tdw

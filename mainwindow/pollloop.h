@@ -1,0 +1,59 @@
+// The snapshot poll: a worker thread that counts down to the next poll (one code 5 a second),
+// downloads and merges a snapshot, and on a failure switches to the other server.
+//
+// Threads: start() and stop() belong to the UI thread (the main window); run() is the worker's body.
+// The worker reaches the window only through the hub; it touches the store only inside LoadSnapshot,
+// whose merge the UI thread performs (code 12), and the UDP client only to point it at the other
+// server. stopMutex_ guards stop_; every wait of the worker is on wake_, so stop() ends a countdown
+// at once. A transfer in flight is cut off by DisconnectHttpClients, which the window calls first.
+#pragma once
+
+#include <condition_variable>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CVessels;
+
+namespace tdw {
+
+class MessageHub;
+class MemoryStream;
+class UdpClient;
+
+class PollLoop {
+ public:
+  // afterPoll runs on the worker after every poll, good or failed (the window writes its last-login
+  // mark there).
+  PollLoop(MessageHub& hub, CVessels& store, UdpClient& udp, std::function<void()> afterPoll);
+  ~PollLoop();
+  PollLoop(const PollLoop&) = delete;
+  PollLoop& operator=(const PollLoop&) = delete;
+
+  // Starts the worker unless it runs; true when it runs afterwards.
+  bool start();
+  // Sets the stop flag, wakes the wait and joins. A no-op when the worker does not run.
+  void stop();
+  bool running() const { return thread_.joinable(); }
+  // The worker's body (public so that the window's threadUpdateRun can name it).
+  void run();
+
+ private:
+  // Waits up to `time`, woken early by stop(); false when stopped.
+  bool waitFor(std::chrono::milliseconds time);
+  bool stopped();
+  // One download and merge; false when the hub no longer delivers (the loop then ends).
+  bool pollOnce(MemoryStream& stream);
+
+  MessageHub& hub_;
+  CVessels& store_;
+  UdpClient& udp_;
+  std::function<void()> afterPoll_;
+  std::mutex stopMutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace tdw
