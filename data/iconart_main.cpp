@@ -7,8 +7,17 @@
 //   ICON_ASC.png, ICON_DESC.png 9 x 9  the sort arrows on a grid's header (up: ascending, down: descending)
 //   ICON_NOPHOTOTHUMB.png    200 x 130 the thumbnail shown for a vessel without a photograph
 //   ICON_NOPHOTO.png         400 x 260 the same picture for the ship particulars window
+//   ICON16_<n>.png            16 x 16  the main window's 16-pixel image list, by index: 31 add to My Ships
+//                                      (hollow star with a plus), 45 in My Ships (gold star), 36 no note
+//                                      (blank page with a plus), 37 a note (written yellow note), 38 vessel
+//                                      not in the view (grey sight), 39 vessel in the view (green sight),
+//                                      41 received by satellite
+// With --skin-art it draws instead the arrows that the skins' style sheets use, into the skin folder:
+//   arrow-down.png, arrow-up.png             9 x 9  the arrows of drop-down lists and number fields
+//   arrow-down-off.png, arrow-up-off.png     9 x 9  the same for a disabled field
 // Every picture is drawn here with cairo; nothing is taken from elsewhere.
 // Usage: tdw-iconart OUTPUT_DIR
+//        tdw-iconart --skin-art SKIN_DIR
 //        tdw-iconart --app-icon SIZE OUTPUT_DIR   the programs' desktop icon, SIZE x SIZE, as tidewise.png:
 //                                                  a vessel symbol of the chart under way on a blue sea
 #include <cairo.h>
@@ -318,6 +327,222 @@ bool drawNoPhotoPicture(const std::filesystem::path& out, int width, const std::
   return pic.save(out, name);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The 16-pixel image list. Each picture keeps a pixel of air at the edges and a dark rim, so it reads on
+// light and dark skins and stays recognisable when a disabled button greys it.
+
+void starPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
+  cairo_new_path(cr);
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 == 0 ? outer : inner;
+    const double a = -kPi / 2 + i * kPi / 5;
+    if (i == 0)
+      cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    else
+      cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+// A round green badge with a white plus, at the lower right; the plus sits on whole pixels.
+void plusBadge(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_arc(cr, 12, 12, 3.9, 0, 2 * kPi);
+  rgb(cr, 0x1f8f3a);
+  cairo_fill_preserve(cr);
+  rgb(cr, 0x0d4d1c);
+  cairo_set_line_width(cr, 0.8);
+  cairo_stroke(cr);
+  rgb(cr, 0xffffff);
+  cairo_rectangle(cr, 11, 9, 2, 6);
+  cairo_rectangle(cr, 9, 11, 6, 2);
+  cairo_fill(cr);
+}
+
+bool drawStars(const std::filesystem::path& out) {
+  {
+    Picture pic(16, 16, false);
+    cairo_t* cr = pic.cr();
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    starPath(cr, 7.5, 7.8, 7, 2.9);
+    rgb(cr, 0xe9eef5);
+    cairo_fill_preserve(cr);
+    rgb(cr, 0x3c5f8c);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    plusBadge(cr);
+    if (!pic.save(out, "ICON16_31")) return false;
+  }
+  Picture pic(16, 16, false);
+  cairo_t* cr = pic.cr();
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  starPath(cr, 8, 8.4, 7.3, 3.0);
+  cairo_pattern_t* gold = cairo_pattern_create_linear(0, 1, 0, 15);
+  cairo_pattern_add_color_stop_rgb(gold, 0, 1.0, 0.88, 0.35);
+  cairo_pattern_add_color_stop_rgb(gold, 1, 0.93, 0.62, 0.05);
+  cairo_set_source(cr, gold);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(gold);
+  rgb(cr, 0x8a5a00);
+  cairo_set_line_width(cr, 1.0);
+  cairo_stroke(cr);
+  return pic.save(out, "ICON16_45");
+}
+
+// A page with its upper right corner folded.
+void pagePath(cairo_t* cr) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, 2.5, 1.5);
+  cairo_line_to(cr, 10, 1.5);
+  cairo_line_to(cr, 13.5, 5);
+  cairo_line_to(cr, 13.5, 14.5);
+  cairo_line_to(cr, 2.5, 14.5);
+  cairo_close_path(cr);
+}
+
+void pageFold(cairo_t* cr, int fill, int rim) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, 10, 1.5);
+  cairo_line_to(cr, 10, 5);
+  cairo_line_to(cr, 13.5, 5);
+  cairo_close_path(cr);
+  rgb(cr, fill);
+  cairo_fill_preserve(cr);
+  rgb(cr, rim);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+bool drawNotes(const std::filesystem::path& out) {
+  {
+    Picture pic(16, 16, false);
+    cairo_t* cr = pic.cr();
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    pagePath(cr);
+    rgb(cr, 0xffffff);
+    cairo_fill_preserve(cr);
+    rgb(cr, 0x5f6b78);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    pageFold(cr, 0xdfe4ea, 0x5f6b78);
+    plusBadge(cr);
+    if (!pic.save(out, "ICON16_36")) return false;
+  }
+  Picture pic(16, 16, false);
+  cairo_t* cr = pic.cr();
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  pagePath(cr);
+  rgb(cr, 0xffe680);
+  cairo_fill_preserve(cr);
+  rgb(cr, 0x9c7a16);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  pageFold(cr, 0xf2c94c, 0x9c7a16);
+  // Lines of writing, on whole pixel rows.
+  rgb(cr, 0x6b5410);
+  for (int row = 0; row < 4; ++row) {
+    const double right = row == 0 ? 9 : (row == 3 ? 9.5 : 12);
+    cairo_rectangle(cr, 4, 6 + row * 2, right - 4, 1);
+  }
+  cairo_fill(cr);
+  return pic.save(out, "ICON16_37");
+}
+
+// A sight: a ring with four ticks pointing at the centre, and a dot when the vessel is in the view.
+void drawSight(cairo_t* cr, int colour, bool dot) {
+  cairo_new_path(cr);
+  cairo_arc(cr, 8, 8, 5, 0, 2 * kPi);
+  rgb(cr, colour);
+  cairo_set_line_width(cr, 1.6);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, 7.25, 0.5, 1.5, 4);
+  cairo_rectangle(cr, 7.25, 11.5, 1.5, 4);
+  cairo_rectangle(cr, 0.5, 7.25, 4, 1.5);
+  cairo_rectangle(cr, 11.5, 7.25, 4, 1.5);
+  cairo_fill(cr);
+  if (dot) {
+    cairo_arc(cr, 8, 8, 2.2, 0, 2 * kPi);
+    cairo_fill(cr);
+  }
+}
+
+bool drawSights(const std::filesystem::path& out) {
+  {
+    Picture pic(16, 16, false);
+    drawSight(pic.cr(), 0x8a96a3, false);
+    if (!pic.save(out, "ICON16_38")) return false;
+  }
+  Picture pic(16, 16, false);
+  drawSight(pic.cr(), 0x16893a, true);
+  return pic.save(out, "ICON16_39");
+}
+
+// A satellite: the body in the middle, a solar wing to each side, the antenna seen end-on.
+bool drawSatellite(const std::filesystem::path& out) {
+  Picture pic(16, 16, false);
+  cairo_t* cr = pic.cr();
+  cairo_translate(cr, 8, 8);
+  cairo_rotate(cr, -kPi / 4);
+  for (int side : {-1, 1}) {
+    const double x = side < 0 ? -7.5 : 2.8;
+    cairo_rectangle(cr, x, -2.4, 4.7, 4.8);
+    rgb(cr, 0x2f6fd0);
+    cairo_fill_preserve(cr);
+    rgb(cr, 0x10264d);
+    cairo_set_line_width(cr, 0.8);
+    cairo_stroke(cr);
+    cairo_move_to(cr, x + 2.35, -2.4);  // the cells
+    cairo_line_to(cr, x + 2.35, 2.4);
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x + 4.7, 0);
+    rgb(cr, 0xa8c8f5);
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+  }
+  cairo_rectangle(cr, -2.3, -2.3, 4.6, 4.6);
+  rgb(cr, 0xd9dee5);
+  cairo_fill_preserve(cr);
+  rgb(cr, 0x3a4350);
+  cairo_set_line_width(cr, 0.9);
+  cairo_stroke(cr);
+  cairo_arc(cr, 0, 0, 1.1, 0, 2 * kPi);  // the antenna, seen end-on
+  cairo_fill(cr);
+  return pic.save(out, "ICON16_41");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The skins' arrows: a small solid triangle on whole pixels, dark slate or, disabled, light grey.
+
+bool drawSkinArrows(const std::filesystem::path& out) {
+  struct Arrow {
+    const char* name;
+    bool up;
+    int colour;
+  };
+  static constexpr Arrow kArrows[] = {
+      {"arrow-down", false, 0x34414f}, {"arrow-up", true, 0x34414f},
+      {"arrow-down-off", false, 0xa3acb7}, {"arrow-up-off", true, 0xa3acb7},
+  };
+  for (const Arrow& a : kArrows) {
+    Picture pic(9, 9, false);
+    cairo_t* cr = pic.cr();
+    if (a.up) {
+      cairo_move_to(cr, 0.5, 6.5);
+      cairo_line_to(cr, 8.5, 6.5);
+      cairo_line_to(cr, 4.5, 2.5);
+    } else {
+      cairo_move_to(cr, 0.5, 2.5);
+      cairo_line_to(cr, 8.5, 2.5);
+      cairo_line_to(cr, 4.5, 6.5);
+    }
+    cairo_close_path(cr);
+    rgb(cr, a.colour);
+    cairo_fill(cr);
+    if (!pic.save(out, a.name)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -396,20 +621,23 @@ int main(int argc, char** argv) {
     FcFini();
     return ok ? 0 : 1;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tdw-iconart OUTPUT_DIR\n");
+  const bool skinArt = argc == 3 && std::string(argv[1]) == "--skin-art";
+  if (argc != 2 && !skinArt) {
+    std::fprintf(stderr, "usage: tdw-iconart OUTPUT_DIR | tdw-iconart --skin-art SKIN_DIR | tdw-iconart --app-icon SIZE OUTPUT_DIR\n");
     return 2;
   }
-  const std::filesystem::path out = argv[1];
+  const std::filesystem::path out = argv[skinArt ? 2 : 1];
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   if (ec) {
     std::fprintf(stderr, "tdw-iconart: cannot create %s: %s\n", out.string().c_str(), ec.message().c_str());
     return 1;
   }
+  if (skinArt) return drawSkinArrows(out) ? 0 : 1;
   const bool ok = drawAnchor(out) && drawObjectMarks(out) && drawSortArrows(out) &&
                   drawNoPhotoPicture(out, 200, "ICON_NOPHOTOTHUMB") &&
-                  drawNoPhotoPicture(out, 400, "ICON_NOPHOTO");
+                  drawNoPhotoPicture(out, 400, "ICON_NOPHOTO") && drawStars(out) && drawNotes(out) &&
+                  drawSights(out) && drawSatellite(out);
   // Let go of cairo's and fontconfig's font caches, so that a leak checker in a sanitizer build sees a
   // clean exit.
   cairo_debug_reset_static_data();
