@@ -1,4 +1,5 @@
 #include "chart/chartengine.h"
+#include "chart/tracks.h"
 
 #include "chart/chartglobals.h"
 #include "chart/chartpaint.h"
@@ -283,6 +284,8 @@ TOSMRender* CreateTileRenderer(const QString& chartName) {
 // ---- chart loading ---------------------------------------------------------------------------------
 
 bool InitChart(const QString& name, bool worldChart) {
+  // Track points and the route are chart coordinates of the chart they were made on.
+  ClearTracks();
   if (vessels) {
     vessels->Clear();
     vessels->SetChartVisibility(&kitVisibility);
