@@ -5,15 +5,19 @@
 #include "chart/chartglobals.h"
 #include "chart/osmrender.h"
 #include "chart/tiledownloader.h"
+#include "chart/tracks.h"
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/inifiles.h"
 #include "core/mercator.h"
 #include "core/startup.h"
 #include "core/tilecoords.h"
+#include "core/translator.h"
 #include "core/vessels.h"
+#include "mainwindow/detailspanel.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
+#include "platform/dialogs.h"
 #include "platform/hub.h"
 
 #include <QAction>
@@ -163,7 +167,14 @@ void TfrmMain::actCADUpdateExecute() {
   if (cadDrawing) CadUpdate(cadDrawing);
 }
 
-void TfrmMain::actShowSelectedOnlyExecute() {
+void TfrmMain::actShowSelectedOnlyExecute(QObject* sender) {
+  if (sender != chkSat && chkMyShips->isChecked() && toolWindowCalls.anyMyShipsGroupEnabled &&
+      !toolWindowCalls.anyMyShipsGroupEnabled()) {
+    tdw::dialogs().message(this, tdw::MessageKind::Warning, translateText(QStringLiteral("eMyShipsDisabled")));
+    chkAllShips->setChecked(true);  // which applies the filter for all vessels
+    return;
+  }
+  ClearTracks();
   syncChartSwitches();
   if (vessels && cadDrawing) OnNotify(ncPlaceVessels, 0);
 }

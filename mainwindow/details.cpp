@@ -241,6 +241,7 @@ void TfrmMain::SetupDetailsPanel() {
   entry(popupRB_AddToMyShips, "popupRB_AddToMyShips", QStringLiteral("Add to My Ships"));
   entry(popupRB_DefineTrigger, "popupRB_DefineTrigger", QStringLiteral("Add notification"));
   connect(popupRB_UserNote, &QAction::triggered, this, [this] { tdw::guarded([this] { popupRB_UserNoteClick(); }); });
+  connect(popupRB_AddToMyShips, &QAction::triggered, this, [this] { tdw::guarded([this] { actAddToMyShipsExecute(); }); });
 
   lstMyShips->setItemDelegate(new TMyShipsDelegate(lstMyShips));
   lstMyShips->setUniformItemSizes(true);
@@ -492,6 +493,13 @@ void TfrmMain::lstMyShipsDblClick() {
       // The particulars are a look-up: a failure changes nothing.
     }
   }
+}
+
+void TfrmMain::actAddToMyShipsExecute() {
+  const CVessel* v = storeVessel(selectedMmsi);
+  if (!v || !frmManageMyShips) return;
+  frmManageMyShips->AddShip(v->MMSI, v->IMO, v->name);
+  OnNotify(ncPlaceVessels, 0);
 }
 
 void TfrmMain::btnManageMyShipsClick() {

@@ -86,6 +86,7 @@ class TfrmMain : public QMainWindow {
   void cbMyShipsGroupsChange();
   void lstMyShipsDblClick();
   void btnManageMyShipsClick();
+  void actAddToMyShipsExecute();
 
   std::uint16_t selectedMid = 0;  // MID of the selected vessel (1099 for a SART)
   bool noteFromMenu = false;      // the notes frame was opened from the chart's pop-up menu
@@ -98,7 +99,11 @@ class TfrmMain : public QMainWindow {
   void actZoomWindowExecute();
   void actZoomExtentsExecute();
   void actCADUpdateExecute();
-  void actShowSelectedOnlyExecute();
+  // The show filter; `sender` is the control that asked (chkSat skips the My Ships group check).
+  void actShowSelectedOnlyExecute(QObject* sender = nullptr);
+  // A press on "AIS Type" or "My Ships" opens its filter dialog first (mainwindow/showfilter.cpp).
+  void InstallShowFilterDialogs();
+  bool ShowFilterPressed(QRadioButton* radio);
   void SetRefLabelsVisible(bool visible);
   // Hints, the selection button's caption, the notes frame's title and the search box's placeholder in
   // the current language (at the first activation and after a language switch).

@@ -222,7 +222,8 @@ void TfrmMain::buildSidePanel() {
       if (on) actShowSelectedOnlyExecute();
     });
   }
-  connect(chkSat, &QCheckBox::toggled, this, [this] { actShowSelectedOnlyExecute(); });
+  connect(chkSat, &QCheckBox::toggled, this, [this] { actShowSelectedOnlyExecute(chkSat); });
+  InstallShowFilterDialogs();
   v->addWidget(grpShowOnly);
 
   pnlShipInfo = new QTabWidget(pnlTools);

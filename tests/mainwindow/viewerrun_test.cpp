@@ -10,16 +10,26 @@
 #include "dataserver/dataserver.h"
 #include "mainwindow/frameerrormessage.h"
 #include "mainwindow/formlist.h"
+#include "mainwindow/detailspanel.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
 #include "platform/udpclient.h"
 #include "support/eventwait.h"
+#include "support/fakedialogs.h"
 #include "support/loopback_http.h"
 #include "support/qt_printers.h"
 #include "tdw_build_settings.h"
+#include "tools/aistypecategories.h"
+#include "tools/frmfilteraistypes.h"
+#include "tools/frmmanagemyships.h"
+#include "tools/frmmyshipsfilter.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -316,6 +327,130 @@ TEST_F(ViewerRun, ClosingDuringADownloadDoesNotHang) {
     release = true;
   }
   released.notify_all();
+}
+
+// The show filter's My Ships and AIS Type choices decide which vessels the chart shows; the filter
+// dialogs are answered as the user would, through their own buttons.
+TEST_F(ViewerRun, ShowFilterShowsTheVesselsOfEnabledMyShipsGroupsAndOfTheChosenTypes) {
+  tdw::DataServer server(serverOptions(7));
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  const auto fleet = fleetOf(server);
+  ASSERT_GE(fleet.size(), 4u);
+  auto it = fleet.begin();
+  const std::uint32_t a = (it++)->first, b = (it++)->first, c = (it++)->first, d = (it++)->first;
+  {
+    const auto vessel = [](const char* name, std::uint32_t mmsi) {
+      return std::string(R"({"Text":")") + name + R"(","Enabled":1,"Data":{"MMSI":)" + std::to_string(mmsi) +
+             R"(,"IMO":0},"Childs":null})";
+    };
+    std::ofstream(folder() / "myships")
+        << R"([{"Text":"Mine","Enabled":1,"Data":null,"Childs":[)" << vessel("A", a) << "," << vessel("B", b)
+        << R"(]},{"Text":"Others","Enabled":0,"Data":null,"Childs":[)" << vessel("C", c) << "]}]";
+  }
+  tdw::test::FakeDialogs dialogs;
+  startViewer();
+  ASSERT_TRUE(tdw::test::waitUntil(
+      [&] { return vessels && vessels->GetCount() == static_cast<int>(fleet.size()) && vesselsDrawn; }, 30000));
+  secondsToUpdate = 100000;  // no poll redraws the chart between the steps
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
+  selectedMmsi = -1;
+  const auto shown = [] {
+    std::set<std::uint32_t> out;
+    for (const auto& entry : vessels->VesselMap) {
+      const CVessel& v = *entry.second;
+      if (v.chartEntity && CadEntityGetLayer(v.chartEntity) == shipsLayer && CadEntityGetVisible(v.chartEntity))
+        out.insert(v.MMSI);
+    }
+    return out;
+  };
+  frmMain->actShowSelectedOnlyExecute();
+  EXPECT_EQ(shown().size(), fleet.size());
+
+  // The My Ships filter dialog, answered by `answer` through its buttons instead of its modal loop.
+  std::function<void(TfrmMyShipsFilter&)> answer;
+  bool pausedWhileOpen = false;
+  toolWindowCalls.myShipsFilter = [&](QPoint) {
+    pausedWhileOpen = filterDialogOpen;
+    frmMyShipsFilter->show();
+    frmMyShipsFilter->runActivateForTest();
+    answer(*frmMyShipsFilter);
+    return !frmMyShipsFilter->Cancelled;
+  };
+  answer = [](TfrmMyShipsFilter& f) { f.btnOKClick(); };
+  QTest::mouseClick(frmMain->chkMyShips, Qt::LeftButton);
+  EXPECT_TRUE(frmMain->chkMyShips->isChecked());
+  EXPECT_TRUE(pausedWhileOpen);
+  EXPECT_FALSE(filterDialogOpen);
+  EXPECT_EQ(shown(), (std::set<std::uint32_t>{a, b}));
+
+  answer = [](TfrmMyShipsFilter& f) {
+    f.lstMyShips->item(1)->setCheckState(Qt::Checked);  // "Others"
+    f.btnOKClick();
+  };
+  QTest::mouseClick(frmMain->chkMyShips, Qt::LeftButton);
+  EXPECT_EQ(shown(), (std::set<std::uint32_t>{a, b, c}));
+
+  // Cancel swallows the press and keeps what the file holds.
+  answer = [](TfrmMyShipsFilter& f) {
+    f.lblAllClick(false);
+    f.btnCancelClick();
+  };
+  QTest::mouseClick(frmMain->chkMyShips, Qt::LeftButton);
+  EXPECT_TRUE(frmMain->chkMyShips->isChecked());
+  EXPECT_EQ(shown(), (std::set<std::uint32_t>{a, b, c}));
+
+  // "Add to My Ships" on the selected vessel; with two groups the picker's choice is the first.
+  frmManageMyShips->Book().hooks().chooseGroup = [] { return frmManageMyShips->MyShipsTree->topLevelItem(0); };
+  selectedMmsi = d;
+  frmMain->actAddToMyShipsExecute();
+  EXPECT_EQ(frmManageMyShips->IsMyShip(d, true), 1);
+  EXPECT_EQ(frmMain->lstMyShips->count(), 3);  // the sheet shows the first group
+  selectedMmsi = -1;
+  frmMain->actShowSelectedOnlyExecute();
+  EXPECT_EQ(shown(), (std::set<std::uint32_t>{a, b, c, d}));
+
+  // AIS Type: only the category of vessel a.
+  const std::uint8_t typeOfA = vessels->Find(a)->shipType;
+  toolWindowCalls.typeFilter = [&](QPoint, bool& changed) {
+    frmFilterAISTypes->show();
+    frmFilterAISTypes->runActivateForTest();
+    frmFilterAISTypes->SelectedTypes->item(tdw::AisTypeCategory(typeOfA))->setCheckState(Qt::Checked);
+    frmFilterAISTypes->btnOKClick();
+    changed = frmFilterAISTypes->Changed;
+    return !frmFilterAISTypes->Cancelled;
+  };
+  QTest::mouseClick(frmMain->chkFilter, Qt::LeftButton);
+  EXPECT_TRUE(frmMain->chkFilter->isChecked());
+  std::set<std::uint32_t> sameCategory;
+  for (const auto& entry : vessels->VesselMap) {
+    if (tdw::AisTypeCategory(entry.second->shipType) == tdw::AisTypeCategory(typeOfA)) sameCategory.insert(entry.first);
+  }
+  EXPECT_EQ(shown(), sameCategory);
+  EXPECT_LT(sameCategory.size(), fleet.size());
+
+  // Back to My Ships, then every group switched off in the manager: the filter falls back to all.
+  answer = [](TfrmMyShipsFilter& f) { f.btnOKClick(); };
+  QTest::mouseClick(frmMain->chkMyShips, Qt::LeftButton);
+  ASSERT_TRUE(frmMain->chkMyShips->isChecked());
+  toolWindowCalls.manageMyShips = [] {
+    for (int i = 0; i < frmManageMyShips->MyShipsTree->topLevelItemCount(); ++i)
+      SetMyShipNodeEnabled(frmManageMyShips->MyShipsTree->topLevelItem(i), false);
+    frmManageMyShips->SaveTree();
+  };
+  frmMain->btnManageMyShipsClick();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().text, translateText(QStringLiteral("eMyShipsDisabled")));
+  EXPECT_TRUE(frmMain->chkAllShips->isChecked());
+  EXPECT_EQ(shown().size(), fleet.size());
+
+  // What the file holds after a restart of the viewer.
+  tdw::DestroyForms();
+  translator_.reset();
+  startViewer();
+  EXPECT_EQ(frmManageMyShips->IsMyShip(d, false), 1);
+  EXPECT_EQ(frmManageMyShips->IsMyShip(c, true), 0);
+  EXPECT_EQ(frmManageMyShips->MyShipsTree->topLevelItemCount(), 2);
 }
 
 }  // namespace
