@@ -242,6 +242,8 @@ void TfrmMain::SetupDetailsPanel() {
   entry(popupRB_DefineTrigger, "popupRB_DefineTrigger", QStringLiteral("Add notification"));
   connect(popupRB_UserNote, &QAction::triggered, this, [this] { tdw::guarded([this] { popupRB_UserNoteClick(); }); });
   connect(popupRB_AddToMyShips, &QAction::triggered, this, [this] { tdw::guarded([this] { actAddToMyShipsExecute(); }); });
+  connect(popupRB_ShipInfo, &QAction::triggered, this, [this] { tdw::guarded([this] { actShipInfoExecute(); }); });
+  if (btnInfo) connect(btnInfo, &QPushButton::clicked, this, [this] { tdw::guarded([this] { actShipInfoExecute(); }); });
 
   lstMyShips->setItemDelegate(new TMyShipsDelegate(lstMyShips));
   lstMyShips->setUniformItemSizes(true);
@@ -493,6 +495,18 @@ void TfrmMain::lstMyShipsDblClick() {
       // The particulars are a look-up: a failure changes nothing.
     }
   }
+}
+
+// The particulars window for the vessel the panel shows, by the MMSI and IMO texts it shows (0 when a text is
+// no number).
+void TfrmMain::actShipInfoExecute() {
+  if (!toolWindowCalls.shipInfo) return;
+  const auto number = [](const QLabel* label) {
+    bool ok = false;
+    const uint n = label ? label->text().trimmed().toUInt(&ok) : 0u;
+    return ok ? n : 0u;
+  };
+  toolWindowCalls.shipInfo(number(lblD_MMSI), number(lblD_IMO));
 }
 
 void TfrmMain::actAddToMyShipsExecute() {

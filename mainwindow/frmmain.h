@@ -87,6 +87,7 @@ class TfrmMain : public QMainWindow {
   void lstMyShipsDblClick();
   void btnManageMyShipsClick();
   void actAddToMyShipsExecute();
+  void actShipInfoExecute();
 
   std::uint16_t selectedMid = 0;  // MID of the selected vessel (1099 for a SART)
   bool noteFromMenu = false;      // the notes frame was opened from the chart's pop-up menu

@@ -213,6 +213,22 @@ TEST_F(Details, FillingThePanelAndItsCommands) {
   EXPECT_TRUE(frmMain->popupRB_AddToMyShips->isEnabled());
 }
 
+// Info and the chart menu's "Ship info" open the particulars for the MMSI and IMO the panel shows.
+TEST_F(Details, InfoOpensTheParticularsOfTheShownVessel) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> opened;
+  toolWindowCalls.shipInfo = [&](std::uint32_t mmsi, std::uint32_t imo) { opened.emplace_back(mmsi, imo); };
+  ASSERT_NE(addVessel(211000001, 54.5, 10.25), nullptr);
+  frmMain->ShowVesselDetails(211000001);
+  frmMain->btnInfo->click();
+  frmMain->popupRB_ShipInfo->trigger();
+  frmMain->lblD_IMO->setText(QStringLiteral("N/A"));  // not a number: 0
+  frmMain->btnInfo->click();
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0], std::make_pair(211000001u, 9123456u));
+  EXPECT_EQ(opened[1], opened[0]);
+  EXPECT_EQ(opened[2], std::make_pair(211000001u, 0u));
+}
+
 TEST_F(Details, NotesFrameFromTheButtonAndFromTheChartMenu) {
   CVessel* v = addVessel(211000002, 54.5, 10.25);
   ASSERT_NE(v, nullptr);
