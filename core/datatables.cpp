@@ -21,6 +21,7 @@
 
 std::array<TCountryInfo*, kCountryCount> CountryTable{};
 std::vector<TPortInfo> portList;
+std::uint32_t portListGeneration = 0;
 std::map<std::uint32_t, QString> ShipTypeNames;
 std::map<std::uint32_t, QString> vesselNotes;
 std::vector<TFAVORITES> favoriteViews;
@@ -213,6 +214,7 @@ int FindCountryByISO(const QString& iso) {
 
 bool LoadPortsInBox(double xmin, double ymin, double xmax, double ymax) {
   portList.clear();
+  ++portListGeneration;
   JsonPtr root;
   try {
     root = LoadJsonFile("ports.json", true);

@@ -79,6 +79,9 @@ struct TREFPOINT {
 inline constexpr int kCountryCount = 1100;
 extern std::array<TCountryInfo*, kCountryCount> CountryTable;  // by MID; null where no country is known
 extern std::vector<TPortInfo> portList;
+// Counts the loads of portList, so that a window holding a port index can tell that the index may now
+// name another port.
+extern std::uint32_t portListGeneration;
 extern std::map<std::uint32_t, QString> ShipTypeNames;
 extern std::map<std::uint32_t, QString> vesselNotes;
 extern std::vector<TFAVORITES> favoriteViews;
