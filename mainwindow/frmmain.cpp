@@ -2,6 +2,7 @@
 // activation (the last view restored), resize, close and destroy, and the start and stop of the two
 // worker threads.
 #include "mainwindow/frmmain.h"
+#include "mainwindow/skins.h"
 
 #include "chart/chartengine.h"
 #include "chart/chartglobals.h"
@@ -38,6 +39,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
@@ -88,6 +91,12 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
     cadInitFailed = true;
     return;
   }
+
+  // 4. Skin: the one named in tdw.ini; the countdown gauge follows every change of it.
+  SkinManager().BeforeChange = [self = QPointer<TfrmMain>(this)] {
+    if (self) SetSkinSection(self->sbProgress, ProgressSkinFor(SkinManager().SkinName()));
+  };
+  StartSkin();
 
   // 5. Client identity, sent with every request.
   params.userKey = QString::fromLatin1(tdw::build::UserKey);
