@@ -3,14 +3,19 @@
 #include "platform/md5.h"
 #include "platform/safepath.h"
 #include "platform/signature.h"
-#include "platform/updateengine.h"
+#include "platform/updatelist.h"
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tdw {
@@ -20,28 +25,64 @@ namespace {
 
 constexpr const char* DefaultStartCommand = "tdw";
 
-std::vector<std::string> plainFiles(const fs::path& dir) {
+// A list and what its signature file carries besides the signature.
+struct ServedList {
+  std::string body;
+  UpdateListManifest manifest;
+};
+
+bool isServableName(const std::string& name) { return !name.empty() && name.front() != '.' && isPlainFileName(name); }
+
+// The bytes of a regular file that is itself in dir: a symbolic link (which could lead out of the folder) is
+// never followed, and neither is anything but a regular file read.
+std::optional<std::string> readServedFile(const fs::path& dir, const std::string& name) {
+  if (!isServableName(name)) return std::nullopt;
+  const fs::path path = dir / name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string out;
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else done += static_cast<std::size_t>(n);
+    }
+    if (ok) bytes = std::move(out);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::uint64_t modifiedSeconds(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return 0;
+  return st.st_mtime > 0 ? static_cast<std::uint64_t>(st.st_mtime) : 0;
+}
+
+// The list's serial is the newest change of what it lists: the folder (a file added or removed), a file in
+// it, or the start command. Lists change only when the folder does, so the serial only grows with them.
+void addPairs(const fs::path& dir, ServedList& list) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.empty() || name.front() == '.' || !isPlainFileName(name)) continue;
-    std::error_code typeEc;
-    if (!it->is_regular_file(typeEc)) continue;
-    names.push_back(name);
+    if (isServableName(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string pairs(const fs::path& dir) {
-  std::string out;
-  for (const auto& name : plainFiles(dir)) {
-    const auto sum = md5FileHex(dir / name);
-    if (!sum) continue;  // vanished or unreadable: not offered
-    out += name + "\n" + *sum + "\n";
+  list.manifest.serial = std::max(list.manifest.serial, modifiedSeconds(dir));
+  for (const auto& name : names) {
+    const auto bytes = readServedFile(dir, name);
+    if (!bytes) continue;  // a link, a folder, vanished or unreadable: not offered
+    list.body += name + "\n" + md5Hex(*bytes) + "\n";
+    list.manifest.sizes[name] = bytes->size();
+    list.manifest.serial = std::max(list.manifest.serial, modifiedSeconds(dir / name));
   }
-  return out;
 }
 
 std::string firstLine(const fs::path& file) {
@@ -54,35 +95,44 @@ std::string firstLine(const fs::path& file) {
   return line.substr(start);
 }
 
+ServedList viewerList(const fs::path& folder) {
+  ServedList list;
+  const fs::path startFile = folder / "updates" / "start-command";
+  std::string start = firstLine(startFile);
+  if (start.empty()) start = DefaultStartCommand;
+  list.body = "/files/\n" + start + "\n";
+  list.manifest.serial = modifiedSeconds(startFile);
+  addPairs(folder / "updates" / "files", list);
+  return list;
+}
+
+ServedList launcherList(const fs::path& folder) {
+  ServedList list;
+  addPairs(folder / "updates-tdw-launcher" / "files", list);
+  return list;
+}
+
 void serveList(httplib::Response& res, const std::string& body) {
   res.set_content(body, "text/plain");
 }
 
-void serveSignature(httplib::Response& res, const std::string& body, UpdateEngine::ListKind kind,
-                    const std::string& key) {
-  const auto sig = signEd25519(UpdateEngine::SignedMessage(kind, body), key);
+void serveSignature(httplib::Response& res, const ServedList& list, UpdateListKind kind, const std::string& key) {
+  const auto sig = makeUpdateSignatureFile(kind, list.manifest, list.body, key);
   if (!sig) {
     res.status = 500;
     res.set_content("no signing key\n", "text/plain");
     return;
   }
-  res.set_content(*sig + "\n", "text/plain");
+  res.set_content(*sig, "text/plain");
 }
 
 void serveFile(const httplib::Request& req, httplib::Response& res, const fs::path& dir) {
-  const std::string name = req.matches[1];
-  std::error_code ec;
-  if (!isPlainFileName(name) || name.front() == '.' || !fs::is_regular_file(dir / name, ec)) {
+  auto bytes = readServedFile(dir, req.matches[1]);
+  if (!bytes) {
     res.status = 404;
     return;
   }
-  std::ifstream in(dir / name, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    res.status = 500;
-    return;
-  }
-  res.set_content(std::move(bytes), "application/octet-stream");
+  res.set_content(std::move(*bytes), "application/octet-stream");
 }
 
 }  // namespace
@@ -93,25 +143,19 @@ std::string readUpdateSigningKey(const fs::path& keyFile) {
   return key;
 }
 
-std::string buildViewerUpdateList(const fs::path& folder) {
-  std::string start = firstLine(folder / "updates" / "start-command");
-  if (start.empty()) start = DefaultStartCommand;
-  return "/files/\n" + start + "\n" + pairs(folder / "updates" / "files");
-}
+std::string buildViewerUpdateList(const fs::path& folder) { return viewerList(folder).body; }
 
-std::string buildLauncherUpdateList(const fs::path& folder) {
-  return pairs(folder / "updates-tdw-launcher" / "files");
-}
+std::string buildLauncherUpdateList(const fs::path& folder) { return launcherList(folder).body; }
 
 void registerUpdateRoutes(httplib::Server& server, UpdateRoutesOptions options) {
   auto opt = std::make_shared<const UpdateRoutesOptions>(std::move(options));
-  using Kind = UpdateEngine::ListKind;
+  using Kind = UpdateListKind;
 
   server.Get("/updates/update.php", [opt](const httplib::Request&, httplib::Response& res) {
     serveList(res, buildViewerUpdateList(opt->folder));
   });
   server.Get("/updates/update.php.sig", [opt](const httplib::Request&, httplib::Response& res) {
-    serveSignature(res, buildViewerUpdateList(opt->folder), Kind::WithHeader, opt->signingKeyHex);
+    serveSignature(res, viewerList(opt->folder), Kind::WithHeader, opt->signingKeyHex);
   });
   server.Get(R"(/updates/files/([^/]+))", [opt](const httplib::Request& req, httplib::Response& res) {
     serveFile(req, res, opt->folder / "updates" / "files");
@@ -120,7 +164,7 @@ void registerUpdateRoutes(httplib::Server& server, UpdateRoutesOptions options) 
     serveList(res, buildLauncherUpdateList(opt->folder));
   });
   server.Get("/updates-tdw-launcher/index.php.sig", [opt](const httplib::Request&, httplib::Response& res) {
-    serveSignature(res, buildLauncherUpdateList(opt->folder), Kind::Pairs, opt->signingKeyHex);
+    serveSignature(res, launcherList(opt->folder), Kind::Pairs, opt->signingKeyHex);
   });
   server.Get(R"(/updates-tdw-launcher/files/([^/]+))", [opt](const httplib::Request& req, httplib::Response& res) {
     serveFile(req, res, opt->folder / "updates-tdw-launcher" / "files");

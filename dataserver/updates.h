@@ -13,7 +13,9 @@
 //   GET /updates-tdw-launcher/index.php      name and MD5 lines
 //   GET /updates-tdw-launcher/index.php.sig  its signature
 //   GET /updates-tdw-launcher/files/<name>
-// A list names the plain, visible regular files of its folder in name order.
+// A list names the plain, visible regular files of its folder in name order (a symbolic link is neither listed
+// nor served, wherever it leads). Its signature file (platform/updatelist.h) gives each file's size and, as
+// the serial, the newest modification time in seconds of the folder, its files and the start command.
 #pragma once
 
 #include <filesystem>

@@ -162,7 +162,7 @@ bool HttpClient::post(const std::string& url, std::string_view data, std::string
 std::size_t HttpClient::onWrite(char* ptr, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t len = size * n;
-  if (t->self->maxBodyBytes_ > 0 &&
+  if (t->self->maxBodyBytes_ >= 0 &&
       static_cast<std::int64_t>(t->body->size() + len) > t->self->maxBodyBytes_) {
     t->tooLong = true;
     return 0;  // libcurl ends the transfer with a write error
@@ -202,6 +202,13 @@ std::size_t HttpClient::onHeader(char* ptr, std::size_t size, std::size_t n, voi
     if (t->code == 407 && t->authRetryPossible && !t->authRetried) {
       final = false;
       t->authRetried = true;
+    }
+    // A reply announced longer than the limit is refused before its body (the announced length is that of
+    // the coded body when a coding was offered, so only then is the check left to the decoded bytes).
+    if (final && t->self->maxBodyBytes_ >= 0 && t->self->acceptEncoding_.empty() &&
+        t->contentLength > t->self->maxBodyBytes_) {
+      t->tooLong = true;
+      return 0;  // libcurl ends the transfer
     }
     if (final && !t->begun) {
       t->begun = true;
@@ -252,6 +259,7 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
   body.clear();
   error_.clear();
   status_ = 0;
+  tooLong_ = false;
   if (aborted_.load()) {
     error_ = "aborted";
     return false;
@@ -401,8 +409,12 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
 
+  // An error reply cut at the limit still fails by its status.
+  tooLong_ = t.tooLong && code >= 200 && code <= 299;
   if (rc != CURLE_OK) {
-    if (t.tooLong)
+    if (t.tooLong && !tooLong_)
+      error_ = t.statusLine.empty() ? "HTTP status " + std::to_string(code) : t.statusLine;
+    else if (t.tooLong)
       error_ = "reply longer than " + std::to_string(maxBodyBytes_) + " bytes";
     else if (t.timedOut)
       error_ = "read time-out: no data for " + std::to_string(readTimeoutMs_) + " ms";

@@ -72,7 +72,9 @@ class HttpClient {
   // Content codings offered in Accept-Encoding (e.g. "gzip, deflate"); a reply in one of them is decoded
   // before it reaches the body. Empty (the default) offers none and sends no such header.
   void setAcceptEncoding(std::string codings) { acceptEncoding_ = std::move(codings); }
-  // Longest reply body accepted; a longer one fails the request. 0 (the default) sets no limit.
+  // Longest reply body accepted; a longer one fails the request as soon as its announced length or its bytes
+  // pass the limit, so the transfer stops there. Negative (the default) sets no limit; 0 accepts only an
+  // empty body.
   void setMaxBodyBytes(std::int64_t bytes) { maxBodyBytes_ = bytes; }
 
   void setProgress(ProgressFn fn) { progress_ = std::move(fn); }
@@ -91,6 +93,8 @@ class HttpClient {
   // Status of the last reply (0 when none came) and the failure text of the last request (empty on success).
   long status() const { return status_; }
   const std::string& errorText() const { return error_; }
+  // Whether the last request failed because its reply passed the body limit.
+  bool bodyTooLong() const { return tooLong_; }
 
   // Whether a request has run and a connection may be open; disconnect() closes every connection.
   bool connected() const { return curl_ != nullptr; }
@@ -113,7 +117,7 @@ class HttpClient {
   std::string contentType_;
   std::string userAgent_;
   std::string acceptEncoding_;
-  std::int64_t maxBodyBytes_ = 0;
+  std::int64_t maxBodyBytes_ = -1;
   std::map<std::string, std::string> headers_;
   HttpProxy proxy_;
   ProgressFn progress_;
@@ -123,6 +127,7 @@ class HttpClient {
   std::unique_ptr<detail::HttpSockets> sockets_;
   long status_ = 0;
   std::string error_;
+  bool tooLong_ = false;
 };
 
 }  // namespace tdw

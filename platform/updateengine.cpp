@@ -2,7 +2,7 @@
 
 #include "platform/httpclient.h"
 #include "platform/md5.h"
-#include "platform/safepath.h"
+#include "platform/atomicfile.h"
 #include "platform/signature.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <system_error>
 
@@ -20,27 +21,6 @@ namespace {
 
 constexpr long ConnectTimeoutMs = 10000;
 constexpr long ReadTimeoutMs = 30000;
-
-std::string_view trimView(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-// Lines of a list: each ends in a line feed (a carriage return before it is dropped); a last line without
-// one still counts; every line is trimmed of surrounding blanks.
-std::vector<QString> listLines(const std::string& body) {
-  std::vector<QString> lines;
-  std::size_t pos = 0;
-  while (pos < body.size()) {
-    std::size_t end = body.find('\n', pos);
-    if (end == std::string::npos) end = body.size();
-    std::string_view line(body.data() + pos, end - pos);
-    lines.push_back(QString::fromUtf8(trimView(line)));
-    pos = end + 1;
-  }
-  return lines;
-}
 
 QString joinPath(const QString& folder, const QString& name) {
   if (folder.endsWith(QLatin1Char('/'))) return folder + name;
@@ -167,61 +147,68 @@ bool UpdateEngine::Fail(const QString& text) {
   return false;
 }
 
-std::string UpdateEngine::SignedMessage(ListKind kind, const std::string& listBody) {
-  std::string message = SignaturePreamble;
-  message += kind == ListKind::WithHeader ? ScopeWithHeader : ScopePairs;
-  message += '\n';
-  message += listBody;
-  return message;
-}
+std::string UpdateEngine::SerialFileName(ListKind kind) { return updateListScope(kind) + ".serial"; }
 
-std::string UpdateEngine::SignatureUrl(const std::string& listUrl) {
-  const std::size_t query = listUrl.find('?');
-  if (query == std::string::npos) return listUrl + ".sig";
-  return listUrl.substr(0, query) + ".sig" + listUrl.substr(query);
-}
-
-bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body) {
+bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest) {
+  http_->setMaxBodyBytes(MaxUpdateListBytes);
   if (!http_->get(url, body)) return Fail(QString::fromStdString(http_->errorText()));
-  std::string signature;
-  if (!http_->get(SignatureUrl(url), signature))
+  std::string signatureFile;
+  if (!http_->get(updateSignatureUrl(url), signatureFile))
     return Fail(QStringLiteral("Signature of the update list can not be downloaded! ") +
                 QString::fromStdString(http_->errorText()));
-  if (!verifyEd25519(SignedMessage(kind_, body), signature, publicKeyHex_))
+  std::string signature;
+  QString error;
+  if (!parseUpdateSignatureFile(signatureFile, manifest, signature, error)) return Fail(error);
+  if (!verifyEd25519(updateListSignedMessage(kind_, manifest, body), signature, publicKeyHex_))
     return Fail(QStringLiteral("Signature of the update list is not valid!"));
   return true;
 }
 
-bool UpdateEngine::ParseList(const std::string& body, const fs::path& dest) {
-  const std::vector<QString> lines = listLines(body);
-  std::size_t i = 0;
-  if (kind_ == ListKind::WithHeader) {
-    filesPath_ = i < lines.size() ? lines[i] : QString();
-    ++i;
-    startCommand_ = i < lines.size() ? lines[i] : QString();
-    ++i;
+// Refuses a list older than the newest one accepted for this destination, and keeps a newer serial. The serial
+// file is the only record: a folder without one accepts any serial.
+bool UpdateEngine::AcceptSerial(const fs::path& dest, std::uint64_t serial) {
+  const fs::path file = dest / SerialFileName(kind_);
+  std::uint64_t highest = 0;
+  if (const auto bytes = readFileBytes(file)) {
+    std::string_view t(*bytes);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    std::from_chars(t.data(), t.data() + t.size(), highest);
   }
-  for (; i < lines.size(); i += 2) {
-    const QString name = lines[i];
-    const QString digest = i + 1 < lines.size() ? lines[i + 1].toLower() : QString();
-    if (name.isEmpty() && digest.isEmpty()) continue;  // blank padding, not an entry
-    if (!isPlainFileName(name))
-      return Fail(QStringLiteral("File name '%1' in the update list is not allowed!").arg(name));
-    const fs::path local = dest / name.toStdString();
+  if (serial < highest)
+    return Fail(QStringLiteral("Update list %1 is older than list %2 accepted before!").arg(serial).arg(highest));
+  // A folder that cannot take the record cannot take the files either: Update reports that.
+  if (serial > highest) writeFileAtomic(file, std::to_string(serial) + "\n", 0644);
+  return true;
+}
+
+bool UpdateEngine::ParseList(const std::string& body, const UpdateListManifest& manifest, const fs::path& dest) {
+  UpdateList list;
+  QString error;
+  if (!parseUpdateList(kind_, body, list, error)) return Fail(error);
+  filesPath_ = list.filesPath;
+  startCommand_ = list.startCommand;
+  for (const UpdateListEntry& entry : list.entries) {
+    const fs::path local = dest / entry.name.toStdString();
     std::error_code ec;
     bool fetch = !fs::exists(fs::symlink_status(local, ec));
     if (!fetch) {
       const auto sum = md5FileHex(local);
       if (!sum) return Fail(QStringLiteral("File '%1' can not be read!").arg(QString::fromStdString(local.string())));
-      fetch = QString::fromStdString(*sum) != digest;
+      fetch = QString::fromStdString(*sum) != entry.digest;
     }
-    if (fetch) files_.push_back(UFiles{name, digest});
+    if (!fetch) continue;
+    const auto size = manifest.sizes.find(entry.name.toStdString());
+    if (size == manifest.sizes.end())
+      return Fail(QStringLiteral("Size of file '%1' is missing in the update list!").arg(entry.name));
+    files_.push_back(UFiles{entry.name, entry.digest});
+    sizes_.push_back(size->second);
   }
   return true;
 }
 
 int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder, const QString& listName) {
   files_.clear();
+  sizes_.clear();
   listBuffer_.clear();
   filesPath_.clear();
   startCommand_.clear();
@@ -234,10 +221,13 @@ int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder,
   // The list fetch never reports file progress, whoever calls.
   const bool wasBusy = busy_;
   busy_ = true;
-  const bool fetched = FetchVerifiedList((baseUrl + QLatin1Char('/') + listName).toStdString(), listBuffer_);
+  UpdateListManifest manifest;
+  const bool fetched =
+      FetchVerifiedList((baseUrl + QLatin1Char('/') + listName).toStdString(), listBuffer_, manifest);
   busy_ = wasBusy;
-  if (!fetched || !ParseList(listBuffer_, dest)) {
+  if (!fetched || !AcceptSerial(dest, manifest.serial) || !ParseList(listBuffer_, manifest, dest)) {
     files_.clear();
+    sizes_.clear();
     return -1;
   }
   return static_cast<int>(files_.size());
@@ -289,8 +279,12 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
     if (isReadOnlyFile(dest / name)) return Fail(QStringLiteral("File '%1' is ReadOnly!").arg(entry.FileName));
 
     fileBuffer_.clear();
-    if (!http_->get(FileUrl(baseUrl, entry.FileName), fileBuffer_))
+    http_->setMaxBodyBytes(static_cast<std::int64_t>(sizes_[i]));
+    if (!http_->get(FileUrl(baseUrl, entry.FileName), fileBuffer_)) {
+      if (http_->bodyTooLong())
+        return Fail(QStringLiteral("File '%1' is larger than the update list says!").arg(entry.FileName));
       return Fail(QString::fromStdString(http_->errorText()));
+    }
 
     QString error;
     const fs::path saved = temp / name;

@@ -2,21 +2,19 @@
 // digests, download every file that is missing or differs, verify each download, and only when every
 // download is good replace the installed files, each in one rename.
 //
-// The list is accepted only when its Ed25519 signature, fetched beside it, verifies against the update key of
-// the build. The signature covers a fixed preamble naming the kind of list, so a list of one program cannot
-// be passed off as the other's:
-//
-//   signed message = "TIDEWISE UPDATE LIST\n" + scope + "\n" + the list's bytes as served
-//   scope          = "updates" (the list the launcher reads, with its two header lines)
-//                    "updates-tdw-launcher" (the list the viewer reads: pairs only)
-//   signature file = 128 hexadecimal digits (blanks and line ends around them are ignored), served at the
-//                    list's address with ".sig" appended to its path, before any query:
-//                    ".../index.php" -> ".../index.php.sig", ".../update.php?x=1" -> ".../update.php.sig?x=1"
+// The list is accepted only when its signature file (see platform/updatelist.h), fetched beside it, verifies
+// against the update key of the build. That file also carries the list's serial and the size of every file:
+// a list whose serial is below the highest one accepted before for the same destination is refused, so an
+// old list served again cannot bring old files back; the highest serial is kept in the destination folder
+// (SerialFileName()). Every transfer is bounded: a list and its signature by MaxUpdateListBytes, a file by
+// the size its signed list names; the transfer stops at the bound.
 //
 // File names in a list must be plain names (no folder, no ".."), so nothing is read, written or replaced
 // outside the destination folder and its "temp" folder. One thread at a time uses an engine; only Abort()
 // may be called from another thread.
 #pragma once
+
+#include "platform/updatelist.h"
 
 #include <QString>
 
@@ -40,18 +38,11 @@ struct UFiles {
 
 class UpdateEngine {
  public:
-  enum class ListKind {
-    Pairs,       // name and digest lines only
-    WithHeader,  // FilesPath and StartCommand first, then the pairs
-  };
+  using ListKind = UpdateListKind;
 
   using UpdateStartEvent = std::function<void(int count)>;
   using FileStartEvent = std::function<void(int index, const QString& fileName, std::int64_t expectedSize)>;
   using ProgressEvent = std::function<void(std::int64_t bytesSoFar)>;
-
-  static constexpr const char* SignaturePreamble = "TIDEWISE UPDATE LIST\n";
-  static constexpr const char* ScopeWithHeader = "updates";
-  static constexpr const char* ScopePairs = "updates-tdw-launcher";
 
   // publicKeyHex: the key the lists must be signed with (tdw::build::UpdatePublicKey in the programs).
   UpdateEngine(ListKind kind, std::string publicKeyHex);
@@ -80,17 +71,16 @@ class UpdateEngine {
   bool Busy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
 
-  // The signed message of a list body, and the address of a list's signature (exposed for the server side
-  // and for tests).
-  static std::string SignedMessage(ListKind kind, const std::string& listBody);
-  static std::string SignatureUrl(const std::string& listUrl);
+  // The file in the destination folder that keeps the highest serial accepted for this kind of list.
+  static std::string SerialFileName(ListKind kind);
 
  private:
   void HttpWorkBegin(std::int64_t expectedSize);
   void HttpWork(std::int64_t bytesSoFar);
   bool Fail(const QString& text);
-  bool FetchVerifiedList(const std::string& url, std::string& body);
-  bool ParseList(const std::string& body, const std::filesystem::path& dest);
+  bool FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest);
+  bool AcceptSerial(const std::filesystem::path& dest, std::uint64_t serial);
+  bool ParseList(const std::string& body, const UpdateListManifest& manifest, const std::filesystem::path& dest);
   std::string FileUrl(const QString& baseUrl, const QString& name) const;
 
   ListKind kind_;
@@ -102,6 +92,7 @@ class UpdateEngine {
   std::string listBuffer_;
   std::string fileBuffer_;
   std::vector<UFiles> files_;
+  std::vector<std::uint64_t> sizes_;  // of files_, from the signed list
   bool busy_ = false;
   QString currentFile_;
   int currentIndex_ = 0;

@@ -104,6 +104,11 @@ TEST_F(ViewerUpdater, ListIsRefusedUnlessSignedWithTheUpdateKey) {
   serveFile("tidewise", "evil");
   const auto otherKey = tdw::generateEd25519KeyPair().value();
   const std::string invalid = "Signature of the update list is not valid!";
+  tdw::UpdateListManifest manifest;
+  manifest.serial = 1;
+  manifest.sizes["tidewise"] = 4;
+  const std::string goodSignature = server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, list);
+  const std::string signatureLine = goodSignature.substr(goodSignature.rfind('\n', goodSignature.size() - 2) + 1);
 
   struct Case {
     const char* what;
@@ -111,19 +116,19 @@ TEST_F(ViewerUpdater, ListIsRefusedUnlessSignedWithTheUpdateKey) {
     std::string expectedStart;
   } cases[] = {
       {"signed by another key",
-       tdw::signEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::Pairs, list), otherKey.privateKeyHex).value(),
+       server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, list, otherKey.privateKeyHex), invalid},
+      {"signature of another list", server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, "tidewise\n"),
        invalid},
-      {"signature of another list",
-       tdw::signEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::Pairs, "tidewise\n"),
-                        server.keys().privateKeyHex)
-           .value(),
+      {"signed as the launcher's list", server.signatureFile(UpdateEngine::ListKind::WithHeader, manifest, list),
        invalid},
-      {"signed as the launcher's list",
-       tdw::signEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::WithHeader, list),
-                        server.keys().privateKeyHex)
-           .value(),
-       invalid},
-      {"garbage", std::string("not a signature"), invalid},
+      {"serial changed", "serial 2\nsize 4 tidewise\n" + signatureLine, invalid},
+      {"size changed", "serial 1\nsize 5 tidewise\n" + signatureLine, invalid},
+      {"size line dropped", "serial 1\n" + signatureLine, invalid},
+      {"no serial", "size 4 tidewise\n" + signatureLine, "Signature of the update list names no serial!"},
+      {"garbage", std::string("not a signature"), "Signature of the update list is malformed!"},
+      {"bare signature of the list alone",
+       tdw::signEd25519("TIDEWISE UPDATE LIST\nupdates-tdw-launcher\n" + list, server.keys().privateKeyHex).value(),
+       "Signature of the update list names no serial!"},
       {"no signature", std::nullopt, "Signature of the update list can not be downloaded! "},
   };
   for (const auto& c : cases) {
@@ -194,6 +199,91 @@ TEST_F(ViewerUpdater, InterruptedDownloadKeepsTheInstalledFile) {
   serveFile("tidewise", v2);
   EXPECT_TRUE(update(updater)) << updater.LastError().toStdString();
   EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+}
+
+TEST_F(ViewerUpdater, EndlessListsAndSignaturesStopAtTheListCap) {
+  writeBytes(dest / "tidewise", "launcher v1");
+  server.set("/upd/index.php", FakeUpdateServer::Reply{200, "tidewise\n", std::string::npos, {}, true});
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_NE(updater.LastError().indexOf("longer than"), -1) << updater.LastError().toStdString();
+  EXPECT_FALSE(server.requested("/upd/index.php.sig"));
+
+  serveList("tidewise\n" + md5Of("x") + "\n");
+  server.set("/upd/index.php.sig", FakeUpdateServer::Reply{200, "serial 1\n", std::string::npos, {}, true});
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_NE(updater.LastError().indexOf("longer than"), -1) << updater.LastError().toStdString();
+
+  // A list announced longer than the cap is refused before its body.
+  server.setBody("/upd/index.php", std::string(tdw::MaxUpdateListBytes + 1, '\n'));
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_NE(updater.LastError().indexOf("longer than"), -1) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1");
+}
+
+TEST_F(ViewerUpdater, DownloadsStopAtTheSizeTheSignedListNames) {
+  writeBytes(dest / "tidewise", "launcher v1");
+  const std::string v2 = "launcher v2";
+  const std::string list = "tidewise\n" + md5Of(v2) + "\n";
+  tdw::UpdateListManifest manifest;
+  manifest.serial = 1;
+  manifest.sizes["tidewise"] = v2.size();
+  server.setBody("/upd/index.php", list);
+  server.setBody("/upd/index.php.sig", server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, list));
+
+  for (const bool endless : {true, false}) {
+    server.set("/upd/files/tidewise", FakeUpdateServer::Reply{200, v2 + "and more", std::string::npos, {}, endless});
+    EXPECT_FALSE(update(updater)) << endless;
+    EXPECT_EQ(updater.LastError(), "File 'tidewise' is larger than the update list says!") << endless;
+    EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1");
+    EXPECT_FALSE(fs::exists(dest / "temp" / "tidewise"));
+  }
+  // A list without the size of a file to fetch is refused; the size of a current file is not needed.
+  manifest.sizes.clear();
+  server.setBody("/upd/index.php.sig", server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, list));
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_EQ(updater.LastError(), "Size of file 'tidewise' is missing in the update list!");
+  writeBytes(dest / "tidewise", v2);
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 0) << updater.LastError().toStdString();
+
+  // The exact size passes.
+  writeBytes(dest / "tidewise", "launcher v1");
+  manifest.sizes["tidewise"] = v2.size();
+  server.setBody("/upd/index.php.sig", server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, list));
+  serveFile("tidewise", v2);
+  EXPECT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+}
+
+TEST_F(ViewerUpdater, OlderListsThanOneAcceptedAreRefused) {
+  const std::string v1 = "launcher v1", v2 = "launcher v2";
+  auto serveVersion = [&](const std::string& bytes, std::uint64_t serial) {
+    server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(bytes) + "\n", UpdateEngine::ListKind::Pairs, serial);
+    serveFile("tidewise", bytes);
+  };
+  serveVersion(v2, 200);
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+  EXPECT_EQ(readBytes(dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs)), "200\n");
+
+  // The old list and its file, served again, even to a new updater: refused, nothing fetched or replaced.
+  serveVersion(v1, 199);
+  server.clearRequests();
+  webUpdater later{server.keys().publicKeyHex};
+  EXPECT_FALSE(update(later));
+  EXPECT_EQ(later.LastError(), "Update list 199 is older than list 200 accepted before!");
+  EXPECT_TRUE(fileRequests().empty());
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+
+  // The same serial again is accepted (the list is read more than once), and a newer one moves the record on.
+  serveVersion(v2, 200);
+  EXPECT_EQ(later.GetFileList(base(), destText, "index.php"), 0) << later.LastError().toStdString();
+  serveVersion("launcher v3", 201);
+  EXPECT_TRUE(update(later)) << later.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v3");
+  EXPECT_EQ(readBytes(dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs)), "201\n");
+  // Each kind of list keeps its own record.
+  EXPECT_NE(UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs),
+            UpdateEngine::SerialFileName(UpdateEngine::ListKind::WithHeader));
 }
 
 TEST_F(ViewerUpdater, FailureTexts) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+
 namespace fs = std::filesystem;
 using tdw::UpdateEngine;
 using tdw::test::md5Of;
@@ -26,6 +29,17 @@ class UpdateRoutes : public ::testing::Test {
     fs::create_directories(root / "updates-tdw-launcher" / "files");
     tdw::registerUpdateRoutes(http.server(), {root, keys.privateKeyHex});
     http.start();
+  }
+
+  // Whether a served signature file is well formed, signed by our key over the list, and what it names.
+  bool verifies(tdw::UpdateListKind kind, const std::string& list, const std::string& signatureFile,
+                tdw::UpdateListManifest* manifest = nullptr) {
+    tdw::UpdateListManifest m;
+    std::string signature;
+    QString error;
+    if (!tdw::parseUpdateSignatureFile(signatureFile, m, signature, error)) return false;
+    if (manifest) *manifest = m;
+    return tdw::verifyEd25519(tdw::updateListSignedMessage(kind, m, list), signature, keys.publicKeyHex);
   }
 
   std::string get(const std::string& target, long* status = nullptr) {
@@ -51,16 +65,17 @@ TEST_F(UpdateRoutes, ListsNameTheVisibleFilesAndAreSigned) {
 
   const std::string viewerList = get("/updates/update.php?params=1&username=demo");
   EXPECT_EQ(viewerList, "/files/\ntdw\njson.dat\n" + md5Of("data") + "\ntdw\n" + md5Of("viewer") + "\n");
-  EXPECT_TRUE(tdw::verifyEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::WithHeader, viewerList),
-                                 get("/updates/update.php.sig?params=1&username=demo"), keys.publicKeyHex));
+  tdw::UpdateListManifest manifest;
+  EXPECT_TRUE(verifies(tdw::UpdateListKind::WithHeader, viewerList, get("/updates/update.php.sig?params=1&username=demo"),
+                       &manifest));
+  EXPECT_EQ(manifest.sizes, (std::map<std::string, std::uint64_t>{{"json.dat", 4}, {"tdw", 6}}));
+  EXPECT_GT(manifest.serial, 0u);
 
   const std::string launcherList = get("/updates-tdw-launcher/index.php");
   EXPECT_EQ(launcherList, "tidewise\n" + md5Of("launcher") + "\n");
   const std::string sig = get("/updates-tdw-launcher/index.php.sig");
-  EXPECT_TRUE(tdw::verifyEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::Pairs, launcherList), sig,
-                                 keys.publicKeyHex));
-  EXPECT_FALSE(tdw::verifyEd25519(UpdateEngine::SignedMessage(UpdateEngine::ListKind::WithHeader, launcherList), sig,
-                                  keys.publicKeyHex));
+  EXPECT_TRUE(verifies(tdw::UpdateListKind::Pairs, launcherList, sig));
+  EXPECT_FALSE(verifies(tdw::UpdateListKind::WithHeader, launcherList, sig));
 
   // The start command comes from its own file.
   writeBytes(root / "updates" / "start-command", "  tdw -u  \nignored\n");
@@ -70,11 +85,17 @@ TEST_F(UpdateRoutes, ListsNameTheVisibleFilesAndAreSigned) {
 TEST_F(UpdateRoutes, ServesOnlyFilesOfTheFolders) {
   writeBytes(root / "updates" / "files" / "tdw", "viewer");
   writeBytes(root / "updates" / "secret", "not served");
+  // Links are neither listed nor served, wherever they lead.
+  fs::create_symlink(root / "updates" / "secret", root / "updates" / "files" / "link");
+  fs::create_symlink("/etc/passwd", root / "updates" / "files" / "passwd");
+  fs::create_symlink(root / "updates" / "files" / "tdw", root / "updates" / "files" / "inside");
+  EXPECT_EQ(get("/updates/update.php"), "/files/\ntdw\ntdw\n" + md5Of("viewer") + "\n");
   long status = 0;
   EXPECT_EQ(get("/updates/files/tdw", &status), "viewer");
   EXPECT_EQ(status, 200);
   for (const char* target : {"/updates/files/..%2Fsecret", "/updates/files/%2E%2E%2Fsecret", "/updates/files/missing",
-                             "/updates/files/.hidden", "/updates-tdw-launcher/files/tdw"}) {
+                             "/updates/files/.hidden", "/updates-tdw-launcher/files/tdw",
+                             "/updates/files/link", "/updates/files/passwd", "/updates/files/inside"}) {
     EXPECT_EQ(get(target, &status), "") << target;
     EXPECT_EQ(status, 404) << target;
   }
@@ -117,6 +138,48 @@ TEST(DataServerUpdates, ServesItsUpdateFolderSignedWithItsKey) {
   ASSERT_TRUE(updater.Update(base, programDir.path(), "index.php")) << updater.LastError().toStdString();
   EXPECT_EQ(readBytes(pathOf(programDir) / "tidewise"), "launcher v2");
   server.stop();
+}
+
+// The serial of a list follows the folder: a change raises it, so an old list and its files, served again
+// (by a mirror or an attacker on the path), are refused by a client that took the newer one.
+TEST(DataServerUpdates, OldListServedAgainIsRefused) {
+  QTemporaryDir oldDir, newDir, programDir;
+  ASSERT_TRUE(oldDir.isValid() && newDir.isValid() && programDir.isValid());
+  const auto pair = tdw::generateEd25519KeyPair().value();
+  auto makeFolder = [](const fs::path& root, const std::string& bytes, int ageSeconds) {
+    const fs::path files = root / "updates-tdw-launcher" / "files";
+    fs::create_directories(files);
+    writeBytes(files / "tidewise", bytes);
+    const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds);
+    fs::last_write_time(files / "tidewise", when);
+    fs::last_write_time(files, when);
+  };
+  makeFolder(pathOf(oldDir), "launcher v1", 3600);
+  makeFolder(pathOf(newDir), "launcher v2", 60);
+
+  auto serve = [&](const fs::path& folder, const char* expected, bool accepted) {
+    tdw::DataServer::Options o;
+    o.httpPort = 0;
+    o.udpPort = 0;
+    o.vesselCount = 10;
+    o.useLand = false;
+    o.livePeriodMs = 0;
+    o.updateFolder = folder;
+    o.updateSigningKeyHex = pair.privateKeyHex;
+    tdw::DataServer server(o);
+    ASSERT_TRUE(server.start()) << server.errorText();
+    tdw::webUpdater updater(pair.publicKeyHex);
+    const QString base = QString::fromStdString("http://" + server.hostPort() + "/updates-tdw-launcher");
+    EXPECT_EQ(updater.Update(base, programDir.path(), "index.php"), accepted) << updater.LastError().toStdString();
+    if (!accepted) {
+      EXPECT_TRUE(updater.LastError().contains("is older than list")) << updater.LastError().toStdString();
+    }
+    EXPECT_EQ(readBytes(pathOf(programDir) / "tidewise"), expected);
+    server.stop();
+  };
+  serve(pathOf(oldDir), "launcher v1", true);
+  serve(pathOf(newDir), "launcher v2", true);
+  serve(pathOf(oldDir), "launcher v2", false);
 }
 
 TEST(UpdateSigningKey, ReadsOnlyWellFormedKeyFiles) {

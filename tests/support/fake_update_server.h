@@ -1,10 +1,12 @@
 // A scriptable update server on loopback for the update clients' tests: each path (query ignored) answers
-// with a body, a status, or a body cut off after some bytes; lists are signed with a key of the test's own.
+// with a body, a status, a body cut off after some bytes, or a body without end; lists are signed with a key of
+// the test's own.
 #pragma once
 
 #include "platform/md5.h"
 #include "platform/signature.h"
 #include "platform/updateengine.h"
+#include "platform/updatelist.h"
 #include "support/loopback_http.h"
 
 #include <QDir>
@@ -29,6 +31,7 @@ class FakeUpdateServer {
     std::string body;
     std::size_t cutAfter = std::string::npos;  // send this many bytes of a body announced in full, then drop
     std::string location;                      // for redirects
+    bool endless = false;                      // repeat body for ever (chunked), until the client gives up
   };
 
   FakeUpdateServer() : keys_(generateEd25519KeyPair().value()) {
@@ -42,18 +45,32 @@ class FakeUpdateServer {
 
   void set(const std::string& path, Reply reply) {
     std::lock_guard lock(mutex_);
+    signedLists_.erase(path);
     replies_[path] = std::move(reply);
   }
   void setBody(const std::string& path, std::string body) { set(path, Reply{200, std::move(body), std::string::npos, {}}); }
   void remove(const std::string& path) {
     std::lock_guard lock(mutex_);
     replies_.erase(path);
+    signedLists_.erase(path);
   }
 
-  // Serves a list at path and its signature at path + ".sig", signed for the given kind of list.
-  void setSignedList(const std::string& path, const std::string& body, UpdateEngine::ListKind kind) {
+  // Serves a list at path and its signature file at path + ".sig", signed for the given kind of list with the
+  // given serial. The signature file is made when it is asked for, naming for each file of the list the size of
+  // the body served for it then (a list at ".../dir/name" has its files at ".../dir" + files path + name, the
+  // files path being "/files/" for a list of pairs); a file served by no body gets no size.
+  void setSignedList(const std::string& path, const std::string& body, UpdateEngine::ListKind kind,
+                     std::uint64_t serial = 1) {
     setBody(path, body);
-    setBody(path + ".sig", signEd25519(UpdateEngine::SignedMessage(kind, body), keys_.privateKeyHex).value() + "\n");
+    std::lock_guard lock(mutex_);
+    signedLists_[path + ".sig"] = SignedList{path, body, kind, serial};
+  }
+
+  // A signature file made by this server's key (or another) for any manifest.
+  std::string signatureFile(UpdateEngine::ListKind kind, const UpdateListManifest& manifest, const std::string& body,
+                            const std::string& privateKeyHex = {}) const {
+    return makeUpdateSignatureFile(kind, manifest, body, privateKeyHex.empty() ? keys_.privateKeyHex : privateKeyHex)
+        .value();
   }
 
   std::vector<std::string> requests() const {
@@ -77,6 +94,30 @@ class FakeUpdateServer {
   }
 
  private:
+  struct SignedList {
+    std::string listPath;
+    std::string body;
+    UpdateEngine::ListKind kind;
+    std::uint64_t serial;
+  };
+
+  // Called with mutex_ held.
+  std::string makeSignature(const SignedList& list) const {
+    UpdateList parsed;
+    QString error;
+    parseUpdateList(list.kind, list.body, parsed, error);
+    const std::string dir = list.listPath.substr(0, list.listPath.rfind('/'));
+    const std::string filesPath =
+        list.kind == UpdateEngine::ListKind::WithHeader ? parsed.filesPath.toStdString() : std::string("/files/");
+    UpdateListManifest manifest;
+    manifest.serial = list.serial;
+    for (const auto& entry : parsed.entries) {
+      const auto it = replies_.find(dir + filesPath + entry.name.toStdString());
+      if (it != replies_.end()) manifest.sizes[entry.name.toStdString()] = it->second.body.size();
+    }
+    return makeUpdateSignatureFile(list.kind, manifest, list.body, keys_.privateKeyHex).value();
+  }
+
   void answer(const httplib::Request& req, httplib::Response& res) {
     std::optional<Reply> reply;
     {
@@ -85,6 +126,8 @@ class FakeUpdateServer {
       targets_.push_back(req.target);
       auto it = replies_.find(req.path);
       if (it != replies_.end()) reply = it->second;
+      auto sig = signedLists_.find(req.path);
+      if (sig != signedLists_.end()) reply = Reply{200, makeSignature(sig->second), std::string::npos, {}};
     }
     if (!reply) {
       res.status = 404;
@@ -93,6 +136,13 @@ class FakeUpdateServer {
     }
     res.status = reply->status;
     if (!reply->location.empty()) res.set_header("Location", reply->location);
+    if (reply->endless) {
+      auto chunk = std::make_shared<std::string>(reply->body.empty() ? std::string(65536, 'x') : reply->body);
+      res.set_chunked_content_provider("application/octet-stream", [chunk](std::size_t, httplib::DataSink& sink) {
+        return sink.write(chunk->data(), chunk->size());  // false once the client has gone
+      });
+      return;
+    }
     if (reply->cutAfter == std::string::npos) {
       res.set_content(reply->body, "application/octet-stream");
       return;
@@ -112,6 +162,7 @@ class FakeUpdateServer {
   Ed25519KeyPair keys_;
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
+  std::map<std::string, SignedList> signedLists_;  // by the signature file's path
   std::vector<std::string> requests_;
   std::vector<std::string> targets_;
   LoopbackHttp http_;  // last: stopped first, while the handler's state still exists
