@@ -52,6 +52,23 @@ std::string addressKey(const sockaddr_storage& a) {
   return std::string(host) + "|" + std::to_string(port);
 }
 
+// What one subscription may ask for: a view no larger than a zoomed-in chart ever shows, and a bounded burst of
+// datagrams per round; one address holds a few subscriptions at most, the server a bounded number in all.
+constexpr std::int32_t MaxLiveSpan = 10 * 600000;
+constexpr std::size_t MaxDatagramsPerRound = 500;
+constexpr std::size_t MaxSubscriptionsPerAddress = 4;
+constexpr std::size_t MaxSubscriptions = 4096;
+
+bool acceptableView(std::int32_t north, std::int32_t south, std::int32_t east, std::int32_t west) {
+  constexpr std::int32_t lat90 = 90 * 600000, lon180 = 180 * 600000;
+  if (north > lat90 || south < -lat90 || north < south || north - south > MaxLiveSpan) return false;
+  if (east > lon180 || east < -lon180 || west > lon180 || west < -lon180) return false;
+  const std::int64_t width = west <= east ? std::int64_t(east) - west : std::int64_t(east) - west + 2 * lon180;
+  return width <= MaxLiveSpan;
+}
+
+std::string ipOfKey(const std::string& key) { return key.substr(0, key.rfind('|')); }
+
 std::int32_t s32At(const unsigned char* p) {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= std::uint32_t(p[i]) << (8 * i);
@@ -83,7 +100,7 @@ InfoReply InfoReply::Status(int status) {
   return r;
 }
 
-DataServer::DataServer(Options options) : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+DataServer::DataServer(Options options) : options_(std::move(options)), http_(std::make_unique<BoundedHttpServer>(options_.httpLimits)) {
   accounts_ = options_.accounts;
   if (accounts_.empty()) accounts_.push_back({build::DefaultUser, build::UserKey, false, {}});
   if (options_.useLand) {
@@ -141,6 +158,21 @@ const DataServerAccount* DataServer::checkAccount(const std::string& userName, c
   return nullptr;
 }
 
+void DataServer::authoriseLive(const std::string& userName, const std::string& remoteAddress) {
+  std::lock_guard lock(subsMutex_);
+  const auto now = std::chrono::steady_clock::now();
+  // Old records go when new ones come, so the table holds only the addresses of the last lifetime.
+  for (auto it = liveAuthorised_.begin(); it != liveAuthorised_.end();)
+    it = now - it->second > options_.liveAuthorisationLifetime ? liveAuthorised_.erase(it) : std::next(it);
+  liveAuthorised_[remoteAddress + "|" + userName] = now;
+}
+
+bool DataServer::liveAuthorised(const std::string& userName, const std::string& ip,
+                                std::chrono::steady_clock::time_point now) const {
+  const auto it = liveAuthorised_.find(ip + "|" + userName);
+  return it != liveAuthorised_.end() && now - it->second <= options_.liveAuthorisationLifetime;
+}
+
 void DataServer::addRoutes() {
   // The snapshot script.
   http_->Get(wire::SnapshotScript, [this](const httplib::Request& req, httplib::Response& res) {
@@ -153,6 +185,7 @@ void DataServer::addRoutes() {
     satDelay = std::clamp<std::uint32_t>(satDelay, 1, 48);
     ServerError err{};
     const DataServerAccount* account = checkAccount(user, key, req.remote_addr, &err);
+    if (account) authoriseLive(account->userName, req.remote_addr);
     std::string payload;
     if (!account) {
       payload = SnapshotWriter::ErrorReply(SnapshotWriter::Parameters(options_.rateSeconds, now()), "",
@@ -205,6 +238,7 @@ void DataServer::addRoutes() {
     ir.account = cJSON_IsString(user) && cJSON_IsString(key)
                      ? checkAccount(user->valuestring, key->valuestring, req.remote_addr, &err)
                      : (err = ServerError::InvalidUserName, nullptr);
+    if (ir.account) authoriseLive(ir.account->userName, req.remote_addr);
     InfoReply reply;
     if (!ir.account) {
       reply = ir.kind == 9 ? InfoReply::Status(403) : InfoReply::Error(errorKey(err));
@@ -280,6 +314,7 @@ void DataServer::stop() {
   while (!http_->is_running() && httpThread_.joinable()) std::this_thread::yield();
   http_->stop();
   if (httpThread_.joinable()) httpThread_.join();
+  http_->stopAll();
   if (udpThread_.joinable()) udpThread_.join();
   if (udpFd_ >= 0) ::close(udpFd_);
   udpFd_ = -1;
@@ -314,11 +349,20 @@ void DataServer::handleDatagram(const unsigned char* data, std::size_t size, con
   const std::size_t nameAt = type == wire::UdpSubscribe ? wire::UdpSubscribeHeaderSize : 1;
   if (size >= nameAt && size - nameAt <= 64) {
     const std::string name(reinterpret_cast<const char*>(data + nameAt), size - nameAt);
-    // The datagrams carry no key: the name must belong to an account in good standing.
+    // The datagrams carry no key: the name must belong to an account in good standing whose key came from
+    // this address lately.
+    const std::string ip = ipOfKey(key);
     const bool known = std::any_of(accounts_.begin(), accounts_.end(),
-                                   [&](const DataServerAccount& a) { return a.userName == name && !a.blocked; });
-    if (known && type == wire::UdpSubscribe) {
+                                   [&](const DataServerAccount& a) { return a.userName == name && !a.blocked; }) &&
+                       liveAuthorised(name, ip, std::chrono::steady_clock::now());
+    const std::size_t fromThisAddress = static_cast<std::size_t>(std::count_if(
+        subscribers_.begin(), subscribers_.end(), [&](const auto& e) { return e.first != key && e.second.ip == ip; }));
+    const bool room = subscribers_.count(key) ||
+                      (subscribers_.size() < MaxSubscriptions && fromThisAddress < MaxSubscriptionsPerAddress);
+    if (known && type == wire::UdpSubscribe && room &&
+        acceptableView(s32At(data + 1), s32At(data + 5), s32At(data + 9), s32At(data + 13))) {
       Subscriber& s = subscribers_[key];
+      s.ip = ip;
       s.address.assign(reinterpret_cast<const unsigned char*>(&addr),
                        reinterpret_cast<const unsigned char*>(&addr) + fromLen);
       s.userName = name;
@@ -343,7 +387,8 @@ std::size_t DataServer::pumpLive() {
   std::lock_guard subsLock(subsMutex_);
   const auto steadyNow = std::chrono::steady_clock::now();
   for (auto it = subscribers_.begin(); it != subscribers_.end();) {
-    if (steadyNow - it->second.lastSeen > options_.subscriptionLifetime)
+    if (steadyNow - it->second.lastSeen > options_.subscriptionLifetime ||
+        !liveAuthorised(it->second.userName, it->second.ip, steadyNow))
       it = subscribers_.erase(it);
     else
       ++it;
@@ -373,7 +418,7 @@ std::size_t DataServer::pumpLive() {
         if (::sendto(udpFd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(s.address.data()),
                      static_cast<socklen_t>(s.address.size())) == static_cast<ssize_t>(d.size()))
           ++sent;
-        if (++forThis >= 2000) break;  // a datagram burst of bounded size per view and round
+        if (++forThis >= MaxDatagramsPerRound) break;
       }
       s.sentUpTo = t;
     }

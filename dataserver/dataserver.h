@@ -20,14 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "dataserver/boundedhttp.h"
 #include "dataserver/infokinds.h"
 #include "dataserver/fairway.h"
 #include "dataserver/landmask.h"
 #include "dataserver/simulation.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace tdw {
 
@@ -62,6 +59,10 @@ class DataServer {
     std::function<std::uint32_t()> clock;     // Unix seconds; empty = the system clock
     int livePeriodMs = 1000;                  // live datagrams every so often; 0 = only on pumpLive()
     std::chrono::milliseconds subscriptionLifetime{60000};  // without a keep-alive
+    // The live datagrams carry an account name but no key: an address may subscribe for an account only while
+    // a snapshot or information request with that account's key came from it within this time.
+    std::chrono::milliseconds liveAuthorisationLifetime{600000};
+    HttpLimits httpLimits;  // sizes and deadlines of HTTP requests and replies (dataserver/boundedhttp.h)
   };
 
   explicit DataServer(Options options);
@@ -81,7 +82,7 @@ class DataServer {
   std::string hostPort() const;
 
   const Options& options() const { return options_; }
-  httplib::Server& http() { return *http_; }
+  BoundedHttpServer& http() { return *http_; }
   // The land file the fleet keeps clear of; empty when there is none (every cell counts as sea).
   const std::filesystem::path& landFile() const { return landFile_; }
   // Miles of fairway the inland craft sail (0 without the Danube chart's data beside the server).
@@ -118,12 +119,17 @@ class DataServer {
   struct Subscriber {
     std::vector<unsigned char> address;  // sockaddr bytes
     std::string userName;
+    std::string ip;
     std::int32_t north = 0, south = 0, east = 0, west = 0;
     std::chrono::steady_clock::time_point lastSeen;
     std::uint32_t sentUpTo = 0;  // report time up to which positions went out
   };
 
   void addRoutes();
+  // Records that `remoteAddress` proved the key of `userName` just now.
+  void authoriseLive(const std::string& userName, const std::string& remoteAddress);
+  bool liveAuthorised(const std::string& userName, const std::string& ip,
+                      std::chrono::steady_clock::time_point now) const;
   void udpLoop();
   void handleDatagram(const unsigned char* data, std::size_t size, const void* from, unsigned fromLen);
 
@@ -134,7 +140,7 @@ class DataServer {
   std::optional<LaneNetwork> rivers_;  // the inland craft's fairways, with the land mask
   std::unique_ptr<Simulation> sim_;
   std::mutex simMutex_;  // the fleet is shared by the HTTP handlers and the UDP thread
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<BoundedHttpServer> http_;
   std::map<int, InfoHandler> kinds_;
   std::thread httpThread_;
   std::thread udpThread_;
@@ -144,9 +150,11 @@ class DataServer {
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
   std::string error_;
-  mutable std::mutex subsMutex_;  // subscribers and the datagram counter: UDP thread and callers of pumpLive
+  // Subscribers, live authorisations and the datagram counter: UDP thread, HTTP handlers, callers of pumpLive.
+  mutable std::mutex subsMutex_;
   mutable std::condition_variable subsChanged_;
   std::map<std::string, Subscriber> subscribers_;
+  std::map<std::string, std::chrono::steady_clock::time_point> liveAuthorised_;  // "ip|user" -> last keyed request
   std::size_t udpHandled_ = 0;
   std::atomic<std::size_t> snapshotRequests_{0};
   std::atomic<std::size_t> infoRequests_{0};

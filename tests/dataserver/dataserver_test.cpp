@@ -4,6 +4,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -220,8 +221,12 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
   udp.setHost(params.serverHost.get().toStdString());
   LiveSubscription live;
   const wire::LiveBounds world{80 * 600000, -80 * 600000, 180 * 600000 - 1, -180 * 600000};
-  // A view small enough that its first burst fits the socket's receive buffer.
-  const wire::LiveBounds europe{70 * 600000, 30 * 600000, 40 * 600000, -30 * 600000};
+  // A zoomed-in view (10 degrees at most) around a vessel that reports by radio.
+  const auto ships = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  const auto first = std::find_if(ships.begin(), ships.end(), [](const auto& v) { return !v.satellite && std::abs(v.lat) < 80; });
+  ASSERT_NE(first, ships.end());
+  const std::int32_t lat0 = tdw::WireDegrees(first->lat), lon0 = tdw::WireDegrees(std::clamp(first->lon, -174.0, 174.0));
+  const wire::LiveBounds europe{lat0 + 5 * 600000, lat0 - 5 * 600000, lon0 + 5 * 600000, lon0 - 5 * 600000};
 
   // A name without an account subscribes nothing.
   const auto strangerPacket = wire::UdpSubscribePacket(world, "nobody");
@@ -243,7 +248,7 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
       inView.insert(v.mmsi);
   const std::size_t sent = server->pumpLive();
   ASSERT_EQ(sent, inView.size());
-  ASSERT_GT(sent, 10u);
+  ASSERT_GT(sent, 0u);
 
   std::uint8_t buf[wire::UdpReceiveBufferSize];
   std::size_t received = 0, updated = 0;
@@ -277,6 +282,52 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
   // After a stop the same view is subscribed again.
   live.Forget();
   EXPECT_TRUE(live.Subscribe(world, "demo").has_value());
+}
+
+// The datagrams carry only an account name; a subscription needs that account's key to have come from the
+// same address by HTTP lately, and one subscription asks for a zoomed-in view at most.
+TEST_F(StandIn, LiveSubscriptionNeedsTheKeyFromTheSameAddressAndABoundedView) {
+  const wire::LiveBounds view{50 * 600000, 45 * 600000, 5 * 600000, 0};
+  std::vector<std::unique_ptr<tdw::UdpClient>> sockets;
+  std::size_t handled = 0;
+  auto subscribe = [&](const wire::LiveBounds& bounds, const std::string& name) {
+    sockets.push_back(std::make_unique<tdw::UdpClient>(static_cast<std::uint16_t>(server->udpPort())));
+    sockets.back()->setHost(params.serverHost.get().toStdString());
+    const auto packet = wire::UdpSubscribePacket(bounds, name);
+    EXPECT_TRUE(sockets.back()->send(packet.data(), packet.size()));
+    EXPECT_TRUE(server->waitForUdpPackets(++handled, std::chrono::seconds(10)));
+    return server->subscriberCount();
+  };
+  // The name alone, from an address that never showed the key: nothing is subscribed, nothing sent.
+  EXPECT_EQ(subscribe(view, "demo"), 0u);
+  serverClock += 60;
+  EXPECT_EQ(server->pumpLive(), 0u);
+  // A wrong key proves nothing.
+  params.userKey = QStringLiteral("wrong");
+  params.feedKeyByte = FeedKeyByteFor(params.userKey);
+  poll();
+  EXPECT_EQ(subscribe(view, "demo"), 0u);
+  // With the key shown by a snapshot request, the same datagram subscribes.
+  params.userKey = QString::fromLatin1(tdw::build::UserKey);
+  params.feedKeyByte = FeedKeyByteFor(params.userKey);
+  ASSERT_TRUE(poll());
+  EXPECT_EQ(subscribe(view, "demo"), 1u);
+  // The key of one account authorises no other.
+  EXPECT_EQ(subscribe(view, "elsewhere"), 1u);
+  // Views larger than a zoomed-in chart, or upside down, are refused.
+  const wire::LiveBounds tooLarge[] = {
+      {80 * 600000, -80 * 600000, 180 * 600000 - 1, -180 * 600000},
+      {60 * 600000, 45 * 600000, 5 * 600000, 0},
+      {50 * 600000, 45 * 600000, 5 * 600000, -8 * 600000},
+      {45 * 600000, 50 * 600000, 5 * 600000, 0},
+      {95 * 600000, 88 * 600000, 5 * 600000, 0},
+  };
+  for (const auto& b : tooLarge) EXPECT_EQ(subscribe(b, "demo"), 1u);
+  // A view across the date line is fine; one address holds at most four subscriptions.
+  EXPECT_EQ(subscribe({10 * 600000, 5 * 600000, -178 * 600000, 178 * 600000}, "demo"), 2u);
+  EXPECT_EQ(subscribe(view, "demo"), 3u);
+  EXPECT_EQ(subscribe(view, "demo"), 4u);
+  EXPECT_EQ(subscribe(view, "demo"), 4u);
 }
 
 TEST(Simulation, DeterministicPlausibleAndAtSea) {

@@ -1,0 +1,456 @@
+#include "dataserver/boundedhttp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tdw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t ReadChunk = 16 * 1024;
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Service Unavailable";
+  }
+}
+
+void setNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int millisUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1000000));
+}
+
+void addressOf(const sockaddr_storage& a, std::string& ip, int& port) {
+  char host[INET6_ADDRSTRLEN] = {0};
+  if (a.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+    ::inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    port = ntohs(in->sin_port);
+  } else if (a.ss_family == AF_INET6) {
+    const auto* in = reinterpret_cast<const sockaddr_in6*>(&a);
+    ::inet_ntop(AF_INET6, &in->sin6_addr, host, sizeof host);
+    port = ntohs(in->sin6_port);
+  }
+  ip = host;
+}
+
+// The stream a worker hands to the routes: the request comes from memory (the gate read it whole), the reply
+// goes to the socket under the write limits.
+class BufferedSocketStream : public httplib::Stream {
+ public:
+  BufferedSocketStream(int fd, std::string& buffer, const HttpLimits& limits)
+      : fd_(fd), buffer_(buffer), limits_(limits), deadline_(Clock::now() + limits.writeDeadline) {}
+
+  bool is_readable() const override { return pos_ < buffer_.size(); }
+
+  bool is_writable() const override { return !failed_ && waitWritable(); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    const std::size_t n = std::min(size, buffer_.size() - pos_);
+    std::memcpy(ptr, buffer_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size && !failed_) {
+      const ssize_t n = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!waitWritable()) failed_ = true;
+      } else {
+        failed_ = true;
+      }
+    }
+    return failed_ ? -1 : static_cast<ssize_t>(done);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) addressOf(a, ip, port);
+  }
+
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) addressOf(a, ip, port);
+  }
+
+  socket_t socket() const override { return fd_; }
+
+  // What the routes did not read: the start of a next request.
+  std::string rest() const { return buffer_.substr(pos_); }
+  bool failed() const { return failed_; }
+
+ private:
+  bool waitWritable() const {
+    const auto idleEnd = Clock::now() + limits_.writeIdle;
+    pollfd p{fd_, POLLOUT, 0};
+    const int r = ::poll(&p, 1, millisUntil(std::min(idleEnd, deadline_)));
+    return r == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP));
+  }
+
+  int fd_;
+  std::string& buffer_;
+  std::size_t pos_ = 0;
+  const HttpLimits& limits_;
+  Clock::time_point deadline_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+BoundedHttpServer::BoundedHttpServer(HttpLimits limits) : limits_(limits) {
+  set_payload_max_length(limits_.payloadBytes);
+  set_keep_alive_max_count(limits_.keepAliveRequests);
+  // The accept loop's own queue only hands connections to the gate.
+  new_task_queue = [] { return new httplib::ThreadPool(2); };
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  pool_ = std::make_unique<httplib::ThreadPool>(std::max<std::size_t>(1, limits_.workers));
+  gate_ = std::thread([this] { gateLoop(); });
+}
+
+BoundedHttpServer::~BoundedHttpServer() {
+  stopAll();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void BoundedHttpServer::stopAll() {
+  if (is_running()) stop();
+  if (stopping_.exchange(true)) return;
+  const std::uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) {
+  }
+  if (gate_.joinable()) gate_.join();
+  {
+    std::unique_lock lock(mutex_);
+    for (const int fd : busy_) ::shutdown(fd, SHUT_RDWR);  // a worker's write ends at once
+    idle_.wait(lock, [this] { return queued_ == 0; });
+  }
+  pool_->shutdown();
+  std::lock_guard lock(mutex_);
+  for (auto& c : incoming_) ::close(c.fd);
+  incoming_.clear();
+}
+
+bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
+  Connection c;
+  c.fd = sock;
+  adopt(std::move(c));
+  return true;
+}
+
+void BoundedHttpServer::adopt(Connection c) {
+  setNonBlocking(c.fd);
+  c.deadline = Clock::now() + limits_.requestDeadline;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      ::close(c.fd);
+      return;
+    }
+    incoming_.push_back(std::move(c));
+  }
+  const std::uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) {
+  }
+}
+
+void BoundedHttpServer::closeConnection(Connection& c) {
+  if (c.fd >= 0) {
+    ::shutdown(c.fd, SHUT_RDWR);
+    ::close(c.fd);
+  }
+  c.fd = -1;
+}
+
+void BoundedHttpServer::refuse(Connection& c, int status) {
+  ++refusals_;
+  const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                            "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  if (::send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+    // the client is gone or not reading: closing is all that is left
+  }
+  closeConnection(c);
+}
+
+BoundedHttpServer::Verdict BoundedHttpServer::judge(const Connection& c, int& status,
+                                                    std::size_t& requestBytes) const {
+  const std::size_t end = c.buffer.find("\r\n\r\n");
+  if (end == std::string::npos) {
+    if (c.buffer.size() > limits_.headBytes) {
+      status = 431;
+      return Verdict::Refuse;
+    }
+    return Verdict::Wait;
+  }
+  const std::size_t headBytes = end + 4;
+  if (headBytes > limits_.headBytes) {
+    status = 431;
+    return Verdict::Refuse;
+  }
+  std::string_view head(c.buffer.data(), end);
+  bool haveLength = false;
+  std::size_t length = 0;
+  std::size_t pos = head.find('\n');  // the request line is the routes' to judge
+  while (pos != std::string_view::npos && pos < head.size()) {
+    const std::size_t next = head.find('\n', pos + 1);
+    const std::string_view line = head.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos
+                                                                                      : next - pos - 1);
+    pos = next;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = trim(line.substr(0, colon));
+    const std::string_view value = trim(line.substr(colon + 1));
+    if (equalsNoCase(name, "transfer-encoding")) {
+      status = 411;
+      return Verdict::Refuse;
+    }
+    if (equalsNoCase(name, "content-encoding") && !equalsNoCase(value, "identity")) {
+      status = 415;
+      return Verdict::Refuse;
+    }
+    if (equalsNoCase(name, "content-length")) {
+      std::size_t v = 0;
+      bool digits = !value.empty() && value.size() <= 18;
+      for (const char ch : value) {
+        if (ch < '0' || ch > '9') digits = false;
+        else v = v * 10 + static_cast<std::size_t>(ch - '0');
+      }
+      if (!digits || (haveLength && v != length)) {
+        status = 400;
+        return Verdict::Refuse;
+      }
+      haveLength = true;
+      length = v;
+    }
+  }
+  if (length > limits_.payloadBytes) {
+    status = 413;
+    return Verdict::Refuse;
+  }
+  if (c.buffer.size() < headBytes + length) return Verdict::Wait;
+  requestBytes = headBytes + length;
+  return Verdict::Ready;
+}
+
+void BoundedHttpServer::readFrom(Connection& c, bool& eof) {
+  eof = false;
+  char chunk[ReadChunk];
+  // Enough to judge: more is read while the head or the body is still incomplete.
+  while (c.buffer.size() <= limits_.headBytes + limits_.payloadBytes) {
+    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      bool fits = true;
+      {
+        std::lock_guard lock(mutex_);
+        fits = buffered_ + static_cast<std::size_t>(n) <= limits_.bufferedBytes;
+        if (fits) buffered_ += static_cast<std::size_t>(n);
+      }
+      if (!fits) {
+        eof = true;
+        overBudget_ = true;
+        return;
+      }
+      c.buffer.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    eof = true;  // the client closed its side, or the connection failed
+    return;
+  }
+}
+
+void BoundedHttpServer::release(const Connection& c) {
+  std::lock_guard lock(mutex_);
+  buffered_ -= std::min(buffered_, c.buffer.size());
+}
+
+void BoundedHttpServer::takeIncoming(std::vector<int>& fresh) {
+  std::lock_guard lock(mutex_);
+  while (!incoming_.empty()) {
+    Connection c = std::move(incoming_.front());
+    incoming_.pop_front();
+    if (gateConnections_.size() >= limits_.maxConnections) {
+      buffered_ -= std::min(buffered_, c.buffer.size());
+      c.buffer.clear();
+      refuse(c, 503);
+      continue;
+    }
+    const int fd = c.fd;
+    if (!c.buffer.empty()) fresh.push_back(fd);
+    gateConnections_[fd] = std::move(c);
+  }
+}
+
+// Hands a complete request on, refuses one past a limit, or lets it wait for more bytes. `eof`: the client
+// sent all it will; a complete request is still answered, then the connection closes.
+void BoundedHttpServer::consider(int fd, bool eof) {
+  auto it = gateConnections_.find(fd);
+  if (it == gateConnections_.end()) return;
+  int status = 0;
+  std::size_t bytes = 0;
+  Verdict v = judge(it->second, status, bytes);
+  if (overBudget_) {
+    overBudget_ = false;
+    v = Verdict::Refuse;
+    status = 503;
+  }
+  if (v == Verdict::Wait && !eof) return;
+  Connection c = std::move(it->second);
+  gateConnections_.erase(it);
+  if (v == Verdict::Ready) {
+    if (eof) c.requests = limits_.keepAliveRequests;
+    dispatch(std::move(c));
+    return;
+  }
+  release(c);
+  if (v == Verdict::Refuse)
+    refuse(c, status);
+  else
+    closeConnection(c);
+}
+
+void BoundedHttpServer::gateLoop() {
+  std::vector<pollfd> polls;
+  std::vector<int> order, fresh;
+  while (!stopping_) {
+    fresh.clear();
+    takeIncoming(fresh);
+    for (const int fd : fresh) consider(fd, false);  // came back from a worker with the next request read
+
+    polls.clear();
+    order.clear();
+    polls.push_back(pollfd{wakeFd_, POLLIN, 0});
+    Clock::time_point nearest = Clock::now() + std::chrono::seconds(1);
+    for (const auto& [fd, c] : gateConnections_) {
+      polls.push_back(pollfd{fd, POLLIN, 0});
+      order.push_back(fd);
+      nearest = std::min(nearest, c.deadline);
+    }
+    const int r = ::poll(polls.data(), polls.size(), millisUntil(nearest));
+    if (r < 0 && errno != EINTR) break;
+    if (polls[0].revents & POLLIN) {
+      std::uint64_t count = 0;
+      if (::read(wakeFd_, &count, sizeof count) < 0) {
+        // nothing to drain
+      }
+    }
+    for (std::size_t i = 1; i < polls.size(); ++i) {
+      if (!polls[i].revents) continue;
+      auto it = gateConnections_.find(order[i - 1]);
+      if (it == gateConnections_.end()) continue;
+      bool eof = false;
+      readFrom(it->second, eof);
+      consider(order[i - 1], eof);
+    }
+    const auto now = Clock::now();
+    for (auto it = gateConnections_.begin(); it != gateConnections_.end();) {
+      if (it->second.deadline > now) {
+        ++it;
+        continue;
+      }
+      Connection c = std::move(it->second);
+      it = gateConnections_.erase(it);
+      const bool idle = c.buffer.empty();  // an idle kept-alive connection: no reply is owed
+      release(c);
+      if (idle)
+        closeConnection(c);
+      else
+        refuse(c, 408);
+    }
+  }
+  for (auto& [fd, c] : gateConnections_) {
+    release(c);
+    closeConnection(c);
+  }
+  gateConnections_.clear();
+}
+
+void BoundedHttpServer::dispatch(Connection c) {
+  {
+    std::lock_guard lock(mutex_);
+    ++queued_;
+    busy_.insert(c.fd);
+  }
+  auto shared = std::make_shared<Connection>(std::move(c));
+  pool_->enqueue([this, shared] { serve(std::move(*shared)); });
+}
+
+void BoundedHttpServer::serve(Connection c) {
+  const std::size_t held = c.buffer.size();
+  ++c.requests;
+  const bool lastAllowed = c.requests >= limits_.keepAliveRequests || stopping_;
+  bool closedByClient = false;
+  bool keep = false;
+  std::string rest;
+  {
+    BufferedSocketStream stream(c.fd, c.buffer, limits_);
+    keep = process_request(stream, lastAllowed, closedByClient, nullptr) && !lastAllowed && !closedByClient &&
+           !stream.failed();
+    rest = stream.rest();
+    if (stream.failed()) ++cutOff_;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    buffered_ -= std::min(buffered_, held);
+    busy_.erase(c.fd);
+  }
+  if (keep && !stopping_) {
+    c.buffer = std::move(rest);
+    {
+      std::lock_guard lock(mutex_);
+      buffered_ += c.buffer.size();
+    }
+    adopt(std::move(c));
+  } else {
+    closeConnection(c);
+  }
+  std::lock_guard lock(mutex_);
+  --queued_;
+  idle_.notify_all();
+}
+
+}  // namespace tdw

@@ -1,0 +1,223 @@
+// The stand-in server under hostile HTTP clients: coded, oversized and endless requests, clients that send or
+// read one byte at a time. Each runs against a server on free loopback ports.
+#include "dataserver/dataserver.h"
+
+#include "core/wire.h"
+#include "platform/gzip.h"
+#include "platform/httpclient.h"
+#include "support/fake_update_server.h"
+#include "tdw_build_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// One raw TCP connection to the server.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+
+  // False once the server has closed the connection.
+  bool send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // What arrives until the server closes the connection or `within` passes; `closed` tells which.
+  std::string receive(std::chrono::milliseconds within, bool* closed = nullptr) {
+    std::string out;
+    const auto end = Clock::now() + within;
+    if (closed) *closed = false;
+    while (Clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) != 1) break;
+      char buf[65536];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        if (closed) *closed = true;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::string statusOf(const std::string& reply) { return reply.substr(0, std::min<std::size_t>(reply.find("\r\n"), 12)); }
+
+class HostileClients : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(updateDir.isValid());
+    tdw::DataServer::Options o;
+    o.httpPort = 0;
+    o.udpPort = 0;
+    o.vesselCount = 50;
+    o.useLand = false;
+    o.livePeriodMs = 0;
+    o.updateFolder = tdw::test::pathOf(updateDir);
+    o.httpLimits.requestDeadline = 1500ms;
+    o.httpLimits.writeIdle = 1000ms;
+    server = std::make_unique<tdw::DataServer>(o);
+    ASSERT_TRUE(server->start()) << server->errorText();
+  }
+
+  std::string envelope() const {
+    return std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" + tdw::build::UserKey +
+           "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+  }
+
+  // A search through the viewer's own client: the server still answers everyone else.
+  bool searchAnswers(std::chrono::milliseconds within) {
+    tdw::HttpClient client;
+    client.setReadTimeoutMs(within.count());
+    client.setConnectTimeoutMs(within.count());
+    std::string body;
+    const auto start = Clock::now();
+    const bool ok = client.post("http://" + server->hostPort() + tdw::wire::InfoScript, envelope(), body);
+    return ok && !body.empty() && Clock::now() - start < within;
+  }
+
+  std::string requestHead(const std::string& extra) const {
+    return std::string("POST ") + tdw::wire::InfoScript + " HTTP/1.1\r\nHost: " + server->hostPort() + "\r\n" + extra +
+           "\r\n";
+  }
+
+  QTemporaryDir updateDir;
+  std::unique_ptr<tdw::DataServer> server;
+};
+
+TEST_F(HostileClients, CodedOversizedAndEndlessRequestsAreRefusedBeforeTheyAreRead) {
+  // 20 MB of zeros, gzip-coded into a few kilobytes: the server must not inflate it.
+  const std::string bomb = tdw::gzip(std::string(20 * 1024 * 1024, '\0'), 9);
+  std::string manyHeaders;
+  for (int i = 0; i < 2000; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(60, 'x') + "\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* status;
+  } cases[] = {
+      {"gzip-coded body",
+       requestHead("Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n") + bomb,
+       "HTTP/1.1 415"},
+      {"300 MB body announced, none sent", requestHead("Content-Length: 300000000\r\n"), "HTTP/1.1 413"},
+      {"chunked body without end", requestHead("Transfer-Encoding: chunked\r\n") + "ffffff\r\nabc", "HTTP/1.1 411"},
+      {"140 KB of header lines", requestHead(manyHeaders), "HTTP/1.1 431"},
+      {"head without end", "GET / HTTP/1.1\r\n" + std::string(200000, 'a'), "HTTP/1.1 431"},
+      {"two lengths", requestHead("Content-Length: 2\r\nContent-Length: 3\r\n") + "{}", "HTTP/1.1 400"},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(server->httpPort());
+    ASSERT_TRUE(conn.connected()) << c.what;
+    conn.send(c.bytes);  // may fail part-way once the server has refused and closed
+    bool closed = false;
+    const std::string reply = conn.receive(5000ms, &closed);
+    EXPECT_EQ(statusOf(reply), c.status) << c.what;
+    EXPECT_TRUE(closed) << c.what;
+  }
+  EXPECT_TRUE(searchAnswers(5000ms));
+
+  // An envelope of ordinary size, sent plainly, still works through a raw connection.
+  RawConnection plain(server->httpPort());
+  ASSERT_TRUE(plain.send(requestHead("Content-Length: " + std::to_string(envelope().size()) + "\r\n") + envelope()));
+  EXPECT_EQ(statusOf(plain.receive(5000ms)), "HTTP/1.1 200");
+}
+
+TEST_F(HostileClients, SlowSendersHoldNoWorkerAndAreCutOff) {
+  // Twice as many connections as workers, each sending its head one byte every 200 ms.
+  const std::string head = "GET " + std::string(tdw::wire::SnapshotScript) + "?username=demo HTTP/1.1\r\n";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (std::size_t i = 0; i < 4 * server->options().httpLimits.workers; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server->httpPort()));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->send(head.substr(0, 1));
+  }
+  std::atomic<bool> stopTrickle{false};
+  std::thread trickle([&] {
+    for (std::size_t pos = 1; pos < head.size() && !stopTrickle; ++pos) {
+      for (auto& c : slow) c->send(head.substr(pos, 1));
+      const auto until = Clock::now() + 200ms;
+      while (!stopTrickle && Clock::now() < until) std::this_thread::yield();
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stopTrickle, trickle};
+
+  EXPECT_TRUE(searchAnswers(1000ms));
+  // Each slow head is cut off at the request deadline with a 408, though bytes keep coming.
+  for (auto& c : slow) {
+    bool closed = false;
+    const std::string reply = c->receive(5000ms, &closed);
+    EXPECT_EQ(statusOf(reply), "HTTP/1.1 408");
+    EXPECT_TRUE(closed);
+  }
+}
+
+TEST_F(HostileClients, ReaderThatStopsReadingIsCutOff) {
+  const auto files = tdw::test::pathOf(updateDir) / "updates-tdw-launcher" / "files";
+  std::filesystem::create_directories(files);
+  const std::size_t size = 64 * 1024 * 1024;  // far more than the socket buffers hold
+  tdw::test::writeBytes(files / "big", std::string(size, 'b'));
+
+  RawConnection reader(server->httpPort());
+  const int small = 65536;
+  ::setsockopt(reader.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ASSERT_TRUE(reader.send("GET /updates-tdw-launcher/files/big HTTP/1.1\r\nHost: x\r\n\r\n"));
+  // While its reply is stuck, the others are served.
+  EXPECT_TRUE(searchAnswers(1000ms));
+  // After the write deadline the server gives up: what arrives ends well short of the file.
+  const auto until = Clock::now() + 10000ms;
+  while (server->http().cutOffReplies() == 0 && Clock::now() < until) std::this_thread::yield();
+  EXPECT_EQ(server->http().cutOffReplies(), 1u);
+  bool closed = false;
+  const std::string got = reader.receive(10000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(got.size(), size);
+}
+
+}  // namespace
