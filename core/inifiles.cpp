@@ -10,6 +10,7 @@
 #include "platform/atomicfile.h"
 #include "platform/inifile.h"
 #include "platform/md5.h"
+#include "platform/guarded.h"
 #include "platform/secretstore.h"
 #include "tdw_build_settings.h"
 
@@ -125,19 +126,34 @@ void LoadProxySettings() {
   p.proxyBasicAuth = ini.readBool(kProxy, "BasicAuthentication", false);
   proxy.set(p);
 
-  // A password that an older file holds in the clear is stored protected at once, not at the next save.
+  // A password that an older file holds in the clear is stored protected at once, not at the next save; when
+  // it cannot be protected it is removed from the file all the same.
   if (password.status == tdw::secret::Status::Clear) {
+    bool kept = true;
+    QString protectedText;
     try {
-      file.writeString(kProxy, "Password", tdw::secret::protect(password.text));
-    } catch (const std::exception&) {
-      // No key can be made or the file cannot be written: the next save tries again.
+      protectedText = tdw::secret::protect(password.text);
+    } catch (const tdw::secret::SecretError&) {
+      kept = false;
     }
+    try {
+      file.writeString(kProxy, "Password", protectedText);
+    } catch (const std::exception&) {
+      // The file cannot be written: the next save tries again.
+    }
+    if (!kept) tdw::reportException(QString::fromLatin1(ProxyPasswordNotKept));
   }
 }
 
-void SaveProxySettings() {
+bool SaveProxySettings() {
   const TPROXY p = proxy.get();
-  const QString password = tdw::secret::protect(p.proxyPassword);  // never in the clear
+  QString password;  // never in the clear: without a key, none
+  bool kept = true;
+  try {
+    password = tdw::secret::protect(p.proxyPassword);
+  } catch (const tdw::secret::SecretError&) {
+    kept = false;
+  }
   proxyIni().batch([&](tdw::IniFile& ini) {
     ini.writeBool(kProxy, "UseProxy", p.useProxy);
     ini.writeString(kProxy, "Host", p.proxyHost);
@@ -146,6 +162,8 @@ void SaveProxySettings() {
     ini.writeString(kProxy, "Password", password);
     ini.writeBool(kProxy, "BasicAuthentication", p.proxyBasicAuth);
   });
+  if (!kept) tdw::reportException(QString::fromLatin1(ProxyPasswordNotKept));
+  return kept;
 }
 
 void LoadLastChartPosition(double& left, double& right, double& top, double& bottom, std::int32_t& zoom) {

@@ -14,8 +14,15 @@ std::filesystem::path ProgramFilePath(const QString& name);
 
 void LoadSettings();
 void SaveSettings();
+// The proxy password is kept only in the protected form. When no per-user key can be read or made, no password
+// is kept on disk at all (a clear one found there is removed), ProxyPasswordNotKept is reported through
+// tdw::reportException, and the password lives in memory only until the program ends.
 void LoadProxySettings();
-void SaveProxySettings();
+// False when the password could not be protected and was therefore not stored.
+bool SaveProxySettings();
+inline constexpr const char* ProxyPasswordNotKept =
+    "The proxy password cannot be stored protected for this user (no key could be made for it), so it is not "
+    "stored at all: enter it again after the next start.";
 void LoadLastChartPosition(double& left, double& right, double& top, double& bottom, std::int32_t& zoom);
 void SaveLastChartPosition(double left, double right, double top, double bottom, std::int32_t zoom);
 

@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "core/inifiles.h"
+#include "platform/guarded.h"
 #include "platform/inifile.h"
 #include "platform/md5.h"
 #include "platform/secretstore.h"
@@ -255,6 +256,37 @@ TEST_F(SettingsFilesTest, ClearPasswordOfAnOlderFileIsProtectedAtOnce) {
   proxy.set(TPROXY{});
   LoadProxySettings();
   EXPECT_EQ(proxy.get().proxyPassword, "old clear");
+}
+
+// Without a per-user key (its folder cannot be made) no password reaches the disk, a clear one is removed, and
+// the user is told; the save does not throw.
+TEST_F(SettingsFilesTest, WithoutAKeyNoPasswordIsKeptOnDisk) {
+  writeFileBytes(folder_.file("blocker"), "a file where the key folder would go");
+  tdw::secret::setKeyFolder(folder_.file("blocker") / "keys");
+  std::vector<QString> told;
+  const auto previous = tdw::setExceptionReporter([&](const QString& m) { told.push_back(m); });
+  struct Restore {
+    tdw::ExceptionReporter previous;
+    ~Restore() { tdw::setExceptionReporter(previous); }
+  } restore{previous};
+
+  writeFileBytes(folder_.file("proxy.ini"), "[Proxy]\r\nUseProxy=1\r\nHost=p\r\nPassword=old clear\r\n");
+  LoadProxySettings();
+  EXPECT_EQ(proxy.get().proxyPassword, "old clear");  // for this run only
+  EXPECT_EQ(readFileBytes(folder_.file("proxy.ini")).find("old clear"), std::string::npos);
+  EXPECT_NE(readFileBytes(folder_.file("proxy.ini")).find("Host=p"), std::string::npos);
+
+  TPROXY p = proxy.get();
+  p.proxyPassword = "hunter2";
+  proxy.set(p);
+  bool saved = true;
+  EXPECT_NO_THROW(saved = SaveProxySettings());
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(readFileBytes(folder_.file("proxy.ini")).find("hunter2"), std::string::npos);
+  EXPECT_EQ(tdw::IniFile(folder_.file("proxy.ini")).readString("Proxy", "Password", "x"), "");
+  EXPECT_EQ(tdw::IniFile(folder_.file("proxy.ini")).readString("Proxy", "Host", ""), "p");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], QString::fromLatin1(ProxyPasswordNotKept));
 }
 
 TEST_F(SettingsFilesTest, ChangeLogCheck) {
