@@ -51,6 +51,10 @@ tdw::IniFile settingsFile() { return tdw::IniFile(params.exeFolder + QStringLite
 // A language code becomes part of a file name: only plain names are used.
 bool acceptableCode(const QString& code) { return tdw::isPlainFileName(code); }
 
+// A language is chosen only from the language list, by the same check as the settings make, so the translator
+// and the code the client reports never disagree.
+bool selectableCode(const QString& code) { return IsListedLanguage(code); }
+
 // A JSON file of the program folder, else the member of that name in "json.dat"; null when neither
 // parses. A container that is missing or cannot be opened counts as not having the member.
 cJSON* loadJson(const QString& name) {
@@ -134,7 +138,7 @@ CTranslator::CTranslator() {
   translateError.object = this;
 
   QString code = settingsFile().readString(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("en"));
-  if (!acceptableCode(code)) code = QStringLiteral("en");
+  if (!selectableCode(code)) code = QStringLiteral("en");
   Code = code;
   settings.language = Code;
 
@@ -261,7 +265,7 @@ QString CTranslator::GetFormTitle(const cJSON* section) {
 }
 
 bool CTranslator::SetLanguage(const QString& code) {
-  if (!acceptableCode(code)) return false;
+  if (!selectableCode(code)) return false;
   const QString previous = Code;
   Code = code;
   LoadLanguageFile();

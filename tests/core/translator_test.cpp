@@ -1,4 +1,5 @@
 #include "core/translator.h"
+#include "core/inifiles.h"
 
 #include "core/globals.h"
 #include "support/containers.h"
@@ -240,7 +241,7 @@ TEST_F(TranslatorTest, MissingFilesLeaveEveryTextUntranslated) {
 }
 
 TEST_F(TranslatorTest, LanguageCodeComesFromTdwIniAndMustBeAPlainName) {
-  writeContainer({{"lang/en.json", R"({"Variables": {"t": "en"}})"},
+  writeContainer({{"lang/langs.json", kList}, {"lang/en.json", R"({"Variables": {"t": "en"}})"},
                   {"lang/de.json", R"({"Variables": {"t": "de"}})"},
                   {"x.json", R"({"Variables": {"t": "outside"}})"}});
   struct Case {
@@ -254,7 +255,7 @@ TEST_F(TranslatorTest, LanguageCodeComesFromTdwIniAndMustBeAPlainName) {
       {"", "en", "en"},
       {"[Main]\nLanguage=../x\n", "en", "en"},
       {"[Main]\nLanguage=/x\n", "en", "en"},
-      {"[Main]\nLanguage=fr\n", "fr", "not translated"},  // a plain code without a file
+      {"[Main]\nLanguage=fr\n", "en", "en"},  // a plain code that the language list does not name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -314,7 +315,7 @@ TEST_F(TranslatorTest, TranslatesWindowsThroughTheirComponentNames) {
 
 TEST_F(TranslatorTest, SwitchingLanguageSavesTheChoiceAndTranslatesAgain) {
   writeIni("[Main]\nLanguage=en\nUserName=keep\n");
-  writeContainer({{"lang/en.json", withLongText(kEnglish, 10)},
+  writeContainer({{"lang/langs.json", kList}, {"lang/en.json", withLongText(kEnglish, 10)},
                   {"lang/de.json", R"({"Variables": {"tHello": "Hallo"},
                                        "Errors": {"NO_CONNECTION": {"value": "Keine Verbindung", "hint": "Netz"}},
                                        "ShipInfoForm": {"FormTitle": "Schiffsdaten", "btnClose": {"value": "Schliessen"}}})"}});
@@ -336,6 +337,22 @@ TEST_F(TranslatorTest, SwitchingLanguageSavesTheChoiceAndTranslatesAgain) {
   const std::string ini = readAll(folder_ + "tdw.ini");
   EXPECT_NE(ini.find("Language=de"), std::string::npos) << ini;
   EXPECT_NE(ini.find("UserName=keep"), std::string::npos) << ini;
+}
+
+// The translator takes a language only from the language list, as the settings do: a loose language file that
+// the list does not name is neither shown nor chosen, so the client never reports another code than it shows.
+TEST_F(TranslatorTest, OnlyListedLanguagesAreShown) {
+  writeIni("[Main]\nLanguage=xx\n");
+  writeLoose("lang/xx.json", R"({"Variables": {"tHello": "unlisted"}})");
+  writeContainer({{"lang/langs.json", kList}, {"lang/en.json", withLongText(kEnglish, 10)}});
+  CTranslator t;
+  EXPECT_EQ(t.Code, QString("en"));
+  EXPECT_EQ(settings.language, QString("en"));
+  EXPECT_EQ(t.Translate("tHello"), QString("Hello"));
+  LoadSettings();
+  EXPECT_EQ(settings.language, t.Code);
+  EXPECT_FALSE(t.SetLanguage("xx"));
+  EXPECT_EQ(t.Translate("tHello"), QString("Hello"));
 }
 
 TEST_F(TranslatorTest, AFailedSwitchChangesNothing) {
