@@ -325,13 +325,22 @@ TEST_F(ViewerUpdater, FailureTexts) {
   EXPECT_EQ(readBytes(dest / "b.bin"), "old b");
 }
 
+// The write probe fails whatever the reason; a folder in the probe's place makes it fail for root too, who may
+// write into any folder whatever its permissions say.
 TEST_F(ViewerUpdater, ReadOnlyDestinationIsReportedBeforeAnyRequest) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
-  fs::permissions(dest, fs::perms(0555), fs::perm_options::replace);
+  fs::create_directory(dest / "test.f");
   EXPECT_FALSE(update(updater));
-  fs::permissions(dest, fs::perms(0755), fs::perm_options::replace);
   EXPECT_EQ(updater.LastError(), "Destination directory '" + destText + "' is ReadOnly!");
   EXPECT_TRUE(server.requests().empty());
+  fs::remove(dest / "test.f");
+
+  if (::geteuid() != 0) {
+    fs::permissions(dest, fs::perms(0555), fs::perm_options::replace);
+    EXPECT_FALSE(update(updater));
+    fs::permissions(dest, fs::perms(0755), fs::perm_options::replace);
+    EXPECT_EQ(updater.LastError(), "Destination directory '" + destText + "' is ReadOnly!");
+    EXPECT_TRUE(server.requests().empty());
+  }
 }
 
 // The poll thread's check of the launcher's files: retried after a failure, never again after a success.
