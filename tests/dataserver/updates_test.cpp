@@ -114,6 +114,19 @@ TEST_F(UpdateRoutes, ViewerUpdatesTheLauncherFromTheStandInServer) {
   EXPECT_EQ(updater.GetFileList(base, programDir.path(), "index.php"), 0);
 }
 
+// A small stand-in server on free ports that serves an update folder signed with the given key.
+tdw::DataServer::Options updateServerOptions(const fs::path& folder, const std::string& privateKeyHex) {
+  tdw::DataServer::Options o;
+  o.httpPort = 0;
+  o.udpPort = 0;
+  o.vesselCount = 10;
+  o.useLand = false;
+  o.livePeriodMs = 0;
+  o.updateFolder = folder;
+  o.updateSigningKeyHex = privateKeyHex;
+  return o;
+}
+
 TEST(DataServerUpdates, ServesItsUpdateFolderSignedWithItsKey) {
   QTemporaryDir serverDir, programDir;
   ASSERT_TRUE(serverDir.isValid() && programDir.isValid());
@@ -122,15 +135,7 @@ TEST(DataServerUpdates, ServesItsUpdateFolderSignedWithItsKey) {
   writeBytes(pathOf(serverDir) / "updates-tdw-launcher" / "files" / "tidewise", "launcher v2");
   writeBytes(pathOf(programDir) / "tidewise", "launcher v1");
 
-  tdw::DataServer::Options o;
-  o.httpPort = 0;
-  o.udpPort = 0;
-  o.vesselCount = 10;
-  o.useLand = false;
-  o.livePeriodMs = 0;
-  o.updateFolder = pathOf(serverDir);
-  o.updateSigningKeyHex = pair.privateKeyHex;
-  tdw::DataServer server(o);
+  tdw::DataServer server(updateServerOptions(pathOf(serverDir), pair.privateKeyHex));
   ASSERT_TRUE(server.start()) << server.errorText();
 
   tdw::webUpdater updater(pair.publicKeyHex);
@@ -158,15 +163,7 @@ TEST(DataServerUpdates, OldListServedAgainIsRefused) {
   makeFolder(pathOf(newDir), "launcher v2", 60);
 
   auto serve = [&](const fs::path& folder, const char* expected, bool accepted) {
-    tdw::DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = 10;
-    o.useLand = false;
-    o.livePeriodMs = 0;
-    o.updateFolder = folder;
-    o.updateSigningKeyHex = pair.privateKeyHex;
-    tdw::DataServer server(o);
+    tdw::DataServer server(updateServerOptions(folder, pair.privateKeyHex));
     ASSERT_TRUE(server.start()) << server.errorText();
     tdw::webUpdater updater(pair.publicKeyHex);
     const QString base = QString::fromStdString("http://" + server.hostPort() + "/updates-tdw-launcher");
