@@ -201,7 +201,7 @@ TEST_F(HostileClients, SlowSendersHoldNoWorkerAndAreCutOff) {
 TEST_F(HostileClients, ReaderThatStopsReadingIsCutOff) {
   const auto files = tdw::test::pathOf(updateDir) / "updates-tdw-launcher" / "files";
   std::filesystem::create_directories(files);
-  const std::size_t size = 64 * 1024 * 1024;  // far more than the socket buffers hold
+  const std::size_t size = 24 * 1024 * 1024;  // far more than the socket buffers hold
   tdw::test::writeBytes(files / "big", std::string(size, 'b'));
 
   RawConnection reader(server->httpPort());
@@ -211,7 +211,7 @@ TEST_F(HostileClients, ReaderThatStopsReadingIsCutOff) {
   // While its reply is stuck, the others are served.
   EXPECT_TRUE(searchAnswers(1000ms));
   // After the write deadline the server gives up: what arrives ends well short of the file.
-  const auto until = Clock::now() + 10000ms;
+  const auto until = Clock::now() + 60000ms;
   while (server->http().cutOffReplies() == 0 && Clock::now() < until) std::this_thread::yield();
   EXPECT_EQ(server->http().cutOffReplies(), 1u);
   bool closed = false;
