@@ -361,7 +361,8 @@ void drawVessel(CadDC& dc, const CVessel& v, int x, int y) {
   const bool oldReport = v.age > 60;
 
   const auto fullSymbol = [&] {
-    const int slot = v.stopped ? kShipCircleSlot : v.courseSector % 32;
+    // Without a course the symbol points nowhere, as for a vessel that does not move.
+    const int slot = (v.stopped || !v.HasCourse()) ? kShipCircleSlot : v.courseSector % 32;
     blendOn(dc, shipSymbol(row, slot), x - 7, y - 7, alpha);
   };
   const auto square = [&] { blendOn(dc, shipSymbol(row, kShipSquareSlot), x - 2, y - 2, squareAlpha); };

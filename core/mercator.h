@@ -35,6 +35,9 @@ class CGeoPoint {
   bool SetY(double y);
   // Stored only when 0 <= c < 360; always true.
   bool SetCourse(double c);
+  // Course over ground not available (reads 360, as the reports send it).
+  void SetCourseUnavailable() { course = 360.0; }
+  bool HasCourse() const { return course >= 0.0 && course < 360.0; }
   // Stored only when s >= 0; always true.
   bool SetSpeed(double s);
 

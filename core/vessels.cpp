@@ -198,8 +198,9 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
   v.heading = r.heading;
 
   // The setters refuse what the decoder left unset (NaN) or out of range.
-  v.SetLat(r.GetLat());
-  v.SetLon(r.GetLon());
+  const bool latGiven = v.SetLat(r.GetLat());
+  const bool lonGiven = v.SetLon(r.GetLon());
+  if (latGiven && lonGiven) v.hasPosition = true;
   v.SetCourse(r.GetCourse());
   v.SetSpeed(r.GetSpeed());
 
@@ -258,7 +259,7 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
   v.courseSector = courseSectorOf(v.GetCourse());
   v.flagPicture = r.flagPicture;
   v.stopped = v.GetSpeed() < 1.0;
-  v.inChart = v.InRect(viewCorners[2].GetX(), viewCorners[3].GetX(), viewCorners[2].GetY(), viewCorners[3].GetY());
+  v.inChart = v.hasPosition && v.InRect(viewCorners[2].GetX(), viewCorners[3].GetX(), viewCorners[2].GetY(), viewCorners[3].GetY());
 
   if (r.sart) v.sart = true;
   if (v.sart) v.name = v.navStatus == 14 ? sartActiveName() : sartTestName();
@@ -431,6 +432,10 @@ CVessel* CVessels::addVessel(std::uint32_t mmsi) {
   CVessel* v = storage_ + slot;
   v->slot = slot;
   v->MMSI = mmsi;
+  // A report that gives no course keeps the last one known; a vessel first seen without one has
+  // none, not north.
+  v->SetCourseUnavailable();
+  v->hasPosition = false;
   slotTable[slot] = v;
   VesselMap.insert(mmsi, slot);
   return v;

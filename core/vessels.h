@@ -72,7 +72,11 @@ class alignas(64) CVessel : public CGeoPoint {
   const TCountryInfo* flagPicture = nullptr;  // the country entry whose flag is shown, or none
   bool hazardous = false;
   bool stopped = false;
-  bool inChart = false;           // inside the chart extent (viewCorners[2] to viewCorners[3])
+  bool inChart = false;           // has a position inside the chart extent (viewCorners[2] to viewCorners[3])
+  // The point is a position. The store clears it for a vessel it adds, until a report with a valid
+  // latitude and longitude arrives: until then the point reads 0 N 0 E and must not be taken for
+  // a position, so the vessel is neither placed on the chart nor hit.
+  bool hasPosition = true;
   bool decluttered = false;
   bool selected = false;
   ChartEntityHandle chartEntity = 0;

@@ -96,13 +96,13 @@ TVesselDetailsTexts VesselDetailsTexts(const CVessel& v) {
   t.draught = DraughtText(v.draught);
   t.size = QString::number(static_cast<long long>(v.dimA) + v.dimB) + QStringLiteral(" x ") +
            QString::number(static_cast<long long>(v.dimC) + v.dimD);
-  t.latitude = v.LatText(settings.coordinates);
-  t.longitude = v.LonText(settings.coordinates);
+  t.latitude = v.hasPosition ? v.LatText(settings.coordinates) : QStringLiteral("?");
+  t.longitude = v.hasPosition ? v.LonText(settings.coordinates) : QStringLiteral("?");
   t.course = CourseOverGroundText(v.GetCourse());
   t.speed = SpeedOverGroundText(v.GetSpeed());
   t.heading = HeadingText(v.heading);
   t.rateOfTurn = RateOfTurnText(v.rotIndicator, v.rot);
-  if (currentRefPoint >= 0 && currentRefPoint < static_cast<std::int32_t>(refPoints.size())) {
+  if (v.hasPosition && currentRefPoint >= 0 && currentRefPoint < static_cast<std::int32_t>(refPoints.size())) {
     // The point's stored chart coordinates may be of another projection than the loaded chart's.
     const CGeoPoint ref = InCurrentProjection(refPoints[static_cast<std::size_t>(currentRefPoint)].point);
     t.bearing = FormatDegrees(GeoBearing(ref, v));

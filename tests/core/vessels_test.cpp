@@ -208,6 +208,43 @@ TEST_F(VesselStore, ValuesTheDecoderLeftUnsetKeepTheStoredOnes) {
   EXPECT_EQ(v.GetSpeed(), 12.0);
 }
 
+TEST_F(VesselStore, AVesselFirstSeenWithoutCourseOrPositionHasNeitherUntilOneArrives) {
+  // The decoder leaves course 360 and position 91/181 unset; the extent covers 0 N 0 E.
+  CVessel r = CVessel::MakeRecord();
+  r.MMSI = 7;
+  r.SetLat(91.0);
+  r.SetLon(181.0);
+  r.SetCourse(360.0);
+  r.SetSpeed(8.0);
+  r.heading = 511;
+  ASSERT_TRUE(store->AddOrUpdate(7, r, true));
+  const CVessel& v = *store->Find(7);
+  EXPECT_FALSE(v.HasCourse());
+  EXPECT_EQ(v.GetCourse(), 360.0);
+  EXPECT_FALSE(v.hasPosition);
+  EXPECT_FALSE(v.inChart) << "a vessel without a position is never placed";
+  EXPECT_EQ(store->HitTest(0.0, 0.0, 1e6), -1);
+
+  // A position, then a course: both taken; a later report without a course keeps the last one.
+  CVessel fix = CVessel::MakeRecord();
+  fix.MMSI = 7;
+  fix.SetLat(10.0);
+  fix.SetLon(20.0);
+  ASSERT_TRUE(store->Update(7, fix, false));
+  EXPECT_TRUE(v.hasPosition);
+  EXPECT_TRUE(v.inChart);
+  EXPECT_FALSE(v.HasCourse());
+  fix.SetCourse(45.0);
+  ASSERT_TRUE(store->Update(7, fix, false));
+  CVessel noCourse = CVessel::MakeRecord();
+  noCourse.MMSI = 7;
+  noCourse.SetLat(10.1);
+  noCourse.SetLon(20.1);
+  ASSERT_TRUE(store->Update(7, noCourse, false));
+  EXPECT_EQ(v.GetCourse(), 45.0);
+  EXPECT_TRUE(v.hasPosition);
+}
+
 TEST_F(VesselStore, FlagsReportTimeAndTheLivePositionPath) {
   CVessel r = record(11, 10.0, 20.0);
   r.satellite = true;

@@ -102,6 +102,16 @@ TEST_F(VesselDetails, FieldsOfTheTable) {
   EXPECT_FALSE(b.destinationLink);
   EXPECT_EQ(b.draught, QStringLiteral("?"));
   EXPECT_EQ(b.type, QStringLiteral("SART"));
+
+  // Seen without a position yet: no 0 N 0 E, and no bearing or range from a reference point.
+  refPoints.emplace_back();
+  currentRefPoint = 0;
+  CVessel lost = vessel();
+  lost.hasPosition = false;
+  const TVesselDetailsTexts n = VesselDetailsTexts(lost);
+  EXPECT_EQ(n.latitude, QStringLiteral("?"));
+  EXPECT_EQ(n.longitude, QStringLiteral("?"));
+  EXPECT_EQ(n.bearing, QStringLiteral("N/A"));
 }
 
 TEST_F(VesselDetails, NumberTexts) {
