@@ -3,6 +3,7 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/inifiles.h"
+#include "platform/atomicfile.h"
 #include "platform/gcctime.h"
 #include "tdw_build_settings.h"
 
@@ -31,6 +32,9 @@ void StartupInit() {
   params.retryWait = 10;
 
   params.winVer = GetOSVersionText();
+
+  // A write cut off by a kill leaves its temporary file beside the target; nothing else removes it.
+  if (!params.exeFolder.isEmpty()) tdw::removeStaleTemporaryFiles(params.exeFolder.toStdString());
 
   // The client number: drawn from the system's entropy, not the clock alone, so that clients started
   // in the same second differ.

@@ -81,6 +81,35 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
   return true;
 }
 
+bool isAtomicTemporaryName(std::string_view name) {
+  constexpr std::size_t kDigits = 16;
+  constexpr std::string_view kMark = ".tmp";
+  if (name.size() < kMark.size() + kDigits + 1) return false;
+  const std::string_view digits = name.substr(name.size() - kDigits);
+  for (char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name.substr(name.size() - kDigits - kMark.size(), kMark.size()) == kMark;
+}
+
+int removeStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds minAge) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  const auto now = fs::file_time_type::clock::now();
+  int removed = 0;
+  for (const fs::directory_entry& entry : it) {
+    if (!isAtomicTemporaryName(entry.path().filename().string())) continue;
+    std::error_code e;
+    if (!entry.is_regular_file(e) || entry.is_symlink(e)) continue;
+    const auto changed = entry.last_write_time(e);
+    if (e || now - changed < minAge) continue;
+    if (fs::remove(entry.path(), e)) ++removed;
+  }
+  return removed;
+}
+
 std::optional<std::string> readFileBytes(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;

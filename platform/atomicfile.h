@@ -3,6 +3,7 @@
 // old file or the new one, never a part of either; after a crash the old file is still there.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,16 @@ namespace tdw {
 // and, when `error` is given, the reason is stored there.
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, unsigned mode = 0666,
                      std::string* error = nullptr);
+
+// Whether `name` is that of a temporary file writeFileAtomic makes: the target's name, ".tmp" and 16
+// lower-case hex digits.
+bool isAtomicTemporaryName(std::string_view name);
+
+// Removes what interrupted atomic writes left behind in `folder` (not below it): regular files with a
+// temporary file's name last changed at least `minAge` ago, so that a write in progress is never
+// touched. Links are never followed. Returns how many were removed.
+int removeStaleTemporaryFiles(const std::filesystem::path& folder,
+                              std::chrono::seconds minAge = std::chrono::minutes(10));
 
 // The whole content of a regular file, or nothing when it is none or cannot be read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& file);

@@ -149,6 +149,55 @@ bool UpdateEngine::Fail(const QString& text) {
 
 std::string UpdateEngine::SerialFileName(ListKind kind) { return updateListScope(kind) + ".serial"; }
 
+std::string UpdateEngine::InstallJournalName(ListKind kind) { return updateListScope(kind) + ".install"; }
+
+namespace {
+
+// A name the journal may hold: a plain file name, as the lists allow.
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+// Downloads older than this are left from an update that failed or was cut off.
+constexpr auto kStaleDownloadAge = std::chrono::minutes(10);
+
+}  // namespace
+
+int UpdateEngine::FinishInterruptedInstall(const fs::path& dest) {
+  std::error_code ec;
+  const fs::path temp = dest / "temp";
+  const fs::path journal = temp / InstallJournalName(kind_);
+  int installed = 0;
+  if (const auto bytes = readFileBytes(journal)) {
+    std::string_view rest(*bytes);
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view name = rest.substr(0, end);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      if (!isPlainFileName(name)) continue;
+      const fs::path from = temp / std::string(name);
+      // Already installed before the cut: nothing of it is left in the temporary folder.
+      if (!fs::is_regular_file(fs::symlink_status(from, ec))) continue;
+      fs::rename(from, dest / std::string(name), ec);
+      if (!ec) ++installed;
+    }
+    fs::remove(journal, ec);
+  }
+  const auto now = fs::file_time_type::clock::now();
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp, ec)) {
+    std::error_code e;
+    if (entry.is_symlink(e) || !entry.is_regular_file(e)) continue;
+    // The other kind of list may be installing right now: its journal is not ours to touch.
+    if (entry.path().extension() == ".install") continue;
+    const auto changed = entry.last_write_time(e);
+    if (!e && now - changed >= kStaleDownloadAge) fs::remove(entry.path(), e);
+  }
+  removeStaleTemporaryFiles(dest);
+  removeStaleTemporaryFiles(temp);
+  return installed;
+}
+
 bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest) {
   http_->setMaxBodyBytes(MaxUpdateListBytes);
   if (!http_->get(url, body)) return Fail(QString::fromStdString(http_->errorText()));
@@ -218,6 +267,7 @@ int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder,
     Fail(QStringLiteral("Destination directory '%1' does not exist!").arg(destFolder));
     return -1;
   }
+  FinishInterruptedInstall(dest);
   // The list fetch never reports file progress, whoever calls.
   const bool wasBusy = busy_;
   busy_ = true;
@@ -297,6 +347,21 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
   }
   fileBuffer_.clear();
 
+  // Every file is verified: the journal names them all, so that a kill during the renames below is
+  // finished at the next start instead of leaving old and new files mixed.
+  std::string journal;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const std::string name = files_[i].FileName.toStdString();
+    setInstallMode(temp / name, dest / name, modesFrom[i]);
+    journal += name;
+    journal += '\n';
+  }
+  const fs::path journalFile = temp / InstallJournalName(kind_);
+  std::string journalError;
+  if (!writeFileAtomic(journalFile, journal, 0644, &journalError))
+    return Fail(QStringLiteral("Temporary directory '%1' can not be written: %2")
+                    .arg(tempFolder, QString::fromStdString(journalError)));
+
   // Second pass: each rename replaces an installed file in one step; a failure leaves it as it was.
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const UFiles& entry = files_[i];
@@ -304,12 +369,12 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
     const std::string name = entry.FileName.toStdString();
     const fs::path from = temp / name;
     const fs::path to = dest / name;
-    setInstallMode(from, to, modesFrom[i]);
     fs::rename(from, to, ec);
     if (ec)
       return Fail(QStringLiteral("File '%1' can not be overwritten! It might be used or locked by another application.")
                       .arg(joinPath(destFolder, entry.FileName)));
   }
+  fs::remove(journalFile, ec);
   return true;
 }
 

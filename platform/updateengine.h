@@ -73,6 +73,15 @@ class UpdateEngine {
 
   // The file in the destination folder that keeps the highest serial accepted for this kind of list.
   static std::string SerialFileName(ListKind kind);
+  // The file in the "temp" folder that names the files an install of this kind of list is replacing.
+  // It is written once every download is verified and removed when the last one is in place.
+  static std::string InstallJournalName(ListKind kind);
+
+  // Before every list is read: puts in place the files an interrupted install (a kill, a power cut)
+  // had verified but not yet installed, so the folder never stays a mix of old and new files, and
+  // removes stale downloads and the temporary files of interrupted atomic writes. Returns how many
+  // files it installed.
+  int FinishInterruptedInstall(const std::filesystem::path& dest);
 
  private:
   void HttpWorkBegin(std::int64_t expectedSize);

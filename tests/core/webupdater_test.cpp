@@ -96,6 +96,41 @@ TEST_F(ViewerUpdater, ChangedAndMissingFilesAreReplacedWithEvents) {
   EXPECT_EQ(fileRequests(), (std::vector<std::string>{"/upd/files/tidewise", "/upd/files/helper"}));
   ASSERT_EQ(updater.Files().size(), 2u);
   EXPECT_EQ(updater.Files()[0].MD5.toStdString(), md5Of(v2));
+  EXPECT_FALSE(fs::exists(dest / "temp" / UpdateEngine::InstallJournalName(UpdateEngine::ListKind::Pairs)));
+}
+
+TEST_F(ViewerUpdater, AnInstallCutOffIsFinishedAtTheNextCheckAndLeftoversGo) {
+  // Killed after "a" was renamed into place and before "b" was: the journal names both.
+  const fs::path temp = dest / "temp";
+  fs::create_directory(temp);
+  writeBytes(dest / "a", "new a");
+  writeBytes(dest / "b", "old b");
+  writeBytes(temp / "b", "new b");
+  writeBytes(temp / UpdateEngine::InstallJournalName(UpdateEngine::ListKind::Pairs), "a\nb\n../escape\n");
+  writeBytes(temp / "escape", "not to be moved out");
+  // What earlier cut-off writes and downloads left: old ones go, ones in progress stay.
+  const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  writeBytes(dest / "tdw.ini.tmp0123456789abcdef", "stale");
+  fs::last_write_time(dest / "tdw.ini.tmp0123456789abcdef", anHourAgo);
+  writeBytes(dest / "tdw.ini.tmpfedcba9876543210", "being written");
+  writeBytes(dest / "notes.tmp", "not one of ours");
+  fs::last_write_time(dest / "notes.tmp", anHourAgo);
+  writeBytes(temp / "old-download", "stale");
+  fs::last_write_time(temp / "old-download", anHourAgo);
+  writeBytes(temp / "fresh-download", "in progress");
+  serveList("a\n" + md5Of("new a") + "\nb\n" + md5Of("new b") + "\n");
+
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 0) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "a"), "new a");
+  EXPECT_EQ(readBytes(dest / "b"), "new b");
+  EXPECT_FALSE(fs::exists(temp / UpdateEngine::InstallJournalName(UpdateEngine::ListKind::Pairs)));
+  EXPECT_FALSE(fs::exists(dest.parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(dest / "tdw.ini.tmp0123456789abcdef"));
+  EXPECT_TRUE(fs::exists(dest / "tdw.ini.tmpfedcba9876543210"));
+  EXPECT_TRUE(fs::exists(dest / "notes.tmp"));
+  EXPECT_FALSE(fs::exists(temp / "old-download"));
+  EXPECT_TRUE(fs::exists(temp / "fresh-download"));
+  EXPECT_TRUE(fileRequests().empty());
 }
 
 TEST_F(ViewerUpdater, ListIsRefusedUnlessSignedWithTheUpdateKey) {

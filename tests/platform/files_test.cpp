@@ -57,6 +57,18 @@ TEST_F(Files, AtomicWriteFailureLeavesTheTargetAlone) {
   EXPECT_FALSE(tdw::writeFileAtomic(fs::path(dir_.path().toStdString()) / "", "x"));
 }
 
+TEST_F(Files, TemporaryNamesOfAtomicWrites) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {"tdw.ini.tmp0123456789abcdef", true},  {".tmp0123456789abcdef", false},
+      {"tdw.ini.tmp0123456789ABCDEF", false}, {"tdw.ini.tmp0123456789abcde", false},
+      {"tdw.ini.tmq0123456789abcdef", false}, {"tl.tmp", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tdw::isAtomicTemporaryName(c.name), c.temporary) << c.name;
+}
+
 TEST_F(Files, ReadingWhatIsNoFile) {
   EXPECT_FALSE(tdw::readFileBytes(path("absent")).has_value());
   EXPECT_FALSE(tdw::readFileBytes(dir_.path().toStdString()).has_value());
