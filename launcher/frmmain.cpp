@@ -175,23 +175,45 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormActivate() {
-  updater_ = options_.publicKeyHex.empty() ? std::make_unique<webUpdater>()
-                                           : std::make_unique<webUpdater>(options_.publicKeyHex);
-  updater_->OnFileStart = [this](int index, const QString& name, std::int64_t size) {
-    UpdaterFileStart(index, name, size);
-  };
-  updater_->OnProgress = [this](std::int64_t count) { UpdaterProgress(count); };
+  // Runs from the event loop: what fails here takes the update's error path (the message, then the
+  // installed viewer), as a failure on the worker does, and never ends the process.
+  try {
+    if (options_.makeUpdater) {
+      updater_ = options_.makeUpdater(options_.publicKeyHex);
+    } else {
+      updater_ = options_.publicKeyHex.empty() ? std::make_unique<webUpdater>()
+                                               : std::make_unique<webUpdater>(options_.publicKeyHex);
+    }
+    updater_->OnFileStart = [this](int index, const QString& name, std::int64_t size) {
+      UpdaterFileStart(index, name, size);
+    };
+    updater_->OnProgress = [this](std::int64_t count) { UpdaterProgress(count); };
 
-  appFolder_ = options_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appFolder;
-  if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
+    appFolder_ = options_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appFolder;
+    if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
 
-  proxySettings_ = ReadProxySettings(appFolder_);
-  updateUserName_ = ReadUpdateUserName(appFolder_);
-  if (proxySettings_.UseProxy)
-    updater_->SetProxy(proxySettings_.Host, proxySettings_.Port, proxySettings_.UserName, proxySettings_.Password,
-                       proxySettings_.BasicAuthentication);
+    proxySettings_ = ReadProxySettings(appFolder_);
+    updateUserName_ = ReadUpdateUserName(appFolder_);
+    if (proxySettings_.UseProxy)
+      updater_->SetProxy(proxySettings_.Host, proxySettings_.Port, proxySettings_.UserName, proxySettings_.Password,
+                         proxySettings_.BasicAuthentication);
 
-  threadUpdate_ = std::thread([this] { threadUpdateRun(); });
+    threadUpdate_ = std::thread([this] { threadUpdateRun(); });
+  } catch (const std::exception& e) {
+    activationFailed(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    activationFailed(QStringLiteral("Unknown error during the update."));
+  }
+}
+
+void TfrmMain::activationFailed(const QString& text) {
+  if (appFolder_.isEmpty()) {
+    appFolder_ = options_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appFolder;
+    if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
+  }
+  updateDone_.store(true);
+  post(ErrorText, text);
+  post(UpdateFinished);
 }
 
 void TfrmMain::post(int code, QString text) {

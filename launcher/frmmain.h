@@ -72,6 +72,8 @@ struct LauncherOptions {
   std::string publicKeyHex; // empty: the build's update key
   ProgramStarter starter;   // empty: DetachedProgramStarter()
   std::function<void(const QString&)> showMessage;  // empty: a modal message box
+  // Makes the update client; empty: the build's client for publicKeyHex.
+  std::function<std::unique_ptr<webUpdater>(const std::string& publicKeyHex)> makeUpdater;
   int finishDelayMs = 1000; // the last status stays readable for a moment
   int startDelayMs = 500;
 };
@@ -111,6 +113,7 @@ class TfrmMain : public QWidget {
 
  private:
   void FormActivate();
+  void activationFailed(const QString& text);
   void FormDestroy();
   void threadUpdateRun();
   void WMUpdateProgress(const UpdateProgress& message);

@@ -1,5 +1,6 @@
 // The launcher: brings the viewer's installation in its own folder up to date, then starts the viewer.
 #include "launcher/frmmain.h"
+#include "platform/guarded.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,7 +9,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Event delivery is guarded: an exception in a handler is shown, not the end of the process.
+  tdw::GuardedApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   // The viewer uses the same name, so both programs share one group on the task bar.
   QGuiApplication::setDesktopFileName(QStringLiteral("tidewise"));

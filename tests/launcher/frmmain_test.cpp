@@ -192,6 +192,21 @@ TEST_F(LauncherWindow, ErrorIsShownThenTheInstalledViewerStartsOnce) {
   EXPECT_EQ(starts.size(), 1u);
 }
 
+TEST_F(LauncherWindow, AFailureAtTheFirstShowingIsShownAndTheInstalledViewerStarts) {
+  writeBytes(folder / "tdw", "viewer");
+  auto o = options();
+  o.makeUpdater = [](const std::string&) -> std::unique_ptr<tdw::launcher::webUpdater> {
+    throw std::runtime_error("no update client today");
+  };
+  TfrmMain window(o);
+  run(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], QStringLiteral("no update client today"));
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].program, dir.path() + "/tdw");
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(LauncherWindow, MissingProgramIsReported) {
   serveList("/files/\nviewer -x\n");
   TfrmMain window(options());
