@@ -37,6 +37,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -115,6 +116,18 @@ class TfrmMain : public QMainWindow {
   void actChangeCoordinatesFormatExecute();
   // Ticks the entry of popupCoordinates that matches the coordinate format setting.
   void CheckCoordinatesEntry();
+
+  // The global search box (mainwindow/commands_search.cpp). `sender` is the box (typing, and the timer
+  // once the pause is over) or null (a change of the result frame's radio buttons: at once).
+  void InstallGlobalSearch();
+  void edtGlobalSearchChange(QObject* sender);
+  void edtGlobalSearchEnter();
+  void edtGlobalSearchExit();
+  // True when the key was taken (Enter on a single result, Down into the results).
+  bool edtGlobalSearchKeyDown(QKeyEvent* key);
+  // The 20 ms timer's part: runs a typed search once its pause is over.
+  void GlobalSearchTimerTick();
+  QAction* actGlobalSearch = nullptr;  // Ctrl+F: the focus into the search box
 
   // Worker threads are running (tests and the chart switch look).
   bool UpdateThreadRunning() const;

@@ -111,6 +111,7 @@ void TfrmMain::buildToolbar() {
   edtGlobalSearch->setObjectName(QStringLiteral("edtGlobalSearch"));
   edtGlobalSearch->setPlaceholderText(QStringLiteral("Search vessels and ports"));
   edtGlobalSearch->setMaximumWidth(260);
+  InstallGlobalSearch();
 
   btnZoomIn = makeToolButton(pnlToolbar, "btnZoomIn", QStringLiteral("+"));
   btnZoomOut = makeToolButton(pnlToolbar, "btnZoomOut", QStringLiteral("\u2212"));

@@ -51,6 +51,7 @@ void TfrmMain::timerRefreshEventsTimer() {
     chartRedrawPending = false;
     if (cadDrawing) CadUpdate(cadDrawing);
   }
+  GlobalSearchTimerTick();
 }
 
 // ---- notifications --------------------------------------------------------------------------------

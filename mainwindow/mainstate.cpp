@@ -13,6 +13,7 @@ std::atomic<std::int32_t> thumbMmsi{-1};
 bool vesselsDrawn = false;
 std::int32_t erasedEntityCount = 0;
 std::uint64_t lastAtonSnapshot = 0;
+bool searchPlaceholder = true;
 bool searchPending = false;
 std::int32_t searchTicks = 0;
 bool searchFromTimer = false;

@@ -47,6 +47,8 @@ extern std::atomic<std::int32_t> thumbMmsi;
 extern bool vesselsDrawn;
 extern std::int32_t erasedEntityCount;
 extern std::uint64_t lastAtonSnapshot;
+// The search box shows its placeholder (it is empty and has not been entered since).
+extern bool searchPlaceholder;
 extern bool searchPending;
 extern std::int32_t searchTicks;
 extern bool searchFromTimer;

@@ -1,0 +1,259 @@
+#include "mainwindow/globalsearch.h"
+
+#include "core/datatables.h"
+#include "core/vessels.h"
+#include "mainwindow/mainstate.h"
+#include "platform/codepage.h"
+#include "tools/replyjson.h"
+
+#include <QCollator>
+
+#include <boost/regex.hpp>
+
+#include <algorithm>
+#include <numeric>
+
+namespace tdw {
+
+namespace {
+
+bool isSeparator(QChar c) {
+  return c == u'.' || c == u',' || c == u'-' || c == u'_' || c == u' ';
+}
+
+// The name without blanks at either end, without copying it.
+QStringView trimmedView(QStringView name) { return name.trimmed(); }
+
+// One wchar_t a UTF-16 unit, so that match positions are QString positions.
+void toUnits(QStringView text, std::wstring& out) {
+  out.resize(static_cast<std::size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) out[static_cast<std::size_t>(i)] = static_cast<wchar_t>(text[i].unicode());
+}
+
+// A number from a reply that fits 32 bits unsigned, else nothing.
+std::optional<std::uint32_t> replyNumber32(const cJSON* item) {
+  const std::optional<std::int64_t> n = reply::Number(item);
+  if (!n || *n < 0 || *n > 4294967295LL) return std::nullopt;
+  return static_cast<std::uint32_t>(*n);
+}
+
+}  // namespace
+
+// ---- text ------------------------------------------------------------------------------------------
+
+QString SearchText(const QString& boxText) { return boxText.trimmed().toUpper(); }
+
+std::uint32_t SearchNumber(const QString& text) {
+  // A signed 32-bit decimal number, as the box has always read it; a sign makes no MMSI or IMO.
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  if (!ok || value <= 0 || !text.front().isDigit()) return 0;
+  return static_cast<std::uint32_t>(value);
+}
+
+// ---- matching --------------------------------------------------------------------------------------
+
+struct SearchMatcher::Compiled {
+  boost::wregex expression;
+  // Set when the engine gave up on a name (too complex): the pattern is not tried again.
+  mutable bool failed = false;
+};
+
+SearchMatcher::SearchMatcher(const QString& text) : text_(text) {
+  patternMode_ = std::any_of(text.begin(), text.end(), isSeparator);
+  if (!patternMode_) return;
+  bool lastAppended = false;
+  for (const QChar c : text) {
+    if (isSeparator(c)) {
+      if (lastAppended) pattern_ += QStringLiteral(".*");
+      lastAppended = false;
+    } else {
+      pattern_ += c;
+      lastAppended = true;
+    }
+  }
+  if (pattern_.isEmpty()) return;  // separators alone: no expression, nothing matches
+  std::wstring units;
+  toUnits(pattern_, units);
+  try {
+    auto compiled = std::make_unique<Compiled>();
+    compiled->expression.assign(units, boost::regex::perl);
+    compiled_ = std::move(compiled);
+  } catch (const std::exception&) {
+    compiled_.reset();  // an expression that does not compile matches nothing
+  }
+}
+
+SearchMatcher::~SearchMatcher() = default;
+
+bool SearchMatcher::patternValid() const { return !patternMode_ || (compiled_ && !compiled_->failed); }
+
+std::optional<SearchMatcher::Match> SearchMatcher::Scan(QStringView name) const {
+  if (!patternMode_) {
+    const qsizetype at = name.indexOf(text_);
+    if (at < 0) return std::nullopt;
+    return Match{static_cast<std::int32_t>(at + 1), static_cast<std::int32_t>(text_.size())};
+  }
+  if (!compiled_ || compiled_->failed) return std::nullopt;
+  toUnits(name, buffer_);
+  try {
+    boost::wsmatch found;
+    if (!boost::regex_search(buffer_, found, compiled_->expression)) return std::nullopt;
+    return Match{static_cast<std::int32_t>((found[0].first - buffer_.cbegin()) + 1), static_cast<std::int32_t>(found[0].length())};
+  } catch (const std::exception&) {
+    compiled_->failed = true;
+    return std::nullopt;
+  }
+}
+
+// ---- the search ------------------------------------------------------------------------------------
+
+const CVessel* SearchHit(const QString& boxText, const CVessels* store) {
+  const std::uint32_t number = SearchNumber(SearchText(boxText));
+  if (!store || number == 0) return nullptr;
+  return store->Find(number);
+}
+
+namespace {
+
+void addPorts(const QString& text, const SearchMatcher& matcher, const std::vector<TPortInfo>& ports,
+              std::vector<SSearchResult>& results) {
+  const auto length = static_cast<std::int32_t>(text.size());
+  auto add = [&](const TPortInfo& port, const QString& name, std::int32_t rank, std::int32_t matched) {
+    results.push_back({name, kPortMmsi, 0, port.code, port.mid, rank, matched});
+  };
+  if (text.size() == 5) {
+    // A UN/LOCODE: the port of that code first (the list is sorted by code).
+    const auto it = std::lower_bound(ports.begin(), ports.end(), text,
+                                     [](const TPortInfo& p, const QString& code) { return p.code < code; });
+    if (it != ports.end() && it->code == text) add(*it, it->name.toUpper(), 0, length);
+  }
+  for (const TPortInfo& port : ports) {
+    const QString upper = port.name.toUpper();
+    if (upper == text) {
+      add(port, upper, -1, length);
+      continue;
+    }
+    const auto match = matcher.Scan(matcher.patternMode() ? trimmedView(upper) : QStringView(upper));
+    if (match) add(port, upper, match->position, match->length);
+  }
+}
+
+void addStoreVessels(const QString& text, std::uint32_t number, const SearchMatcher& matcher,
+                     const CVessels& store, std::vector<SSearchResult>& results) {
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (const auto& [mmsi, v] : store.VesselMap) {
+    if (number != 0 && v->IMO == number) {
+      // A vessel's IMO number: that vessel alone.
+      results.clear();
+      results.push_back({v->name, v->MMSI, v->IMO, {}, 0, -1, length});
+      return;
+    }
+    const QStringView trimmed = trimmedView(v->name);
+    if (trimmed == text) {
+      results.push_back({v->name, v->MMSI, v->IMO, {}, 0, -1, length});
+      continue;
+    }
+    const auto match = matcher.Scan(matcher.patternMode() ? trimmed : QStringView(v->name));
+    if (match) results.push_back({v->name, v->MMSI, v->IMO, {}, 0, match->position, match->length});
+  }
+}
+
+void addServerVessels(const QString& text, const SearchMatcher& matcher, const cJSON* reply,
+                      std::vector<SSearchResult>& results) {
+  const cJSON* hits = reply::ArrayMember(reply, "imo_array");
+  if (!hits) return;
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (const cJSON* hit = hits->child; hit; hit = hit->next) {
+    // Each hit is [IMO, MMSI, name]; a hit of another shape is passed over.
+    if (!cJSON_IsArray(hit) || cJSON_GetArraySize(hit) < 3) continue;
+    const auto imo = replyNumber32(cJSON_GetArrayItem(hit, 0));
+    const auto mmsi = replyNumber32(cJSON_GetArrayItem(hit, 1));
+    const cJSON* nameItem = cJSON_GetArrayItem(hit, 2);
+    if (!imo || !mmsi || !cJSON_IsString(nameItem)) continue;
+    const QString name = cp1252ToQString(nameItem->valuestring);
+    // Every hit is listed, matching or not: the server may know a name by more than its text.
+    SSearchResult r{name, *mmsi, *imo, {}, 0, matcher.patternMode() ? kRankNoPatternMatch : 0, length};
+    if (const auto match = matcher.Scan(name)) {
+      r.rank = match->position;
+      r.length = match->length;
+    }
+    results.push_back(std::move(r));
+  }
+}
+
+}  // namespace
+
+std::vector<SSearchResult> FindSearchResults(const QString& boxText, const SearchSources& sources) {
+  std::vector<SSearchResult> results;
+  const QString text = SearchText(boxText);
+  if (text.size() < kMinSearchLength) return results;
+  const std::uint32_t number = SearchNumber(text);
+  if (const CVessel* hit = SearchHit(text, sources.store)) {
+    results.push_back({hit->name, hit->MMSI, hit->IMO, {}, 0, -1, static_cast<std::int32_t>(text.size())});
+    return results;
+  }
+  const SearchMatcher matcher(text);
+  if (number == 0 && sources.ports) addPorts(text, matcher, *sources.ports, results);
+  if (sources.inRange) {
+    if (sources.store) addStoreVessels(text, number, matcher, *sources.store, results);
+  } else if (sources.askServer) {
+    JsonPtr reply(sources.askServer(number, text));
+    if (reply) addServerVessels(text, matcher, reply.get(), results);
+  }
+  return results;
+}
+
+void SortSearchResults(std::vector<SSearchResult>& results) {
+  QCollator collator;  // the user's locale
+  std::vector<QString> upper;
+  upper.reserve(results.size());
+  for (const SSearchResult& r : results) upper.push_back(r.name.toUpper());
+  std::vector<std::size_t> order(results.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (results[a].rank != results[b].rank) return results[a].rank < results[b].rank;
+    return collator.compare(upper[a], upper[b]) < 0;
+  });
+  std::vector<SSearchResult> sorted;
+  sorted.reserve(results.size());
+  for (std::size_t i : order) sorted.push_back(std::move(results[i]));
+  results = std::move(sorted);
+}
+
+// ---- the pause -------------------------------------------------------------------------------------
+
+bool SearchPauseOver(bool hit, bool fromBox) {
+  if (hit) {
+    CancelPendingSearch();
+    return true;
+  }
+  if (!fromBox) return true;
+  searchTicks = 0;
+  if (!searchFromTimer) {
+    // A keystroke: the pause starts (again); the timer runs the search when it is over.
+    searchPending = true;
+    return false;
+  }
+  searchPending = false;
+  searchFromTimer = false;
+  return true;
+}
+
+bool SearchTimerTick(bool allVessels) {
+  if (!searchPending) return false;
+  ++searchTicks;
+  if (allVessels ? searchTicks > 20 : searchTicks >= 11) {
+    searchFromTimer = true;
+    return true;
+  }
+  return false;
+}
+
+void CancelPendingSearch() {
+  searchTicks = 0;
+  searchPending = false;
+  searchFromTimer = false;
+}
+
+}  // namespace tdw

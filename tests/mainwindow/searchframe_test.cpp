@@ -1,0 +1,426 @@
+// The search box and the search result frame on the real main window: the pause, the frame's place
+// and heights, its keys, double click, pop-up menu and commands, Ctrl+F, and a search on the stand-in
+// server.
+#include "chart/chartglobals.h"
+#include "core/datatables.h"
+#include "core/globals.h"
+#include "core/protocols.h"
+#include "core/startup.h"
+#include "core/translator.h"
+#include "core/vessels.h"
+#include "dataserver/dataserver.h"
+#include "mainwindow/detailspanel.h"
+#include "mainwindow/formlist.h"
+#include "mainwindow/framesearchresult.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/mainstate.h"
+#include "platform/cad/cad.h"
+#include "support/containers.h"
+#include "support/fakemodal.h"
+#include "support/qt_printers.h"
+#include "tools/frmtriggers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SearchFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir();
+    ASSERT_TRUE(dir_->isValid());
+    params.exeFolder = dir_->path() + QLatin1Char('/');
+    tdw::test::Members members;
+    const fs::path root = fs::path(TDW_SOURCE_DIR) / "data/json";
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file())
+        members.emplace_back(fs::relative(e.path(), root).generic_string(), tdw::test::readFileBytes(e.path()));
+    tdw::test::writeContainer(fs::path(dir_->path().toStdString()) / "json.dat", members);
+    translator_ = new CTranslator();
+    translator_->SetFormLookup(tdw::FormOfSection);
+    tdw::ClearStartupFailure();
+    ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
+    frmMain->StopThreads();
+    frmMain->resize(1200, 800);
+    frmMain->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  static void TearDownTestSuite() {
+    tdw::DestroyForms();
+    delete translator_;
+    translator_ = nullptr;
+    tdw::ClearStartupFailure();
+    params.exeFolder.clear();
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(frmMain, nullptr);
+    ASSERT_NE(frameSearchResult, nullptr);
+    vessels->Clear();
+    portList.clear();
+    toolWindowCalls = TToolWindowCalls{};
+    selectedMmsi = -1;
+    frameSearchResult->Close();
+    frameSearchResult->radioInRange->setChecked(true);
+    // Empty the box without searching, then enter it as a click does.
+    {
+      const QSignalBlocker quiet(frmMain->edtGlobalSearch);
+      frmMain->edtGlobalSearch->clear();
+    }
+    searchPlaceholder = true;
+    tdw::CancelPendingSearch();
+    frmMain->edtGlobalSearchEnter();
+  }
+  void TearDown() override {
+    toolWindowCalls = TToolWindowCalls{};
+    frameSearchResult->Close();
+    vessels->Clear();
+    portList.clear();
+  }
+
+  static CVessel* addVessel(std::uint32_t mmsi, const char* name, std::uint32_t imo, bool inChart = true) {
+    CVessel r = CVessel::MakeRecord();
+    r.SetLat(54.5);
+    r.SetLon(10.25);
+    r.IMO = imo;
+    r.name = QString::fromLatin1(name);
+    r.destination = QStringLiteral("KIEL");
+    if (!vessels->AddOrUpdate(mmsi, r, true)) return nullptr;
+    CVessel* v = vessels->Find(mmsi);
+    v->inChart = inChart;
+    return v;
+  }
+
+  static void addPort(const char* code, const char* name, double lat, double lon) {
+    TPortInfo p;
+    p.code = QString::fromLatin1(code);
+    p.name = QString::fromLatin1(name);
+    p.lat = lat;
+    p.lon = lon;
+    p.x = LonToX(lon, 0);
+    p.y = LatToY(lat, 0);
+    p.mid = 211;
+    portList.push_back(p);
+    std::sort(portList.begin(), portList.end(), [](const TPortInfo& a, const TPortInfo& b) { return a.code < b.code; });
+  }
+
+  // Types into the box and lets the pause run out (the 20 ms timer's part, tick by tick).
+  static void type(const QString& text) {
+    frmMain->edtGlobalSearch->setText(text);
+    for (int i = 0; i < 25 && searchPending; ++i) frmMain->GlobalSearchTimerTick();
+  }
+  static std::vector<QString> listed() {
+    std::vector<QString> names;
+    for (const auto& r : frameSearchResult->Results()) names.push_back(r.name);
+    return names;
+  }
+  static void key(QWidget* target, int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+  }
+
+  static QTemporaryDir* dir_;
+  static CTranslator* translator_;
+};
+QTemporaryDir* SearchFrame::dir_ = nullptr;
+CTranslator* SearchFrame::translator_ = nullptr;
+
+TEST_F(SearchFrame, TypedTextWaitsThenDropsTheFrameUnderTheBox) {
+  addVessel(211000001, "NORDIC STAR", 9100001);
+  addVessel(211000002, "POLAR STAR", 9100002);
+  frmMain->edtGlobalSearch->setText(QStringLiteral("star"));
+  // Nothing before the pause is over.
+  EXPECT_TRUE(searchPending);
+  EXPECT_FALSE(frameSearchResult->Shown());
+  for (int i = 0; i < 10; ++i) frmMain->GlobalSearchTimerTick();
+  EXPECT_FALSE(frameSearchResult->Shown());
+  frmMain->GlobalSearchTimerTick();
+  ASSERT_TRUE(frameSearchResult->Shown());
+  // Ranked by where the text stands in the name.
+  EXPECT_EQ(listed(), (std::vector<QString>{"POLAR STAR", "NORDIC STAR"}));
+  EXPECT_EQ(frameSearchResult->parentWidget(), frmMain);
+  EXPECT_EQ(frameSearchResult->pos(), frmMain->edtGlobalSearch->mapTo(frmMain, QPoint(0, 0)) + QPoint(-2, 33));
+  EXPECT_EQ(frameSearchResult->height(), TframeSearchResult::kHeightWithResults);
+  EXPECT_FALSE(frameSearchResult->lblNotFound->isVisibleTo(frameSearchResult));
+  EXPECT_EQ(frameSearchResult->lstSearchResult->model()->rowCount(), 2);
+
+  // Nothing found: the short frame with "No results".
+  type(QStringLiteral("nothing here"));
+  EXPECT_TRUE(frameSearchResult->Shown());
+  EXPECT_EQ(frameSearchResult->height(), TframeSearchResult::kHeightNoResults);
+  EXPECT_TRUE(frameSearchResult->lblNotFound->isVisibleTo(frameSearchResult));
+  EXPECT_EQ(frameSearchResult->lblNotFound->text(), QStringLiteral("No results"));
+
+  // Two characters take the frame away.
+  type(QStringLiteral("st"));
+  EXPECT_FALSE(frameSearchResult->Shown());
+  EXPECT_TRUE(frameSearchResult->Results().empty());
+
+  // A stored MMSI shows that vessel at once.
+  frmMain->edtGlobalSearch->setText(QStringLiteral("211000002"));
+  EXPECT_FALSE(searchPending);
+  EXPECT_TRUE(frameSearchResult->Shown());
+  EXPECT_EQ(listed(), (std::vector<QString>{"POLAR STAR"}));
+}
+
+TEST_F(SearchFrame, PlaceholderStateAndReentering) {
+  addVessel(211000001, "NORDIC STAR", 9100001);
+  type(QStringLiteral("nordic"));
+  ASSERT_TRUE(frameSearchResult->Shown());
+  // Leaving a box with text keeps the text; the filter closes the frame, entering shows it again.
+  frmMain->edtGlobalSearchExit();
+  EXPECT_FALSE(searchPlaceholder);
+  frameSearchResult->Close();
+  frmMain->edtGlobalSearchEnter();
+  EXPECT_TRUE(frameSearchResult->Shown());
+  EXPECT_EQ(listed(), (std::vector<QString>{"NORDIC STAR"}));
+  // An emptied box gets its placeholder back on leaving; while it shows, nothing is searched.
+  frameSearchResult->Close();
+  type(QString());
+  frmMain->edtGlobalSearchExit();
+  EXPECT_TRUE(searchPlaceholder);
+  frmMain->edtGlobalSearchChange(frmMain->edtGlobalSearch);
+  EXPECT_FALSE(searchPending);
+  frmMain->edtGlobalSearchEnter();
+  EXPECT_FALSE(searchPlaceholder);
+  EXPECT_FALSE(frameSearchResult->Shown());
+}
+
+TEST_F(SearchFrame, EnterDownAndUpKeys) {
+  CVessel* v = addVessel(211000001, "NORDIC STAR", 9100001);
+  addVessel(211000002, "NORDIC WIND", 9100002);
+  type(QStringLiteral("nordic"));
+  ASSERT_EQ(frameSearchResult->Results().size(), 2u);
+  // Enter in the box acts only on a single result.
+  key(frmMain->edtGlobalSearch, Qt::Key_Return);
+  EXPECT_TRUE(frameSearchResult->Shown());
+  EXPECT_EQ(selectedMmsi, -1);
+
+  frmMain->activateWindow();
+  frmMain->edtGlobalSearch->setFocus();
+  QCoreApplication::processEvents();
+  key(frmMain->edtGlobalSearch, Qt::Key_Down);
+  EXPECT_EQ(frameSearchResult->SelectedRow(), 0);
+  if (QApplication::focusWidget()) {
+    EXPECT_EQ(QApplication::focusWidget(), frameSearchResult->lstSearchResult);
+    key(frameSearchResult->lstSearchResult, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), frmMain->edtGlobalSearch);
+  }
+
+  // Enter on the list's vessel in the view centres it and closes the frame.
+  frameSearchResult->SelectRow(0);
+  key(frameSearchResult->lstSearchResult, Qt::Key_Return);
+  EXPECT_FALSE(frameSearchResult->Shown());
+  EXPECT_EQ(selectedMmsi, static_cast<std::int32_t>(v->MMSI));
+
+  // A single result: Enter in the box acts on it.
+  selectedMmsi = -1;
+  type(QStringLiteral("nordic wind"));
+  ASSERT_EQ(frameSearchResult->Results().size(), 1u);
+  key(frmMain->edtGlobalSearch, Qt::Key_Return);
+  EXPECT_EQ(selectedMmsi, 211000002);
+}
+
+TEST_F(SearchFrame, DoubleClickOpensParticularsOfVesselsOutOfViewWithoutClosing) {
+  addVessel(211000003, "FAR AWAY", 9100003, false);
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, bool>> opened;
+  toolWindowCalls.shipInfo = [&](std::uint32_t mmsi, std::uint32_t imo) {
+    opened.emplace_back(mmsi, imo, frameSearchResult->Closable);
+  };
+  type(QStringLiteral("far away"));
+  ASSERT_EQ(frameSearchResult->Results().size(), 1u);
+  // Without a selection nothing happens.
+  frameSearchResult->lstSearchResultDblClick();
+  EXPECT_TRUE(opened.empty());
+  frameSearchResult->SelectRow(0);
+  frameSearchResult->lstSearchResultDblClick();
+  EXPECT_EQ(opened, (std::vector<std::tuple<std::uint32_t, std::uint32_t, bool>>{{211000003u, 9100003u, false}}));
+  EXPECT_TRUE(frameSearchResult->Closable);
+  EXPECT_TRUE(frameSearchResult->Shown());
+  // A window that throws leaves the frame closable.
+  toolWindowCalls.shipInfo = [](std::uint32_t, std::uint32_t) { throw std::runtime_error("broken"); };
+  frameSearchResult->lstSearchResultDblClick();
+  EXPECT_TRUE(frameSearchResult->Closable);
+}
+
+TEST_F(SearchFrame, PortRowsSurviveAChartLoadByTheirCode) {
+  addPort("DEKEL", "Kiel", 54.32, 10.14);
+  type(QStringLiteral("kiel"));
+  ASSERT_EQ(frameSearchResult->Results().size(), 1u);
+  EXPECT_TRUE(frameSearchResult->Results()[0].isPort());
+  // Another chart's ports: the port's index changes, or the port is gone.
+  addPort("AAAAA", "Aaa", 1, 1);
+  frameSearchResult->SelectRow(0);
+  frameSearchResult->lstSearchResultDblClick();
+  EXPECT_FALSE(frameSearchResult->Shown());
+  // The view closes in on the port.
+  double l = 0, b = 0, r = 0, t = 0;
+  CadGetWinRect(cadDrawing, &l, &b, &r, &t);
+  const double x = LonToX(10.14, 0), y = LatToY(54.32, 0);
+  EXPECT_LT(l, x);
+  EXPECT_GT(r, x);
+  EXPECT_LT(b, y);
+  EXPECT_GT(t, y);
+  EXPECT_LT(r - l, std::abs(LonToX(1, 0) - LonToX(0, 0)));
+
+  frmMain->edtGlobalSearchEnter();
+  portList.clear();
+  addPort("FRBOD", "Bordeaux", 44.8, -0.55);
+  frameSearchResult->SelectRow(0);
+  frameSearchResult->lstSearchResultDblClick();  // nothing to zoom to
+  double l2 = 0, b2 = 0, r2 = 0, t2 = 0;
+  CadGetWinRect(cadDrawing, &l2, &b2, &r2, &t2);
+  EXPECT_DOUBLE_EQ(l2, l);
+  EXPECT_DOUBLE_EQ(t2, t);
+  // Drawing the row still works without its port in the list.
+  frameSearchResult->lstSearchResult->grab();
+}
+
+TEST_F(SearchFrame, PopUpEntriesFollowTheRow) {
+  addPort("DEKEL", "Kiel", 54.32, 10.14);
+  addVessel(211000001, "KIEL EXPRESS", 9100001);
+  addVessel(211000002, "KIEL FERRY", 12345);
+  toolWindowCalls.isMyShip = [](std::uint32_t mmsi) { return mmsi == 211000001; };
+  type(QStringLiteral("kiel"));
+  frameSearchResult->resize(TframeSearchResult::kWidth, TframeSearchResult::kHeightWithResults);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(listed(), (std::vector<QString>{"KIEL", "KIEL EXPRESS", "KIEL FERRY"}));
+  QListView* list = frameSearchResult->lstSearchResult;
+  auto rowPoint = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+  const struct {
+    int row;
+    bool portInfo, shipInfo, addVisible, addEnabled, notifyEnabled;
+  } cases[] = {
+      {0, true, false, false, false, false},
+      {1, false, true, true, false, true},   // one of My Ships already
+      {2, false, true, true, true, false},   // no real IMO number
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(frameSearchResult->lstSearchResultMouseDown(Qt::RightButton, rowPoint(c.row)));
+    EXPECT_EQ(frameSearchResult->SelectedRow(), c.row);
+    EXPECT_EQ(frameSearchResult->popupRB_portInfo->isVisible(), c.portInfo);
+    EXPECT_EQ(frameSearchResult->popupRB_shipInfo->isVisible(), c.shipInfo);
+    EXPECT_EQ(frameSearchResult->popupRB_AddToMyShips->isVisible(), c.addVisible);
+    EXPECT_EQ(frameSearchResult->popupRB_AddToMyShips->isEnabled(), c.addEnabled);
+    EXPECT_EQ(frameSearchResult->popupRB_AddNotification->isEnabled(), c.notifyEnabled);
+  }
+  // Below the last row there is nothing to act on; the left button does nothing.
+  EXPECT_FALSE(frameSearchResult->lstSearchResultMouseDown(Qt::RightButton, QPoint(5, list->viewport()->height() - 2)));
+  EXPECT_FALSE(frameSearchResult->lstSearchResultMouseDown(Qt::LeftButton, rowPoint(0)));
+}
+
+TEST_F(SearchFrame, PopUpCommands) {
+  addPort("DEKEL", "Kiel", 54.32, 10.14);
+  addVessel(211000001, "KIEL EXPRESS", 9100001);
+  type(QStringLiteral("kiel"));
+  ASSERT_EQ(frameSearchResult->Results().size(), 2u);
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> particulars;
+  toolWindowCalls.shipInfo = [&](std::uint32_t mmsi, std::uint32_t imo) {
+    EXPECT_FALSE(frameSearchResult->Closable);
+    particulars.emplace_back(mmsi, imo);
+  };
+  std::vector<std::pair<int, bool>> traffic;
+  toolWindowCalls.trafficAnalysis = [&](int index, bool move) { traffic.emplace_back(index, move); };
+
+  frameSearchResult->SelectRow(1);
+  frameSearchResult->popupRB_Click(frameSearchResult->popupRB_shipInfo);
+  EXPECT_EQ(particulars, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{211000001u, 9100001u}}));
+  EXPECT_TRUE(frameSearchResult->Closable);
+
+  {
+    tdw::test::FakeModal modal;
+    QString imoShown;
+    bool closableWhileShown = true;
+    modal.scripts.push_back([&](QDialog&) {
+      imoShown = frmTriggers->edtIMO->text();
+      closableWhileShown = frameSearchResult->Closable;
+    });
+    frameSearchResult->popupRB_Click(frameSearchResult->popupRB_AddNotification);
+    ASSERT_EQ(modal.shown.size(), 1u);
+    EXPECT_EQ(modal.shown[0], frmTriggers);
+    EXPECT_EQ(imoShown, QStringLiteral("9100001"));
+    EXPECT_FALSE(closableWhileShown);
+  }
+  EXPECT_TRUE(frameSearchResult->Shown());
+
+  frameSearchResult->SelectRow(0);
+  frameSearchResult->popupRB_Click(frameSearchResult->popupRB_portInfo);
+  EXPECT_EQ(traffic, (std::vector<std::pair<int, bool>>{{FindPortByCode(QStringLiteral("DEKEL")), false}}));
+  EXPECT_FALSE(frameSearchResult->Shown());
+  EXPECT_TRUE(frameSearchResult->Closable);
+}
+
+TEST_F(SearchFrame, CtrlFPutsTheFocusIntoTheBox) {
+  ASSERT_NE(frmMain->actGlobalSearch, nullptr);
+  EXPECT_EQ(frmMain->actGlobalSearch->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  frmMain->edtGlobalSearch->setText(QStringLiteral("abc"));
+  frmMain->activateWindow();
+  frmMain->btnRefresh->setFocus();
+  frmMain->actGlobalSearch->trigger();
+  QCoreApplication::processEvents();
+  if (QApplication::focusWidget()) {
+    EXPECT_EQ(QApplication::focusWidget(), frmMain->edtGlobalSearch);
+  }
+  EXPECT_EQ(frmMain->edtGlobalSearch->selectedText(), QStringLiteral("abc"));
+}
+
+TEST_F(SearchFrame, AllVesselsAsksTheServer) {
+  tdw::DataServer::Options o;
+  o.httpPort = 0;
+  o.udpPort = 0;
+  o.vesselCount = 300;
+  o.seed = 11;
+  o.useLand = false;
+  o.livePeriodMs = 0;
+  tdw::DataServer server(o);
+  ASSERT_TRUE(server.start()) << server.errorText();
+  const QString previousHost = params.serverHost.get();
+  params.serverHost = QString::fromStdString(server.hostPort());
+  DestroyHttpClients();
+  CreateHttpClients(true);
+  const auto fleet = server.withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  const tdw::SimVessel* ship = nullptr;
+  for (const auto& v : fleet)
+    if (v.imo && !v.sart && !ship) ship = &v;
+  ASSERT_NE(ship, nullptr);
+
+  frameSearchResult->radioAll->setChecked(true);
+  frmMain->edtGlobalSearch->setText(QString::number(ship->imo));
+  for (int i = 0; i < 20; ++i) frmMain->GlobalSearchTimerTick();
+  EXPECT_FALSE(frameSearchResult->Shown());  // more than 20 ticks for the server
+  frmMain->GlobalSearchTimerTick();
+  ASSERT_EQ(frameSearchResult->Results().size(), 1u);
+  EXPECT_EQ(frameSearchResult->Results()[0].MMSI, ship->mmsi);
+  EXPECT_EQ(frameSearchResult->Results()[0].name, QString::fromStdString(ship->name));
+
+  // Switching to the store searches again at once: the store holds nothing.
+  frameSearchResult->radioInRange->setChecked(true);
+  EXPECT_TRUE(frameSearchResult->Results().empty());
+  EXPECT_TRUE(frameSearchResult->Shown());
+
+  DestroyHttpClients();
+  params.serverHost = previousHost;
+}
+
+}  // namespace
