@@ -437,4 +437,15 @@ TEST(DataServerProgram, HelpAndBadOptions) {
   EXPECT_EQ(p.exitCode(), 2);
 }
 
+TEST_F(StandIn, ASecondServerOnATakenPortFailsInsteadOfSharingIt) {
+  DataServer::Options o;
+  o.httpPort = server->httpPort();
+  o.udpPort = 0;
+  o.vesselCount = 10;
+  o.useLand = false;
+  DataServer second(o);
+  EXPECT_FALSE(second.start());
+  EXPECT_NE(second.errorText().find("cannot bind HTTP port"), std::string::npos) << second.errorText();
+}
+
 }  // namespace
