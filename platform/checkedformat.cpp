@@ -20,6 +20,10 @@ QString FormatChecked(const QString& format, const QStringList& args) {
       if (next < args.size()) out += args.at(next);
       ++next;
       ++i;
+    } else if (const char16_t digit = format.at(i + 1).unicode();
+               digit >= u'1' && digit <= u'9' && digit - u'1' < args.size()) {
+      out += args.at(digit - u'1');
+      ++i;
     } else {
       out += c;
     }

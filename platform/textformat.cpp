@@ -100,6 +100,21 @@ bool parseMachineNumber(std::string_view text, double& out) {
   return true;
 }
 
+std::optional<std::int32_t> parseWholeNumber(const QString& text) {
+  const QByteArray bytes = text.trimmed().toLatin1();
+  const char* first = bytes.constData();
+  const char* last = first + bytes.size();
+  const bool plus = first != last && *first == '+';
+  if (plus) ++first;  // from_chars takes "-" but not "+"
+  if (first == last || (*first == '-' && plus) || (*first != '-' && (*first < '0' || *first > '9'))) {
+    return std::nullopt;
+  }
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
 bool parseUserNumber(const QString& text, double& out) {
   QString t = text.trimmed();
   const QChar sep = userDecimalSeparator();

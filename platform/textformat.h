@@ -15,6 +15,8 @@
 #include <QTime>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,10 @@ std::string machineNumber(double value);
 // Reads a machine number: optional blanks around, optional sign, '.' as separator, the whole text a
 // number, finite. On failure returns false and leaves `out` unchanged.
 bool parseMachineNumber(std::string_view text, double& out);
+
+// Reads a whole number the user typed: blanks around it removed, an optional "+" or "-", then decimal
+// digits only, within 32 bits. Nothing for anything else ("", "8.5", "0x1F", "+-5", "1e3").
+std::optional<std::int32_t> parseWholeNumber(const QString& text);
 
 // Reads a number the user typed: as parseMachineNumber, but the user's decimal separator is taken as
 // well as '.'. No thousands separators.

@@ -83,17 +83,7 @@ std::string printed(int kind, cJSON* query) { return BuildEnvelope(kind, query);
 
 }  // namespace
 
-int TextToInt(const QString& text, int fallback) {
-  const std::string s = text.trimmed().toStdString();
-  const char* first = s.data();
-  const char* last = s.data() + s.size();
-  if (first != last && *first == '+') ++first;  // from_chars takes "-" but not "+"
-  if (first == last || *first == '+') return fallback;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last) return fallback;
-  return value;
-}
+int TextToInt(const QString& text, int fallback) { return tdw::parseWholeNumber(text).value_or(fallback); }
 
 bool ImoTextIsValid(const QString& text) { return ImoIsValid(TextToInt(text, 0)); }
 

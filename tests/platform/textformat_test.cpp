@@ -128,6 +128,21 @@ TEST_F(TextFormat, MachineNumberParsing) {
   }
 }
 
+TEST(WholeNumberParsing, TypedWholeNumbersWithin32Bits) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } cases[] = {
+      {"42", 42},          {" -5 ", -5},         {"+7", 7},           {"\t0\n", 0},
+      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
+      {"", std::nullopt},  {"   ", std::nullopt}, {"8.5", std::nullopt}, {"1e3", std::nullopt},
+      {"0x1F", std::nullopt}, {"+-5", std::nullopt}, {"++5", std::nullopt}, {"- 5", std::nullopt},
+      {"5 m", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tdw::parseWholeNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+  EXPECT_EQ(tdw::parseWholeNumber(QString::fromUtf8("\u0665")), std::nullopt);  // an Arabic-Indic digit
+}
+
 TEST(FormatDateTimeTest, PatternsOfTheProgram) {
   const QDate date(2024, 3, 5);  // a Tuesday
   const QTime time(14, 7, 9, 45);
