@@ -66,11 +66,12 @@ void BM_LoadSnapshot200k(benchmark::State& state) {
   settings.satDelay = 3;
   // One batch for all rounds, as the snapshot thread keeps one between snapshots.
   SnapshotBatch batch;
+  SnapshotHead head;
   for (auto _ : state) {
     state.PauseTiming();
     store->Clear();
     state.ResumeTiming();
-    if (!store->DecodeSnapshot(p.plain.data(), p.plain.size(), batch)) state.SkipWithError("decode failed");
+    if (!DecodeSnapshot(p.plain.data(), p.plain.size(), ServerTime, head, batch)) state.SkipWithError("decode failed");
     store->MergeSnapshot(batch);
     benchmark::DoNotOptimize(store->GetCount());
   }

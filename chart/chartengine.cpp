@@ -14,7 +14,7 @@
 #include "core/tilecoords.h"
 #include "core/translator.h"
 #include "core/vessels.h"
-#include "mainwindow/mainchart.h"
+#include "chart/charthost.h"
 #include "platform/lereader.h"
 #include "platform/safepath.h"
 #include "tdw_build_settings.h"

@@ -2,7 +2,7 @@
 
 #include "chart/chartglobals.h"
 #include "chart/chartpaint.h"
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 
 #include <QPoint>
 #include <QWidget>

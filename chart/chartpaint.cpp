@@ -12,9 +12,10 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/mercator.h"
+#include "core/notifycodes.h"
 #include "core/tilecoords.h"
 #include "core/vessels.h"
-#include "mainwindow/mainchart.h"
+#include "chart/charthost.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
 
@@ -176,7 +177,7 @@ void paintStage0(CadDC& dc, int width, int height, double left, double bottom, d
     CadLayerPutVisible(territorialWatersLayer, detailed && chartSwitches.chkTWaters.on());
   }
 
-  tdw::MessageHub::instance().post(scale < kLiveScale ? 101 : 102, 0);
+  tdw::MessageHub::instance().post(scale < kLiveScale ? ncLiveOn : ncLiveOff, 0);
 
   ApplyChartColors(viewScale < kPortNameScale && panMoveCount == 0 && tickCounter >= 5 && !rangeActive);
   vesselsDrawnCount = 0;

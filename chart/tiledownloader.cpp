@@ -109,7 +109,7 @@ bool SaveTileFile(const std::string& body, int mode, const std::string& path, st
 // ---- hub --------------------------------------------------------------------------------------------------
 
 bool HandleTileMessage(const tdw::HubMessage& message) {
-  if (message.code != NotifyTilesReady) return false;
+  if (message.code != ncTilesReady) return false;
   const auto it = liveDownloaders().find(message.value);
   if (it != liveDownloaders().end()) it->second->ReadyOnUiThread();
   return true;
@@ -230,7 +230,7 @@ void TImageDownloader::TileDone(CDownloadImg& worker) {
 void TImageDownloader::TileSaved() {
   tilesSaved_.fetch_add(1);
   // One message on its way at a time: a burst of tiles gives one redraw, not one a tile.
-  if (!redrawPending_.exchange(true)) tdw::MessageHub::instance().post(NotifyTilesReady, generation_);
+  if (!redrawPending_.exchange(true)) tdw::MessageHub::instance().post(ncTilesReady, generation_);
 }
 
 // ---- a worker ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // downloads its tile (up to five attempts, two seconds apart), decodes it and writes it into the tile cache
 // under a temporary name that it then renames onto the cache file, so the renderer only ever sees whole
 // files and no worker waits for the UI thread. After a tile has been saved the worker posts
-// NotifyTilesReady through the message hub (one post while the previous one is still pending); the UI
+// ncTilesReady through the message hub (one post while the previous one is still pending); the UI
 // thread's hub handler passes it to HandleTileMessage, which runs the downloader's OnTileReady.
 //
 // Stopping (the destructor) wakes every thread, cuts their transfers off and joins them all at once.
@@ -26,14 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/notifycodes.h"
+
 namespace tdw {
 struct HubMessage;
 }
 
-// Hub code of a saved tile; the value tells which downloader it came from.
-inline constexpr int NotifyTilesReady = 13;
-
-// Runs the OnTileReady of the downloader a NotifyTilesReady message came from, when that downloader still
+// Runs the OnTileReady of the downloader a ncTilesReady message came from, when that downloader still
 // exists. False for any other code. UI thread (the hub handler).
 bool HandleTileMessage(const tdw::HubMessage& message);
 
@@ -109,7 +108,7 @@ class TImageDownloader {
   bool WaitUntilIdle(std::chrono::milliseconds timeout);
   // Tiles saved since the start.
   std::uint64_t TilesSaved() const { return tilesSaved_.load(); }
-  // The value of this downloader's NotifyTilesReady messages.
+  // The value of this downloader's ncTilesReady messages.
   std::int64_t HubValue() const { return generation_; }
 
  private:
@@ -134,7 +133,7 @@ class TImageDownloader {
   bool terminated_ = false;
   std::array<std::unique_ptr<CDownloadImg>, kTileDownloadWorkers> workers_;
 
-  std::atomic<bool> redrawPending_{false};  // a NotifyTilesReady is on its way to the UI thread
+  std::atomic<bool> redrawPending_{false};  // a ncTilesReady is on its way to the UI thread
   std::atomic<std::uint64_t> tilesSaved_{0};
   std::thread thread_;
 

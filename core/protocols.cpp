@@ -71,7 +71,7 @@ void attachProgress(tdw::HttpClient& c) {
       case tdw::HttpClient::Phase::Begin:
         state->onePercent = expected > 0 ? expected / 100 : 0;
         state->last = -1;
-        hub.post(NotifyDownloadProgress, -1);
+        hub.post(ncDownloadProgress, -1);
         break;
       case tdw::HttpClient::Phase::Work:
         if (state->onePercent > 0) {
@@ -79,12 +79,12 @@ void attachProgress(tdw::HttpClient& c) {
           const std::int64_t p = std::min<std::int64_t>(bytes / state->onePercent, 100);
           if (p != state->last) {
             state->last = p;
-            hub.post(NotifyDownloadProgress, p);
+            hub.post(ncDownloadProgress, p);
           }
         }
         break;
       case tdw::HttpClient::Phase::End:
-        hub.post(NotifyDownloadProgress, -2);
+        hub.post(ncDownloadProgress, -2);
         break;
     }
   });

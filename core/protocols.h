@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/notifycodes.h"
 #include "core/vessels.h"
 #include "core/wire.h"
 
@@ -25,9 +26,6 @@ namespace tdw {
 class HttpClient;
 class MemoryStream;
 }  // namespace tdw
-
-// Hub code of the snapshot download's progress: -1 start, 0 to 100 percent, -2 end.
-inline constexpr int NotifyDownloadProgress = 11;
 
 // Request kinds of the information script (the JSON "query_type").
 enum RequestKind : int {
@@ -110,6 +108,14 @@ std::string BuildEnvelope(int kind, cJSON* query);
 // -1 for the number not asked). A null image when no photograph came (a reply of 1000 bytes or less is
 // the server's "none") or it did not decode.
 QImage FetchVesselThumbnail(std::int32_t imo, std::int32_t mmsi);
+
+// The thumbnail the live thread fetched (the payload of ncThumbnail), with the numbers it was asked
+// for: it is shown only while the selection still asks for the same picture.
+struct TThumbnailReply {
+  QImage picture;  // null when no photograph came or it did not decode
+  std::int32_t imo = -1;
+  std::int32_t mmsi = -1;
+};
 
 // Kind 1: {"IMO_MMSI": number} when number is not 0, else {"NAME": text} (the text as the 8-bit code page
 // can carry it). The parsed reply (free it with cJSON_Delete), or null.

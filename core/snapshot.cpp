@@ -64,27 +64,36 @@ void DecodeRateOfTurn(std::int8_t raw, std::int16_t& rot, std::uint8_t& indicato
   indicator = (raw == 127 || raw == -127) ? 1 : (raw == -128 ? 2 : 0);
 }
 
-void ApplyFeedParameters(std::string_view text) {
+FeedParameters ParseFeedParameters(std::string_view text) {
+  FeedParameters out;
   std::string_view part;
   if (between(text, "RATE(", ")RATE", part)) {
     long long v = 0;
-    params.feedRate = parseInt(part, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<std::int32_t>(v) : 60;
+    out.rate = parseInt(part, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<std::int32_t>(v) : 60;
   }
   if (between(text, "TS(", ")TS", part)) {
     long long v = 0;
-    const std::uint32_t ts = parseInt(part, v) && v >= 0 ? static_cast<std::uint32_t>(v) : 0;
-    params.lastUpdate = ts;
-    params.staticUpdate = ts;
+    out.serverTime = parseInt(part, v) && v >= 0 ? static_cast<std::uint32_t>(v) : 0;
+  }
+  return out;
+}
+
+void ApplyFeedParameters(std::string_view text) {
+  const FeedParameters feed = ParseFeedParameters(text);
+  if (feed.rate) params.feedRate = *feed.rate;
+  if (feed.serverTime) {
+    params.lastUpdate = *feed.serverTime;
+    params.staticUpdate = *feed.serverTime;
   }
 }
 
 bool HandleSnapshotMessage(const tdw::HubMessage& message) {
-  if (message.code == NotifyFeedParameters) {
-    if (const auto* text = std::any_cast<std::string>(&message.payload)) ApplyFeedParameters(*text);
+  if (message.code == ncFeedParameters) {
+    if (const auto* text = payloadOf<ncFeedParameters>(message.payload)) ApplyFeedParameters(*text);
     return true;
   }
-  if (message.code == NotifyMergeSnapshot) {
-    if (const auto* batch = std::any_cast<std::shared_ptr<SnapshotBatch>>(&message.payload))
+  if (message.code == ncMergeSnapshot) {
+    if (const auto* batch = payloadOf<ncMergeSnapshot>(message.payload))
       if (*batch && (*batch)->store) (*batch)->store->MergeSnapshot(**batch);
     return true;
   }
@@ -157,12 +166,13 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
   offset = in.pos();
 }
 
-bool CVessels::DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::vector<aton_s>& list) {
+bool CVessels::DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::uint32_t serverTime,
+                          std::vector<aton_s>& list) {
   tdw::LEReader in(data, size);
   in.seek(offset);
   aton_s a;
   a.MMSI = in.u32();
-  a.time = params.lastUpdate.load() - static_cast<std::uint32_t>(in.u8()) * 60u;
+  a.time = serverTime - static_cast<std::uint32_t>(in.u8()) * 60u;
   a.lat = in.s32();
   a.lon = in.s32();
   const std::uint32_t dims = in.u32();
@@ -184,29 +194,34 @@ bool CVessels::DecodeAton(const std::uint8_t* data, std::size_t size, std::size_
   return valid;
 }
 
-bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch& batch) {
+bool ReadSnapshotHead(const void* data, std::size_t size, SnapshotHead& head) {
+  head = SnapshotHead();
+  try {
+    tdw::LEReader in(static_cast<const std::uint8_t*>(data), size);
+    head.parameters = std::string(in.cstr());
+    head.message = tdw::cp1252ToQString(in.cstr()).left(ServerMessageMax);
+    head.messageRead = true;
+    head.positionCountAt = in.pos();
+    if (in.s32() < 0) {
+      head.errorReply = true;
+      head.errorCode = in.s32();
+    }
+    return true;
+  } catch (const tdw::ReadOverrun&) {
+    return false;
+  }
+}
+
+bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime,
+                           SnapshotBatch& batch) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  tdw::MessageHub& hub = tdw::MessageHub::instance();
-  batch.Reset();
-  batch.store = this;
-  SnapshotTextCache texts;
   std::vector<CVessel>* decoding = nullptr;  // the list whose last record is being read
+  if (head.errorReply || head.positionCountAt == 0) return false;
+  SnapshotTextCache texts;
   try {
     tdw::LEReader in(bytes, size);
-    const std::string parameters(in.cstr());
-    serverMessage = tdw::cp1252ToQString(in.cstr()).left(ServerMessageMax);
+    in.seek(head.positionCountAt);
     const std::int32_t positionCount = in.s32();
-    if (positionCount < 0) {
-      batch.errorReply = true;
-      hub.send(NotifyServerError, in.s32());
-      return false;
-    }
-    // The parameter text is applied on the UI thread before any record is read, so that the records
-    // are stamped with this snapshot's server time.
-    hub.send(NotifyServerError, -1);
-    hub.send(NotifyFeedParameters, 0, parameters);
-    if (hub.shuttingDown()) return false;
-
     // Counts come from the wire: room is reserved for no more records than the bytes can hold.
     batch.positions.reserve(std::min<std::size_t>(static_cast<std::size_t>(positionCount),
                                                   in.remaining() / PositionRecordSize));
@@ -214,7 +229,7 @@ bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch&
     decoding = &batch.positions;
     for (std::int32_t i = 0; i < positionCount; ++i) {
       batch.positions.emplace_back().MarkUnset();
-      DecodeRecord(bytes, size, offset, batch.positions.back(), false);
+      CVessels::DecodeRecord(bytes, size, offset, batch.positions.back(), false);
     }
     decoding = nullptr;
     in.seek(offset);
@@ -225,7 +240,7 @@ bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch&
     decoding = &batch.full;
     for (std::int32_t i = 0; i < fullCount; ++i) {
       batch.full.emplace_back().MarkUnset();
-      DecodeRecord(bytes, size, offset, batch.full.back(), true, &texts);
+      CVessels::DecodeRecord(bytes, size, offset, batch.full.back(), true, &texts);
     }
     decoding = nullptr;
     in.seek(offset);
@@ -234,7 +249,7 @@ bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch&
     batch.atonSection = true;
     batch.atons.reserve(std::min<std::size_t>(static_cast<std::size_t>(atonCount), in.remaining() / AtonRecordMinSize));
     offset = in.pos();
-    for (std::int32_t i = 0; i < atonCount; ++i) DecodeAton(bytes, size, offset, batch.atons);
+    for (std::int32_t i = 0; i < atonCount; ++i) CVessels::DecodeAton(bytes, size, offset, serverTime, batch.atons);
     batch.complete = true;
     return true;
   } catch (const tdw::ReadOverrun&) {
@@ -242,6 +257,14 @@ bool CVessels::DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch&
     if (decoding) decoding->pop_back();
     return false;
   }
+}
+
+bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime, SnapshotHead& head,
+                    SnapshotBatch& batch) {
+  batch.Reset();
+  const bool headRead = ReadSnapshotHead(data, size, head);
+  batch.errorReply = head.errorReply;
+  return headRead && DecodeSnapshotRecords(data, size, head, serverTime, batch);
 }
 
 void CVessels::MergeSnapshot(SnapshotBatch& batch) {
@@ -258,11 +281,27 @@ void CVessels::MergeSnapshot(SnapshotBatch& batch) {
 bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
   std::shared_ptr<SnapshotBatch> batch = std::move(spareBatch_);
   if (!batch) batch = std::make_shared<SnapshotBatch>();
-  const bool complete = DecodeSnapshot(data, size, *batch);
+  batch->Reset();
+  batch->store = this;
+  tdw::MessageHub& hub = tdw::MessageHub::instance();
+  SnapshotHead head;
+  const bool headRead = ReadSnapshotHead(data, size, head);
+  if (head.messageRead) serverMessage = head.message;
+  bool complete = false;
+  batch->errorReply = head.errorReply;
+  if (headRead && head.errorReply) {
+    hub.send(ncServerError, head.errorCode);
+  } else if (headRead) {
+    // The parameter text is applied on the UI thread before any record is read, so that the records
+    // are stamped with this snapshot's server time.
+    hub.send(ncServerError, -1);
+    hub.send(ncFeedParameters, 0, head.parameters);
+    if (!hub.shuttingDown()) complete = DecodeSnapshotRecords(data, size, head, params.lastUpdate.load(), *batch);
+  }
   bool delivered = false;
   // After an error reply store, AtoNs and grid stay as they are. Otherwise what was read goes in,
   // complete or not; the merge also rebuilds the declutter grid.
-  if (!batch->errorReply) delivered = tdw::MessageHub::instance().send(NotifyMergeSnapshot, 0, batch);
+  if (!batch->errorReply) delivered = hub.send(ncMergeSnapshot, 0, batch);
   // The send has returned, so the UI thread is done with the batch: keep it for the next snapshot.
   batch->Reset();
   spareBatch_ = std::move(batch);

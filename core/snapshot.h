@@ -2,33 +2,34 @@
 // that travels from the snapshot thread to the UI thread, the feed parameters, the server message and the
 // rate-of-turn decoding shared with the live datagrams.
 //
-// How a snapshot goes in: CVessels::LoadSnapshot runs on the snapshot thread. It reads the two texts, sends
-// code 9 (error code or -1) and code 10 (the parameter text, payload std::string) through the message hub
-// and waits for both, decodes every record into a SnapshotBatch, then sends NotifyMergeSnapshot with the
-// batch; the UI thread's handler merges it with CVessels::MergeSnapshot. HandleSnapshotMessage does the UI
-// side of codes 10 and NotifyMergeSnapshot for any hub handler.
+// How a snapshot goes in: CVessels::LoadSnapshot runs on the snapshot thread. It reads the head
+// (ReadSnapshotHead), sends code 9 (error code or -1) and code 10 (the parameter text, payload
+// std::string) through the message hub and waits for both, decodes every record into a SnapshotBatch
+// (DecodeSnapshotRecords, with the server time the UI thread has just set), then sends ncMergeSnapshot
+// with the batch; the UI thread's handler merges it with CVessels::MergeSnapshot. HandleSnapshotMessage
+// does the UI side of codes 10 and ncMergeSnapshot for any hub handler.
+//
+// The readers and decoders below touch no hub and no global: the fuzz target, the benchmark and the
+// tests run exactly what LoadSnapshot runs.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/globals.h"
+#include "core/notifycodes.h"
 #include "core/vessels.h"
 
 namespace tdw {
 struct HubMessage;
 }
-
-// Hub codes of the snapshot parser.
-inline constexpr int NotifyServerError = 9;       // value: error code, -1 = none
-inline constexpr int NotifyFeedParameters = 10;   // payload: std::string, the parameter text
-inline constexpr int NotifyMergeSnapshot = 12;    // payload: std::shared_ptr<SnapshotBatch>
 
 // The records of one snapshot, decoded and not yet merged.
 struct SnapshotBatch {
@@ -43,6 +44,28 @@ struct SnapshotBatch {
   // Empties the batch for the next snapshot; the lists keep their memory.
   void Reset();
 };
+
+// What comes before the records.
+struct SnapshotHead {
+  std::string parameters;         // the parameter text ("RATE(n)RATE", "TS(t)TS")
+  QString message;                // the server message, at most 2047 characters
+  bool messageRead = false;       // both texts were there
+  bool errorReply = false;        // a negative position count: the server sent an error code
+  std::int32_t errorCode = -1;    // that code
+  std::size_t positionCountAt = 0;  // offset of the position count (0: the head was cut short)
+};
+
+// Reads the head; false when the payload ends inside it (messageRead tells whether the texts came).
+bool ReadSnapshotHead(const void* data, std::size_t size, SnapshotHead& head);
+// Decodes the records after a head read by ReadSnapshotHead into `batch` (which the caller has reset);
+// the AtoNs' times count back from serverTime. True when every part was read; a record cut short is
+// dropped and the records before it are kept.
+bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime,
+                           SnapshotBatch& batch);
+// Both in one: resets the batch, reads the head and decodes the records (batch.errorReply tells an
+// error reply).
+bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime, SnapshotHead& head,
+                    SnapshotBatch& batch);
 
 // Texts that repeat across the records of one snapshot (destinations, port codes) decoded once and shared.
 class SnapshotTextCache {
@@ -60,12 +83,18 @@ class SnapshotTextCache {
 // The server message of the last snapshot (at most 2047 characters); the snapshot thread shows it.
 extern tdw::SharedText serverMessage;
 
-// Applies "RATE(n)RATE" to params.feedRate (60 when n is no number) and "TS(t)TS" to params.lastUpdate and
-// params.staticUpdate (0 when t is no number). A token that is missing or not closed changes nothing.
+// The values of a parameter text: "RATE(n)RATE" (60 when n is no number) and "TS(t)TS" (0 when t is no
+// number); a token that is missing or not closed gives no value.
+struct FeedParameters {
+  std::optional<std::int32_t> rate;
+  std::optional<std::uint32_t> serverTime;
+};
+FeedParameters ParseFeedParameters(std::string_view text);
+// Applies them: the rate to params.feedRate, the time to params.lastUpdate and params.staticUpdate.
 void ApplyFeedParameters(std::string_view text);
 inline void ApplyFeedParameters(const QString& text) { ApplyFeedParameters(text.toStdString()); }
 
-// Handles codes 10 and NotifyMergeSnapshot for a hub handler; false for any other code.
+// Handles codes 10 and ncMergeSnapshot for a hub handler; false for any other code.
 bool HandleSnapshotMessage(const tdw::HubMessage& message);
 
 // AIS rate of turn: rot = trunc((r / 4.733)^2) in degrees a minute with the sign of r, at most 708;

@@ -200,17 +200,18 @@ class CVessels {
   // it; true after a complete parse. Reads are bounded by the payload's size.
   bool LoadSnapshot(const tdw::MemoryStream& stream);
   bool LoadSnapshot(const void* data, std::size_t size);
-  // The two halves of LoadSnapshot: decoding (any thread; sends codes 9 and 10 and waits for them) and
-  // merging (UI thread: records, AtoN list, snapshot counter, RemoveOld, declutter grid).
-  bool DecodeSnapshot(const void* data, std::size_t size, SnapshotBatch& batch);
+  // The merging half of LoadSnapshot (UI thread: records, AtoN list, snapshot counter, RemoveOld,
+  // declutter grid); the decoding half is DecodeSnapshotRecords of core/snapshot.h.
   void MergeSnapshot(SnapshotBatch& batch);
   // One position record (full = false) or full record at offset, which advances past it. A record that
   // runs past `size` throws tdw::ReadOverrun.
   // `texts` (optional) shares the QString of a destination or port code that came before.
   static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& record,
                            bool full, SnapshotTextCache* texts = nullptr);
-  // One AtoN record at offset, appended to `list` when its position is valid (the result).
-  static bool DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::vector<aton_s>& list);
+  // One AtoN record at offset, appended to `list` when its position is valid (the result); its time
+  // counts back from the snapshot's serverTime.
+  static bool DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::uint32_t serverTime,
+                         std::vector<aton_s>& list);
 
   // Which records of unknown vessels a merge adds.
   enum class AddNew { Never, SartOnly, Always };

@@ -20,10 +20,17 @@ CVessels& store() {
   return *s;
 }
 
+// What LoadSnapshot runs, without the hub: the head, the parameter text, the records, the merge.
 void parse(const void* data, std::size_t size) {
   CVessels& s = store();
   SnapshotBatch batch;
-  s.DecodeSnapshot(data, size, batch);
+  SnapshotHead head;
+  const bool headRead = ReadSnapshotHead(data, size, head);
+  batch.errorReply = head.errorReply;
+  if (headRead && !head.errorReply) {
+    const FeedParameters feed = ParseFeedParameters(head.parameters);
+    DecodeSnapshotRecords(data, size, head, feed.serverTime.value_or(params.lastUpdate.load()), batch);
+  }
   if (!batch.errorReply) s.MergeSnapshot(batch);
   s.GetAtons();
   // Keep the store from filling up across runs, so adding stays exercised.

@@ -1,7 +1,7 @@
 #include "mainwindow/formlist.h"
 
 #include "core/startup.h"
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 #include "mainwindow/framedimscreen.h"
 #include "mainwindow/frameerrormessage.h"
 #include "mainwindow/framenotes.h"

@@ -21,12 +21,12 @@
 #include "core/translator.h"
 #include "core/vessels.h"
 #include "core/webupdater.h"
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 #include "mainwindow/frameerrormessage.h"
 #include "mainwindow/framedimscreen.h"
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/frmsplash.h"
-#include "mainwindow/mainchart.h"
+#include "chart/charthost.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
@@ -60,22 +60,6 @@ using namespace std::chrono_literals;
 
 }  // namespace
 
-// ---- the chart code's requests of the main window ------------------------------------------------
-
-void ShowSplashProgress(const QString& text) {
-  if (!frmMain) return;
-  if (auto* splash = frmMain->findChild<TfrmSplash*>(); splash && splash->isVisible()) {
-    splash->SetText(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-}
-
-void SetVisibleShipsLabels(const QString& separator, const QString& count) {
-  if (!frmMain || !frmMain->lblSeparator) return;
-  frmMain->lblSeparator->setText(separator);
-  frmMain->lblVisibleShips->setText(count);
-}
-
 // ---- construction ---------------------------------------------------------------------------------
 
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::make_unique<LiveSubscription>()) {
@@ -84,6 +68,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
   setMinimumSize(993, 720);
   resize(1280, 800);
   buildLayout();
+  fillChartHost();
   liveLoop_ = std::make_unique<tdw::LiveLoop>(tdw::MessageHub::instance(), *udpClient);
 
   // 2. The drawing kit's engine; without it nothing else is set up and the window closes when shown.
@@ -139,7 +124,21 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
 
 TfrmMain::~TfrmMain() {
   FormDestroy();
+  chartHost = TChartHost();
   if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::fillChartHost() {
+  chartHost.splashProgress = [this](const QString& text) {
+    if (auto* splash = findChild<TfrmSplash*>(); splash && splash->isVisible()) {
+      splash->SetText(text);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+  };
+  chartHost.visibleShipsLabels = [this](const QString& separator, const QString& count) {
+    lblSeparator->setText(separator);
+    lblVisibleShips->setText(count);
+  };
 }
 
 void TfrmMain::threadInitFormRun() {

@@ -276,6 +276,8 @@ class TfrmMain : public QMainWindow {
  private:
   static constexpr int kDetailCaptionWidth = 84;  // the caption column of the details panel
   void buildLayout();
+  // What the chart code asks of this window (chart/charthost.h).
+  void fillChartHost();
   void buildToolbar();
   void buildSidePanel();
   void buildStatusBar();

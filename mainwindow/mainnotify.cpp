@@ -103,7 +103,7 @@ void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
       break;
     }
     case ncThumbnail: {
-      const auto* reply = std::any_cast<TThumbnailReply>(&payload);
+      const auto* reply = payloadOf<ncThumbnail>(payload);
       if (reply) {
         // A picture asked for an earlier selection is not this vessel's.
         const CVessel* v = vessels ? vessels->Find(static_cast<std::uint32_t>(selectedMmsi)) : nullptr;
@@ -142,7 +142,7 @@ void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
       KeepAlive();
       break;
     case ncVesselMoved: {
-      if (const CVessel* record = std::any_cast<CVessel>(&payload); record && vessels && !downloadBusy) {
+      if (const CVessel* record = payloadOf<ncVesselMoved>(payload); record && vessels && !downloadBusy) {
         if (vessels->Update(record->MMSI, *record, false)) {
           if (CVessel* v = vessels->Find(record->MMSI)) value = v->slot;
         } else {

@@ -4,30 +4,12 @@
 
 #include <QImage>
 
+#include "core/notifycodes.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-// Hub codes the main window handles beside those of the snapshot parser and the protocols.
-enum NotifyCode : int {
-  ncPlaceVessels = 1,
-  ncDownloadBusy = 2,
-  ncDownloadIdle = 3,
-  ncCountdownLength = 4,
-  ncCountdownPosition = 5,
-  ncRefreshMyShips = 6,
-  ncServerMessage = 7,
-  ncThumbnail = 8,
-  ncServerError = 9,
-  ncFeedParameters = 10,
-  ncDownloadProgress = 11,
-  ncLiveOn = 101,
-  ncLiveOff = 102,
-  ncKeepAlive = 103,
-  ncVesselMoved = 104,
-  // The second start-up phase, sent by the one-shot start-up thread; value 0 runs it.
-  ncStartup = 1026,
-};
 
 // Seconds left before the next poll; commands shorten it (1 for a refresh, 3 for a chart load).
 extern std::atomic<std::int32_t> secondsToUpdate;
@@ -60,13 +42,6 @@ void RequestFullSnapshot(std::int32_t seconds);
 // The poll thread, after a download: a request made during it takes effect now.
 void ApplyPendingSnapshotRequest();
 
-// The thumbnail the live thread fetched, with the numbers it was asked for: it is shown only while
-// the selection still asks for the same picture.
-struct TThumbnailReply {
-  QImage picture;  // null when no photograph came or it did not decode
-  std::int32_t imo = -1;
-  std::int32_t mmsi = -1;
-};
 
 // Whole seconds the next poll waits: a random 0 to 4 plus the larger of the user's interval and the
 // server's rate (both taken unsigned). `random04` is that random part.

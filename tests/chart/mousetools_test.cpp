@@ -4,7 +4,7 @@
 
 #include "chart/chartframes.h"
 #include "core/datatables.h"
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 #include "platform/gcctime.h"
 #include "platform/textformat.h"
 

@@ -67,7 +67,7 @@ class Protocols : public ::testing::Test {
     std::lock_guard l(mutex);
     std::vector<std::int64_t> v;
     for (auto& [c, value] : messages)
-      if (c == NotifyDownloadProgress) v.push_back(value);
+      if (c == ncDownloadProgress) v.push_back(value);
     return v;
   }
   // Declared before the records of the test, so they are destroyed after TearDown dropped the clients.

@@ -40,7 +40,7 @@ class Snapshot : public ::testing::Test {
     tdw::MessageHub::instance().setHandler([this](const tdw::HubMessage& m) {
       codes.push_back({m.code, m.value});
       onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-      if (m.code == NotifyFeedParameters) feedTexts.push_back(std::any_cast<std::string>(m.payload));
+      if (m.code == ncFeedParameters) feedTexts.push_back(std::any_cast<std::string>(m.payload));
       HandleSnapshotMessage(m);
     });
   }
@@ -84,7 +84,7 @@ TEST_F(Snapshot, ErrorReplyChangesNothing) {
   v->decluttered = true;  // not what the grid says: a rebuild would clear it
 
   EXPECT_FALSE(load(head().s32(-1).s32(5)));
-  EXPECT_EQ(codes, (std::vector<std::pair<int, std::int64_t>>{{NotifyServerError, 5}}));
+  EXPECT_EQ(codes, (std::vector<std::pair<int, std::int64_t>>{{ncServerError, 5}}));
   EXPECT_EQ(store->GetCount(), 1);
   EXPECT_EQ(store->snapshotCounter, counter);
   EXPECT_TRUE(v->decluttered);
@@ -122,9 +122,9 @@ TEST_F(Snapshot, GoodSnapshotMergesInTheSpecifiedOrder) {
                        .s32(1).full(centred)
                        .s32(0)));
   ASSERT_EQ(codes.size(), 3u);
-  EXPECT_EQ(codes[0], std::make_pair(NotifyServerError, std::int64_t{-1}));
-  EXPECT_EQ(codes[1].first, NotifyFeedParameters);
-  EXPECT_EQ(codes[2].first, NotifyMergeSnapshot);
+  EXPECT_EQ(codes[0], std::make_pair(int{ncServerError}, std::int64_t{-1}));
+  EXPECT_EQ(codes[1].first, ncFeedParameters);
+  EXPECT_EQ(codes[2].first, ncMergeSnapshot);
   EXPECT_EQ(feedTexts.at(0), "RATE(120)RATE TS(1700000600)TS");
   EXPECT_EQ(params.feedRate.load(), 120);
   EXPECT_EQ(params.lastUpdate.load(), ServerTime);
@@ -355,6 +355,38 @@ TEST_F(Snapshot, CountsFromTheWireAreNotTrusted) {
   EXPECT_EQ(store->snapshotCounter, 0u);
 }
 
+TEST_F(Snapshot, DecodingTouchesNoHubAndNoGlobal) {
+  PayloadBuilder::Full f;
+  PayloadBuilder::Aton a;
+  a.age = 2;
+  const PayloadBuilder good = head("Server says hello").s32(0).s32(1).full(f).s32(1).aton(a);
+  serverMessage = QStringLiteral("earlier");
+  constexpr std::uint32_t decodeTime = 1800000000u;
+  SnapshotHead h;
+  SnapshotBatch batch;
+  ASSERT_TRUE(DecodeSnapshot(good.out.data(), good.out.size(), decodeTime, h, batch));
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(serverMessage.get(), QStringLiteral("earlier"));
+  EXPECT_EQ(params.lastUpdate.load(), 1700000000u);
+  EXPECT_EQ(params.feedRate.load(), 60);
+  EXPECT_EQ(h.parameters, "RATE(120)RATE TS(1700000600)TS");
+  EXPECT_EQ(h.message, QStringLiteral("Server says hello"));
+  EXPECT_FALSE(h.errorReply);
+  ASSERT_EQ(batch.full.size(), 1u);
+  EXPECT_EQ(batch.full[0].MMSI, f.pos.mmsi);
+  ASSERT_EQ(batch.atons.size(), 1u);
+  EXPECT_EQ(batch.atons[0].time, decodeTime - 120);  // from the time given, not the setting
+  EXPECT_EQ(store->GetCount(), 0);
+
+  const PayloadBuilder error = head("down").s32(-1).s32(5);
+  EXPECT_FALSE(DecodeSnapshot(error.out.data(), error.out.size(), decodeTime, h, batch));
+  EXPECT_TRUE(h.errorReply);
+  EXPECT_TRUE(batch.errorReply);
+  EXPECT_EQ(h.errorCode, 5);
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(serverMessage.get(), QStringLiteral("earlier"));
+}
+
 TEST(FeedParameters, Tokens) {
   const struct {
     const char* text;
@@ -376,6 +408,10 @@ TEST(FeedParameters, Tokens) {
       {"RATE(99999999999)RATE", 60, 7},
   };
   for (const auto& c : cases) {
+    // The parser alone reports a missing token as no value.
+    const FeedParameters parsed = ParseFeedParameters(c.text);
+    EXPECT_EQ(parsed.rate.value_or(5), c.rate) << c.text;
+    EXPECT_EQ(parsed.serverTime.value_or(7u), c.ts) << c.text;
     params.feedRate = 5;
     params.lastUpdate = 7u;
     params.staticUpdate = 7u;
@@ -404,7 +440,7 @@ TEST_F(Snapshot, WorkerDecodesAndTheUiThreadMerges) {
   EXPECT_TRUE(result);
   EXPECT_TRUE(onUiThread);
   ASSERT_EQ(codes.size(), 3u);
-  EXPECT_EQ(codes[2].first, NotifyMergeSnapshot);
+  EXPECT_EQ(codes[2].first, ncMergeSnapshot);
   EXPECT_NE(store->Find(f.pos.mmsi), nullptr);
 }
 

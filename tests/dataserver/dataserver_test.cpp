@@ -64,7 +64,7 @@ class StandIn : public ::testing::Test {
     store = std::make_unique<CVessels>();
     tdw::MessageHub::instance().resetForTesting();
     tdw::MessageHub::instance().setHandler([this](const tdw::HubMessage& m) {
-      if (m.code == NotifyServerError) errors.push_back(m.value);
+      if (m.code == ncServerError) errors.push_back(m.value);
       HandleSnapshotMessage(m);
     });
   }

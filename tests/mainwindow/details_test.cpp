@@ -4,6 +4,7 @@
 #include "chart/mousetools.h"
 #include "core/datatables.h"
 #include "core/globals.h"
+#include "core/protocols.h"
 #include "core/startup.h"
 #include "core/vessels.h"
 #include "mainwindow/detailspanel.h"

@@ -6,7 +6,7 @@
 #include "core/startup.h"
 #include "core/translator.h"
 #include "support/containers.h"
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 #include "mainwindow/framedimscreen.h"
 #include "mainwindow/frameerrormessage.h"
 #include "mainwindow/framenotes.h"

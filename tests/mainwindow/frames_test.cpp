@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/translator.h"
 #include "core/vessels.h"
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 #include "mainwindow/framedimscreen.h"
 #include "mainwindow/frameerrormessage.h"
 #include "mainwindow/framenotes.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/frameatondetails.h"
+#include "chart/frameatondetails.h"
 
 #include "core/datatables.h"
 #include "core/globals.h"
