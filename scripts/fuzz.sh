@@ -3,6 +3,9 @@
 #   scripts/fuzz.sh                      build every target
 #   scripts/fuzz.sh TARGET [SECONDS]     build, then fuzz TARGET for SECONDS (default 120) with the
 #                                        corpus in build-fuzz/corpus/TARGET
+#   scripts/fuzz.sh all [SECONDS]        build, then fuzz every target in turn, SECONDS each; the exit status
+#                                        is that of the first target that failed
+# TDW_FUZZ_JOBS sets the build's parallel jobs (default 3).
 # The whole tree is compiled with -fsanitize=fuzzer-no-link plus AddressSanitizer and UndefinedBehavior-
 # Sanitizer, so the libraries under test report coverage; only the targets link libFuzzer's main.
 set -euo pipefail
@@ -29,14 +32,28 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 targets=()
 for src in "$root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j"${TDW_FUZZ_JOBS:-3}" --target "${targets[@]}"
 
-if [[ -n "$target" ]]; then
-  corpus="$build/corpus/$target"
+run_one() {
+  local name="$1"
+  local corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  if [[ -d "$root/fuzz/seeds/$target" ]]; then cp -n "$root/fuzz/seeds/$target"/* "$corpus"/ 2>/dev/null || true; fi
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  cd "$build"
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "$corpus"
+  if [[ -d "$root/fuzz/seeds/$name" ]]; then cp -n "$root/fuzz/seeds/$name"/* "$corpus"/ 2>/dev/null || true; fi
+  (cd "$build" && ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
+     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+     "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "$corpus")
+}
+
+if [[ "$target" == "all" ]]; then
+  status=0
+  for name in "${targets[@]}"; do
+    echo "== $name: $seconds s"
+    if ! run_one "$name"; then
+      echo "== $name failed" >&2
+      [[ $status -ne 0 ]] || status=1
+    fi
+  done
+  exit "$status"
+elif [[ -n "$target" ]]; then
+  run_one "$target"
 fi
