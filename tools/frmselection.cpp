@@ -28,6 +28,7 @@
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/frmmain.h"
 #include "platform/dialogs.h"
+#include "platform/modal.h"
 #include "platform/waitcursor.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/frmtriggers.h"
@@ -82,7 +83,7 @@ TfrmSelection::TfrmSelection(QWidget* owner) : TToolWindow(owner), Query(ServerQ
     }
   };
   ShowTriggers = [] {
-    if (frmTriggers) frmTriggers->exec();
+    if (frmTriggers) tdw::ShowModal(*frmTriggers);
   };
   IsMyShip = [](std::uint32_t mmsi) { return toolWindowCalls.isMyShip && toolWindowCalls.isMyShip(mmsi); };
   AddShip = [](std::uint32_t mmsi, std::uint32_t imo, const QString& name) {

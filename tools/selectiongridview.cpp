@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "core/datatables.h"
 
 using namespace tdw::selection;
@@ -103,18 +105,20 @@ class SelectionCellDelegate final : public QStyledItemDelegate {
 };
 
 // The header draws the sort arrow over the sorted column's section, 2 pixels from the left and 5
-// from the top.
+// from the top, after the sections themselves.
 class SortArrowHeader final : public QHeaderView {
  public:
   explicit SortArrowHeader(TSelectionGridView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {}
 
  protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    const SelectionGrid& grid = view_->Grid();
-    if (logicalIndex != grid.SortColumn()) return;
-    const QImage& arrow = view_->Arrow(grid.ArrowUp());
-    if (!arrow.isNull()) painter->drawImage(rect.left() + 2, rect.top() + 5, arrow);
+  void paintEvent(QPaintEvent* event) override {
+    QHeaderView::paintEvent(event);
+    const int column = view_->Grid().SortColumn();
+    if (column < 0 || column >= count() || isSectionHidden(column)) return;
+    const QImage& arrow = view_->Arrow(view_->Grid().ArrowUp());
+    if (arrow.isNull()) return;
+    QPainter painter(viewport());
+    painter.drawImage(sectionViewportPosition(column) + 2, 5, arrow);
   }
 
  private:
@@ -140,6 +144,8 @@ TSelectionGridView::TSelectionGridView(const SelectionGrid& grid, QWidget* paren
   header->setStretchLastSection(true);
   header->setMouseTracking(true);
   for (int c = 0; c < GridColumns; ++c) setColumnWidth(c, ColumnWidths[c]);
+  // The ETA column's design width is too narrow for a whole ETA text in most fonts.
+  setColumnWidth(ColEta, std::max(ColumnWidths[ColEta], fontMetrics().horizontalAdvance(QStringLiteral("00 May 00:00")) + 10));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
