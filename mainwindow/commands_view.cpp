@@ -5,7 +5,6 @@
 #include "core/globals.h"
 #include "core/translator.h"
 #include "mainwindow/framenotes.h"
-#include "tools/frmselection.h"
 
 #include <QAction>
 #include <QLabel>
@@ -40,7 +39,7 @@ void TfrmMain::TranslateHints() {
                {sbVessels, "hSbVessels"},          {sbProgress, "hSbProgress"},
                {sbDownload, "hSbDownload"},        {sbData, "hSbData"}};
   for (const auto& h : hints) h.control->setToolTip(translateText(QString::fromLatin1(h.key)));
-  btnSelection->setText(translateText(QStringLiteral("fBtnSelection")).arg(frmSelection ? frmSelection->SelectedCount : 0));
+  ShowSelectionCount();
   if (frameNotes && popupRB_UserNote) frameNotes->lblVesselName->setText(popupRB_UserNote->text());
   edtGlobalSearch->setPlaceholderText(translateText(QStringLiteral("tEdtGlobalSearch")));
 }

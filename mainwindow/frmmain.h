@@ -105,6 +105,11 @@ class TfrmMain : public QMainWindow {
   void actShowSelectedOnlyExecute(QObject* sender = nullptr);
   // A press on "AIS Type" or "My Ships" opens its filter dialog first (mainwindow/showfilter.cpp).
   void InstallShowFilterDialogs();
+  // The Selection button (mainwindow/commands_selection.cpp): the selection window, then the button's
+  // count of selected vessels and the show filter applied again.
+  void InstallSelectionCommand();
+  void actSelectionExecute();
+  void ShowSelectionCount();
   bool ShowFilterPressed(QRadioButton* radio);
   void SetRefLabelsVisible(bool visible);
   // Hints, the selection button's caption, the notes frame's title and the search box's placeholder in

@@ -225,6 +225,7 @@ void TfrmMain::buildSidePanel() {
   }
   connect(chkSat, &QCheckBox::toggled, this, [this] { actShowSelectedOnlyExecute(chkSat); });
   InstallShowFilterDialogs();
+  InstallSelectionCommand();
   v->addWidget(grpShowOnly);
 
   pnlShipInfo = new QTabWidget(pnlTools);

@@ -19,6 +19,15 @@ extern std::atomic<std::int32_t> firstUpdateTime;
 extern std::atomic<bool> downloadBusy;
 // A filter dialog is open: the countdown pauses.
 extern std::atomic<bool> filterDialogOpen;
+namespace tdw {
+// Sets filterDialogOpen while it lives and clears it on every path out, exceptions included.
+struct PausedPolls {
+  PausedPolls() { filterDialogOpen = true; }
+  ~PausedPolls() { filterDialogOpen = false; }
+  PausedPolls(const PausedPolls&) = delete;
+  PausedPolls& operator=(const PausedPolls&) = delete;
+};
+}  // namespace tdw
 // Live positions are on (the keep-alive timer runs); the live thread reads it.
 extern std::atomic<bool> liveOn;
 // The thumbnail the live thread should fetch: IMO, or MMSI when the IMO is not usable; -1 none.

@@ -55,10 +55,7 @@ bool TfrmMain::ShowFilterPressed(QRadioButton* radio) {
   }
   if (radio == chkMyShips) {
     if (!toolWindowCalls.myShipsFilter) return false;
-    const struct PausedPolls {
-      PausedPolls() { filterDialogOpen = true; }
-      ~PausedPolls() { filterDialogOpen = false; }
-    } paused;
+    const tdw::PausedPolls paused;
     const bool accepted = toolWindowCalls.myShipsFilter(topLeft);
     QCoreApplication::processEvents();
     if (!accepted) return true;

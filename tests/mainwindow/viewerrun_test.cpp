@@ -13,10 +13,12 @@
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
+#include "platform/checkedformat.h"
 #include "platform/cad/cad.h"
 #include "platform/udpclient.h"
 #include "support/eventwait.h"
 #include "support/fakedialogs.h"
+#include "support/fakemodal.h"
 #include "support/loopback_http.h"
 #include "support/qt_printers.h"
 #include "tdw_build_settings.h"
@@ -24,9 +26,12 @@
 #include "tools/frmfilteraistypes.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/frmmyshipsfilter.h"
+#include "tools/frmselection.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -451,6 +456,69 @@ TEST_F(ViewerRun, ShowFilterShowsTheVesselsOfEnabledMyShipsGroupsAndOfTheChosenT
   EXPECT_EQ(frmManageMyShips->IsMyShip(d, false), 1);
   EXPECT_EQ(frmManageMyShips->IsMyShip(c, true), 0);
   EXPECT_EQ(frmManageMyShips->MyShipsTree->topLevelItemCount(), 2);
+}
+
+TEST_F(ViewerRun, SelectionButtonPausesThePollsCountsAndShowsTheSelectedVessels) {
+  tdw::DataServer server(serverOptions(5));
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  const auto fleet = fleetOf(server);
+  tdw::test::FakeDialogs dialogs;
+  startViewer();
+  ASSERT_TRUE(tdw::test::waitUntil(
+      [&] { return vessels && vessels->GetCount() == static_cast<int>(fleet.size()) && vesselsDrawn; }, 30000));
+  secondsToUpdate = 100000;  // no poll redraws the chart between the steps
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
+  selectedMmsi = -1;
+  const auto shown = [] {
+    std::set<std::uint32_t> out;
+    for (const auto& entry : vessels->VesselMap) {
+      const CVessel& v = *entry.second;
+      if (v.chartEntity && CadEntityGetLayer(v.chartEntity) == shipsLayer && CadEntityGetVisible(v.chartEntity))
+        out.insert(v.MMSI);
+    }
+    return out;
+  };
+  const auto caption = [](std::size_t count) {
+    return tdw::FormatChecked(translateText(QStringLiteral("fBtnSelection")), {QString::number(count)});
+  };
+  frmMain->chkSelection->setChecked(true);
+  EXPECT_TRUE(shown().empty());
+
+  // The window, answered through its controls instead of its modal loop.
+  tdw::test::FakeModal modal;
+  bool pausedWhileOpen = false;
+  modal.scripts.push_back([&](QDialog&) {
+    pausedWhileOpen = filterDialogOpen;
+    frmSelection->txtLengthFrom->setText(QStringLiteral("150"));
+    frmSelection->btnSearchClick();
+    frmSelection->btnOKClick();
+  });
+  QTest::mouseClick(frmMain->btnSelection, Qt::LeftButton);
+  ASSERT_EQ(modal.shown.size(), 1u);
+  EXPECT_TRUE(pausedWhileOpen);
+  EXPECT_FALSE(filterDialogOpen);
+  std::set<std::uint32_t> longOnes;
+  for (const auto& entry : vessels->VesselMap)
+    if (entry.second->dimA + entry.second->dimB >= 150) longOnes.insert(entry.first);
+  ASSERT_FALSE(longOnes.empty());
+  EXPECT_LT(longOnes.size(), fleet.size());
+  EXPECT_EQ(shown(), longOnes);
+  EXPECT_EQ(frmMain->btnSelection->text(), caption(longOnes.size()));
+  EXPECT_NE(caption(1), translateText(QStringLiteral("fBtnSelection")));  // the count is filled in
+
+  // Clear All empties the chart of the selected vessels; a window that fails still resumes the polls.
+  modal.scripts.push_back([&](QDialog&) {
+    frmSelection->btnResetClick();
+    frmSelection->btnOKClick();
+  });
+  frmMain->actSelectionExecute();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(frmMain->btnSelection->text(), caption(0));
+  modal.scripts.push_back([&](QDialog&) { throw std::runtime_error("window failed"); });
+  EXPECT_THROW(frmMain->actSelectionExecute(), std::runtime_error);
+  EXPECT_FALSE(filterDialogOpen);
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 }  // namespace
