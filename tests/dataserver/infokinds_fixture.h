@@ -15,6 +15,7 @@
 
 #include "core/globals.h"
 #include "core/protocols.h"
+#include "core/vessels.h"
 #include "dataserver/dataserver.h"
 #include "tdw_build_settings.h"
 
@@ -116,6 +117,24 @@ class InfoKinds : public ::testing::Test {
 
   std::unique_ptr<tdw::DataServer> server;
 };
+
+// A vessel of the server's fleet as the viewer's store would hold it after a full snapshot record.
+inline CVessel StoreRecord(const tdw::SimVessel& v) {
+  CVessel r;
+  r.MMSI = v.mmsi;
+  r.IMO = v.imo;
+  r.name = QString::fromStdString(v.name);
+  r.destPort = QString::fromStdString(v.destPort);
+  r.destination = QString::fromStdString(v.destination);
+  r.eta = static_cast<std::int32_t>(v.eta);
+  r.shipType = v.shipType;
+  r.dimA = v.dimA;
+  r.dimB = v.dimB;
+  r.dimC = v.dimC;
+  r.dimD = v.dimD;
+  r.draught = v.draught;
+  return r;
+}
 
 inline double Num(const cJSON* o, const char* key) {
   const cJSON* i = cJSON_GetObjectItemCaseSensitive(o, key);

@@ -141,6 +141,27 @@ class ViewerRun : public ::testing::Test {
     return n;
   }
 
+  // Waits until the first snapshot's fleet is in the store and on the chart, then holds the polls and
+  // clears the details panel's vessel, so that only the steps of the test change what is shown.
+  static void waitForTheFleetDrawn(std::size_t fleetSize) {
+    ASSERT_TRUE(tdw::test::waitUntil(
+        [&] { return vessels && vessels->GetCount() == static_cast<int>(fleetSize) && vesselsDrawn; }, 30000));
+    secondsToUpdate = 100000;  // no poll redraws the chart between the steps
+    ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
+    selectedMmsi = -1;
+  }
+
+  // The vessels whose picture is visible on the ships layer.
+  static std::set<std::uint32_t> shownVessels() {
+    std::set<std::uint32_t> out;
+    for (const auto& entry : vessels->VesselMap) {
+      const CVessel& v = *entry.second;
+      if (v.chartEntity && CadEntityGetLayer(v.chartEntity) == shipsLayer && CadEntityGetVisible(v.chartEntity))
+        out.insert(v.MMSI);
+    }
+    return out;
+  }
+
   static int drawnVessels() {
     int n = 0;
     if (!vessels) return 0;
@@ -355,20 +376,8 @@ TEST_F(ViewerRun, ShowFilterShowsTheVesselsOfEnabledMyShipsGroupsAndOfTheChosenT
   }
   tdw::test::FakeDialogs dialogs;
   startViewer();
-  ASSERT_TRUE(tdw::test::waitUntil(
-      [&] { return vessels && vessels->GetCount() == static_cast<int>(fleet.size()) && vesselsDrawn; }, 30000));
-  secondsToUpdate = 100000;  // no poll redraws the chart between the steps
-  ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
-  selectedMmsi = -1;
-  const auto shown = [] {
-    std::set<std::uint32_t> out;
-    for (const auto& entry : vessels->VesselMap) {
-      const CVessel& v = *entry.second;
-      if (v.chartEntity && CadEntityGetLayer(v.chartEntity) == shipsLayer && CadEntityGetVisible(v.chartEntity))
-        out.insert(v.MMSI);
-    }
-    return out;
-  };
+  ASSERT_NO_FATAL_FAILURE(waitForTheFleetDrawn(fleet.size()));
+  const auto shown = [] { return shownVessels(); };
   frmMain->actShowSelectedOnlyExecute();
   EXPECT_EQ(shown().size(), fleet.size());
 
@@ -465,20 +474,8 @@ TEST_F(ViewerRun, SelectionButtonPausesThePollsCountsAndShowsTheSelectedVessels)
   const auto fleet = fleetOf(server);
   tdw::test::FakeDialogs dialogs;
   startViewer();
-  ASSERT_TRUE(tdw::test::waitUntil(
-      [&] { return vessels && vessels->GetCount() == static_cast<int>(fleet.size()) && vesselsDrawn; }, 30000));
-  secondsToUpdate = 100000;  // no poll redraws the chart between the steps
-  ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
-  selectedMmsi = -1;
-  const auto shown = [] {
-    std::set<std::uint32_t> out;
-    for (const auto& entry : vessels->VesselMap) {
-      const CVessel& v = *entry.second;
-      if (v.chartEntity && CadEntityGetLayer(v.chartEntity) == shipsLayer && CadEntityGetVisible(v.chartEntity))
-        out.insert(v.MMSI);
-    }
-    return out;
-  };
+  ASSERT_NO_FATAL_FAILURE(waitForTheFleetDrawn(fleet.size()));
+  const auto shown = [] { return shownVessels(); };
   const auto caption = [](std::size_t count) {
     return tdw::FormatChecked(translateText(QStringLiteral("fBtnSelection")), {QString::number(count)});
   };

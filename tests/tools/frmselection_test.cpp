@@ -57,22 +57,7 @@ class SelectionWindow : public infotest::InfoKinds {
     savedStore_ = vessels;
     store_ = std::make_unique<CVessels>();
     vessels = store_.get();
-    for (const auto& v : Fleet()) {
-      CVessel r;
-      r.MMSI = v.mmsi;
-      r.IMO = v.imo;
-      r.name = QString::fromStdString(v.name);
-      r.destPort = QString::fromStdString(v.destPort);
-      r.destination = QString::fromStdString(v.destination);
-      r.eta = static_cast<std::int32_t>(v.eta);
-      r.shipType = v.shipType;
-      r.dimA = v.dimA;
-      r.dimB = v.dimB;
-      r.dimC = v.dimC;
-      r.dimD = v.dimD;
-      r.draught = v.draught;
-      ASSERT_TRUE(store_->AddOrUpdate(v.mmsi, r, true));
-    }
+    for (const auto& v : Fleet()) ASSERT_TRUE(store_->AddOrUpdate(v.mmsi, infotest::StoreRecord(v), true));
     triggers_ = std::make_unique<TfrmTriggers>();
     window_ = std::make_unique<TfrmSelection>();
     window_->Query = [this](ServerRequest& r) {

@@ -56,14 +56,7 @@ class TrafficWindow : public infotest::InfoKinds {
     store_ = std::make_unique<CVessels>();
     vessels = store_.get();
     for (const auto& v : Fleet()) {
-      CVessel record;
-      record.MMSI = v.mmsi;
-      record.IMO = v.imo;
-      record.name = QString::fromStdString(v.name);
-      record.destPort = QString::fromStdString(v.destPort);
-      record.destination = QString::fromStdString(v.destination);
-      record.eta = static_cast<std::int32_t>(v.eta);
-      ASSERT_TRUE(store_->AddOrUpdate(v.mmsi, record, true));
+      ASSERT_TRUE(store_->AddOrUpdate(v.mmsi, infotest::StoreRecord(v), true));
       store_->Find(v.mmsi)->inChart = true;
     }
     triggers_ = std::make_unique<TfrmTriggers>();
