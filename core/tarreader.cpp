@@ -97,20 +97,21 @@ void parsePax(std::string_view body, PaxValues& out) {
 
 }  // namespace
 
-void TTarReader::Walk(const std::function<void(const TarHeaderInfo&)>& visit) const {
+TarWalkEnd TTarReader::Walk(const std::function<void(const TarHeaderInfo&)>& visit) const {
   std::optional<std::string> longName;
   PaxValues pax;
   std::int64_t pos = 0;
   while (size_ - pos >= kRecord) {
     const std::uint8_t* h = data_ + pos;
-    if (isZeroRecord(h) || !checksumOk(h)) return;
+    if (isZeroRecord(h)) return TarWalkEnd::EndMarker;
+    if (!checksumOk(h)) return TarWalkEnd::Damaged;
     const auto headerSize = parseNumber(h + 124, 12);
-    if (!headerSize) return;
+    if (!headerSize) return TarWalkEnd::Damaged;
     const char type = static_cast<char>(h[156]);
     const bool meta = type == 'L' || type == 'K' || type == 'x' || type == 'g';
     const std::int64_t size = (!meta && pax.size) ? *pax.size : *headerSize;
     const std::int64_t dataPos = pos + kRecord;
-    if (size > size_ - dataPos) return;  // truncated entry: the archive ends here
+    if (size > size_ - dataPos) return TarWalkEnd::Damaged;  // truncated entry: the archive ends here
     const std::int64_t padded = (size + kRecord - 1) / kRecord * kRecord;
     const std::string_view body(reinterpret_cast<const char*>(data_ + dataPos), static_cast<std::size_t>(size));
 
@@ -141,9 +142,12 @@ void TTarReader::Walk(const std::function<void(const TarHeaderInfo&)>& visit) co
       longName.reset();
       pax = PaxValues{};
     }
-    if (padded > size_ - dataPos) return;  // the last entry's padding is missing: nothing follows it
+    // The last entry's padding is missing: its data is whole, and nothing follows it.
+    if (padded > size_ - dataPos) return TarWalkEnd::EndOfData;
     pos = dataPos + padded;
   }
+  // Less than a record left over is a cut-off header.
+  return pos == size_ ? TarWalkEnd::EndOfData : TarWalkEnd::Damaged;
 }
 
 bool TTarReader::SeekToHeader(std::int64_t position) {

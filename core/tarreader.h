@@ -16,6 +16,10 @@ struct TarHeaderInfo {
   std::int64_t size = 0;     // length of the entry's data
 };
 
+// How a walk ended: at the end-of-archive record, at the end of the data on a record boundary (some
+// writers leave the end records out), or at a header or entry that is damaged or cut short.
+enum class TarWalkEnd { EndMarker, EndOfData, Damaged };
+
 class TTarReader {
  public:
   // The reader does not own the bytes; they must outlive it.
@@ -23,8 +27,8 @@ class TTarReader {
 
   // Walks every header from the start and calls `visit` for each entry (meta entries such as long names and pax
   // headers are folded into the entry they describe). Stops at a zero record, at a header with a bad checksum,
-  // at an entry whose data runs past the end, or at the end of the data.
-  void Walk(const std::function<void(const TarHeaderInfo&)>& visit) const;
+  // at an entry whose data runs past the end, or at the end of the data, and tells which.
+  TarWalkEnd Walk(const std::function<void(const TarHeaderInfo&)>& visit) const;
 
   // Back to the start of the archive, then to the header record at `position`, which is read and checked; the
   // next Read delivers that entry's data. False when there is no valid header at `position`.

@@ -53,6 +53,7 @@ class LiveSubscription;
 class CVessel;
 
 namespace tdw {
+enum class BackupFile;
 class UdpClient;
 struct HubMessage;
 }  // namespace tdw
@@ -133,6 +134,16 @@ class TfrmMain : public QMainWindow {
   // The 20 ms timer's part: runs a typed search once its pause is over.
   void GlobalSearchTimerTick();
   QAction* actGlobalSearch = nullptr;  // Ctrl+F: the focus into the search box
+
+  // Backup and restore of the configuration (mainwindow/commands_backup.cpp). A backup of My Ships
+  // alone when `sender` is btnExportMS; a restore takes whatever the chosen backup holds.
+  void InstallConfigBackup();
+  void actExportSettignsExecute(QObject* sender);
+  void actImportSettingsExecute(QObject* sender);
+  // Reloads what a restored file feeds (settings, proxy, notes, My Ships).
+  void ReloadRestoredFile(tdw::BackupFile restored);
+  QAction* ddmExport = nullptr;  // "Backup Configuration"
+  QAction* ddmImport = nullptr;  // "Restore Configuration"
 
   // Worker threads are running (tests and the chart switch look).
   bool UpdateThreadRunning() const;

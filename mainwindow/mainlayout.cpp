@@ -48,6 +48,7 @@ void TfrmMain::buildLayout() {
   pnlChart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   h->addWidget(pnlChart, 1);
   buildSidePanel();
+  InstallConfigBackup();
   h->addWidget(pnlTools);
   v->addLayout(h, 1);
   buildStatusBar();

@@ -5,18 +5,15 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/protocols.h"
-#include "core/startup.h"
-#include "core/translator.h"
 #include "core/vessels.h"
 #include "dataserver/dataserver.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/formlist.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
-#include "support/containers.h"
 #include "support/fakemodal.h"
+#include "support/mainwindowforms.h"
 #include "support/qt_printers.h"
 #include "tools/frmtriggers.h"
 
@@ -29,47 +26,23 @@
 #include <QListView>
 #include <QMenu>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 class SearchFrame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new QTemporaryDir();
-    ASSERT_TRUE(dir_->isValid());
-    params.exeFolder = dir_->path() + QLatin1Char('/');
-    tdw::test::Members members;
-    const fs::path root = fs::path(TDW_SOURCE_DIR) / "data/json";
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file())
-        members.emplace_back(fs::relative(e.path(), root).generic_string(), tdw::test::readFileBytes(e.path()));
-    tdw::test::writeContainer(fs::path(dir_->path().toStdString()) / "json.dat", members);
-    translator_ = new CTranslator();
-    translator_->SetFormLookup(tdw::FormOfSection);
-    tdw::ClearStartupFailure();
-    ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
-    frmMain->StopThreads();
-    frmMain->resize(1200, 800);
-    frmMain->show();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    forms_ = new tdw::test::MainWindowForms();
+    ASSERT_TRUE(forms_->created());
   }
   static void TearDownTestSuite() {
-    tdw::DestroyForms();
-    delete translator_;
-    translator_ = nullptr;
-    tdw::ClearStartupFailure();
-    params.exeFolder.clear();
-    delete dir_;
-    dir_ = nullptr;
+    delete forms_;
+    forms_ = nullptr;
   }
 
   void SetUp() override {
@@ -138,11 +111,9 @@ class SearchFrame : public ::testing::Test {
     QCoreApplication::sendEvent(target, &press);
   }
 
-  static QTemporaryDir* dir_;
-  static CTranslator* translator_;
+  static tdw::test::MainWindowForms* forms_;
 };
-QTemporaryDir* SearchFrame::dir_ = nullptr;
-CTranslator* SearchFrame::translator_ = nullptr;
+tdw::test::MainWindowForms* SearchFrame::forms_ = nullptr;
 
 TEST_F(SearchFrame, TypedTextWaitsThenDropsTheFrameUnderTheBox) {
   addVessel(211000001, "NORDIC STAR", 9100001);
