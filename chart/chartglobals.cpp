@@ -38,5 +38,7 @@ std::int32_t historyLon = 0;
 std::uint32_t historyTime = 0;
 QString historyDateText;
 QString historyNameText;
+std::uint32_t historyMmsi = 0;
+std::uint32_t historyMarkTime = 0;
 
 bool chartRedrawPending = false;

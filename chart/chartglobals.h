@@ -117,6 +117,10 @@ extern std::int32_t historyLon;  // 1/600000 degree
 extern std::uint32_t historyTime;
 extern QString historyDateText;
 extern QString historyNameText;
+// The vessel and report time of the position the marker shows, kept apart from the particulars
+// window's historyTime, which the next vessel shown there replaces.
+extern std::uint32_t historyMmsi;
+extern std::uint32_t historyMarkTime;
 
 // Set when the view moved or the chart must be drawn again; the refresh timer repaints.
 extern bool chartRedrawPending;

@@ -1,6 +1,8 @@
 #include "chart/trackexport.h"
 
 #include "core/globals.h"
+#include "platform/safepath.h"
+#include "platform/textformat.h"
 #include "platform/xlswriter.h"
 
 #include <charconv>
@@ -8,6 +10,16 @@
 namespace tdw::track {
 
 std::filesystem::path ExportFile() { return std::filesystem::path((params.exeFolder + QStringLiteral("tl.tmp")).toStdString()); }
+
+QString TimelineFileName(const QString& vesselName, const QDateTime& today) {
+  return tdw::cleanFileName(vesselName + tdw::FormatDateTime(QStringLiteral("-yyymmdd"), today));
+}
+
+QString ReportTrackFileName(const QString& vesselName, const QDateTime& reportTime, bool utc) {
+  QString name = vesselName + tdw::FormatDateTime(QStringLiteral("-yyymmddhhnn"), reportTime);
+  if (utc) name += QStringLiteral("UTC");
+  return tdw::cleanFileName(name + QStringLiteral(".xls"));
+}
 
 std::vector<TTrackPoint> ExportedPoints(const std::vector<TTrackPoint>& points, bool historyMode) {
   std::vector<TTrackPoint> out;

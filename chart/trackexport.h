@@ -5,6 +5,7 @@
 
 #include "chart/trackdata.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <filesystem>
@@ -21,6 +22,19 @@ namespace tdw::track {
 // request (RequestTrack with an export mode) deletes it first and writes it when the track has at
 // least two points; the window that asked for the export then moves it onto the file the user chose.
 std::filesystem::path ExportFile();
+
+// The save dialog's filter of every track export: filter 1 Excel, filter 2 KML.
+inline constexpr const char* kTrackExportFilter =
+    "Microsoft Excel - Spreadsheet (*.xls)|*.xls|Keyhole Markup Language (*.kml)|*.kml";
+
+// The file name that the main window's track export proposes: the vessel's name, "-" and the date
+// (four-digit year, month, day), made a plain file name (the name comes from the server, so it must
+// never choose the folder).
+QString TimelineFileName(const QString& vesselName, const QDateTime& today);
+// The file name that the particulars window's track export proposes: the name, the time of the last
+// report as "-" with year, month, day, hour and minute, "UTC" when `utc`, and ".xls"; made a plain
+// file name the same way.
+QString ReportTrackFileName(const QString& vesselName, const QDateTime& reportTime, bool utc);
 
 // One exported point.
 struct TExportRow {

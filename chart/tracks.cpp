@@ -8,7 +8,10 @@
 #include "core/mercator.h"
 #include "core/protocols.h"
 #include "core/vessels.h"
+#include "core/translator.h"
 #include "platform/atomicfile.h"
+#include "platform/dialogs.h"
+#include "platform/filemove.h"
 #include "platform/gcctime.h"
 #include "platform/textformat.h"
 #include "platform/xlswriter.h"
@@ -215,6 +218,47 @@ bool RequestTrack(std::uint32_t mmsi, std::uint32_t startTime, int mode) {
   if (!askServer(rkTrack, query, reply)) return false;
   if (trackedShips.count(mmsi) != 0) return false;  // another request made it meanwhile
   return BuildTrack(vessel ? &*vessel : nullptr, history ? startTime : vessel->reportTime, reply, mode, mmsi);
+}
+
+TTrackExportResult ExportTrack(std::uint32_t mmsi, std::uint32_t startTime, int mode,
+                               const std::filesystem::path& target, std::string* errorText) {
+  if (mode != TrackExportExcel && mode != TrackExportKml) return TTrackExportResult::NoTrack;
+  if (!RequestTrack(mmsi, startTime, mode)) return TTrackExportResult::NoTrack;
+  const std::filesystem::path file = tdw::track::ExportFile();
+  if (!tdw::MoveFileReplace(file, target, errorText)) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);  // never left for a later export to pick up
+    return TTrackExportResult::MoveFailed;
+  }
+  return TTrackExportResult::Exported;
+}
+
+std::optional<TTrackExportTarget> AskTrackExportFile(QWidget* owner, const QString& fileName) {
+  tdw::FileDialogRequest request;
+  request.owner = owner;
+  request.fileName = fileName;
+  request.filter = QString::fromLatin1(tdw::track::kTrackExportFilter);
+  request.filterIndex = 1;
+  request.defaultSuffix = QStringLiteral("xls");
+  const std::optional<tdw::FileDialogResult> chosen = tdw::dialogs().saveFile(request);
+  if (!chosen) return std::nullopt;
+  TTrackExportTarget target;
+  target.mode = chosen->filterIndex == 2 ? TrackExportKml : TrackExportExcel;
+  QString name = chosen->fileName;
+  if (target.mode == TrackExportKml && name.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+    name.chop(4);
+    name += QStringLiteral(".kml");
+  }
+  target.file = std::filesystem::path(name.toStdString());
+  return target;
+}
+
+void ReportTrackExport(QWidget* owner, TTrackExportResult result, const std::string& errorText) {
+  if (result == TTrackExportResult::NoTrack) {
+    tdw::dialogs().message(owner, tdw::MessageKind::Warning, translateText(QStringLiteral("eTrackExportNoTrack")));
+  } else if (result == TTrackExportResult::MoveFailed) {
+    tdw::dialogs().message(owner, tdw::MessageKind::Error, QString::fromStdString(errorText));
+  }
 }
 
 bool BuildTrack(const CVessel* vessel, std::uint32_t referenceTime, std::string_view reply, int mode,

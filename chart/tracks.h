@@ -13,11 +13,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class CVessel;
+class QWidget;
 
 // One tracked vessel: the kit polyline of the last drawn part of its track (0 when nothing is
 // drawn, as after an export) and its points, oldest first.
@@ -59,6 +63,27 @@ inline constexpr int TrackExportKml = 2;
 // tracked. True when the track was drawn or the file written; false when nothing was requested, the
 // request failed or fewer than two points remained (no file then).
 bool RequestTrack(std::uint32_t mmsi, std::uint32_t startTime, int mode);
+// What became of a track export onto a chosen file.
+enum class TTrackExportResult {
+  Exported,    // the file holds the track
+  NoTrack,     // nothing was written: the request failed or the track has fewer than two points
+  MoveFailed,  // the track was written but could not be moved onto the file (errorText says why)
+};
+// Exports a track (mode TrackExportExcel or TrackExportKml) onto `target`, replacing what is there:
+// RequestTrack writes ExportFile() afresh and only then is it moved onto the target, so a file left
+// by an earlier export never passes for this one. The target is untouched unless Exported.
+TTrackExportResult ExportTrack(std::uint32_t mmsi, std::uint32_t startTime, int mode,
+                               const std::filesystem::path& target, std::string* errorText = nullptr);
+// The file a track export goes to, as the user chose it in the save dialog.
+struct TTrackExportTarget {
+  std::filesystem::path file;
+  int mode = TrackExportExcel;  // by the chosen filter: TrackExportExcel or TrackExportKml
+};
+// The save dialog of a track export (Excel first, then KML; overwriting asks first) proposing
+// `fileName`; nothing when cancelled. A name ending in ".xls" chosen under the KML filter gets ".kml".
+std::optional<TTrackExportTarget> AskTrackExportFile(QWidget* owner, const QString& fileName);
+// Tells the user why an export did not happen: no track, or the system's reason the move failed.
+void ReportTrackExport(QWidget* owner, TTrackExportResult result, const std::string& errorText);
 // Decodes, filters and draws or exports a track reply (called by RequestTrack; tests call it with
 // a reply of their own). `vessel` is the vessel's state before the request, null in history mode.
 bool BuildTrack(const CVessel* vessel, std::uint32_t referenceTime, std::string_view reply, int mode,

@@ -178,6 +178,7 @@ void TfrmMain::OnStartup(std::int64_t value) {
   LoadGraphicFromResource(noPhotoThumb, QStringLiteral("ICON_NOPHOTOTHUMB"));
   LoadGraphicFromResource(noPhotoImage, QStringLiteral("ICON_NOPHOTO"));
   applyLayerSwitches();
+  applyTrackSwitches();
   ShowSplashProgress(translateText(QStringLiteral("tSplashReg")));
   if (!CreateCadWindow(pnlChart, 0, 0, std::max(1, pnlChart->width()), std::max(1, pnlChart->height()))) {
     std::exit(1);

@@ -6,6 +6,7 @@
 //   details.cpp          the details panel, notes and the My Ships sheet
 //   commands_chart.cpp   chart switch, layers, show filter, refresh, zoom
 //   commands_view.cpp    language, hints, coordinate format
+//   commands_track.cpp   the track command, its period menu and its export; the thumbnail's click
 // A new command goes into a file of its own, mainwindow/commands_<topic>.cpp, with its handler
 // declared below among the commands and its menu entry or button made and connected there too (a
 // function of that file called once from the constructor), so that no two topics share a file.
@@ -145,6 +146,16 @@ class TfrmMain : public QMainWindow {
   QAction* ddmExport = nullptr;  // "Backup Configuration"
   QAction* ddmImport = nullptr;  // "Restore Configuration"
 
+  // The track command (mainwindow/commands_track.cpp): the selected vessel's track with its route to
+  // the destination port, or (sender ddmTimeLine) its export; in history mode the vessel and time of
+  // the position the ship particulars window showed.
+  void actShipTrackExecute(QObject* sender = nullptr);
+  // An entry of dropdownTrack: a period entry becomes the ticked one; then the track command runs
+  // with the entry as sender.
+  void actCheckDropDownTrackExecute(QAction* sender);
+  // Ticks the period entry that the layer switches hold (after they were loaded).
+  void applyTrackSwitches();
+
   // Worker threads are running (tests and the chart switch look).
   bool UpdateThreadRunning() const;
   void StartUpdateThread();
@@ -211,7 +222,16 @@ class TfrmMain : public QMainWindow {
   QWidget* sheetMyShips = nullptr;
   QLabel* imgThumb = nullptr;
   QPushButton* btnInfo = nullptr;
-  QPushButton* btnTrack = nullptr;
+  QToolButton* btnTrack = nullptr;  // a click runs the track command, its arrow opens dropdownTrack
+  QAction* actShipTrack = nullptr;
+  QMenu* dropdownTrack = nullptr;
+  QAction* chkTrackLast12 = nullptr;
+  QAction* chkTrack1Day = nullptr;
+  QAction* chkTrack3Day = nullptr;
+  QAction* chkTrack1Week = nullptr;
+  QAction* chkTrack2Weeks = nullptr;
+  QAction* chkTrack1Month = nullptr;  // hidden
+  QAction* ddmTimeLine = nullptr;     // the export
   // Details panel: caption and value labels (lblD_<field>).
   QLabel* lblD_Name = nullptr;
   QLabel* lblD_MMSI = nullptr;
@@ -298,6 +318,7 @@ class TfrmMain : public QMainWindow {
   void buildSidePanel();
   void buildStatusBar();
   void SetupDetailsPanel();
+  void SetupTrackCommands();
   void FormActivate();
   void FormClose();
   void FormDestroy();

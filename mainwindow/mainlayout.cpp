@@ -271,8 +271,10 @@ void TfrmMain::buildSidePanel() {
   auto* buttons = new QHBoxLayout();
   btnInfo = new QPushButton(QStringLiteral("Info"), sheetShipInfo);
   btnInfo->setObjectName(QStringLiteral("btnInfo"));
-  btnTrack = new QPushButton(QStringLiteral("Track"), sheetShipInfo);
+  btnTrack = new QToolButton(sheetShipInfo);
   btnTrack->setObjectName(QStringLiteral("btnTrack"));
+  btnTrack->setText(QStringLiteral("Track"));
+  btnTrack->setSizePolicy(btnInfo->sizePolicy());
   buttons->addWidget(btnInfo);
   buttons->addWidget(btnTrack);
   d->addLayout(buttons);
@@ -309,6 +311,7 @@ void TfrmMain::buildSidePanel() {
   pnlShipInfo->addTab(sheetMyShips, QStringLiteral("My Ships"));
   v->addWidget(pnlShipInfo, 1);
   SetupDetailsPanel();
+  SetupTrackCommands();
 }
 
 void TfrmMain::buildStatusBar() {

@@ -13,12 +13,12 @@
 #include "platform/gzip.h"
 #include "platform/textformat.h"
 #include "support/loopback_http.h"
+#include "support/ogrkml.h"
 #include "support/xlsreaders.h"
 #include "tdw_build_settings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -423,36 +423,8 @@ TEST_F(Tracks, ARouteOfFewerThanTwoPointsChangesNothingAndTheDateLineSplitsIt) {
 
 // ---- exports --------------------------------------------------------------------------------------
 
-// ogrinfo's view of a KML file: the layer name, the placemark names and the line's points.
-struct OgrKml {
-  QString layer;
-  QStringList names;
-  std::vector<std::pair<double, double>> points;  // lon, lat
-  QString error;
-};
-OgrKml readWithOgr(const fs::path& file) {
-  OgrKml r;
-  QProcess p;
-  p.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QString::fromStdString(file.string())});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    r.error = QString::fromUtf8(p.readAllStandardError());
-    return r;
-  }
-  const QString out = QString::fromUtf8(p.readAllStandardOutput());
-  for (const QString& line : out.split(u'\n')) {
-    const QString t = line.trimmed();
-    if (t.startsWith(QLatin1String("Layer name: "))) r.layer = t.mid(12);
-    if (t.startsWith(QLatin1String("Name (String) = "))) r.names << t.mid(16);
-    if (t.startsWith(QLatin1String("LINESTRING"))) {
-      const QString inner = t.section(u'(', 1).section(u')', 0, 0);
-      for (const QString& pt : inner.split(u',')) {
-        const QStringList v = pt.trimmed().split(u' ');
-        if (v.size() >= 2) r.points.emplace_back(v[0].toDouble(), v[1].toDouble());
-      }
-    }
-  }
-  return r;
-}
+using tdw::test::OgrKml;
+const auto readWithOgr = tdw::test::readKmlWithOgr;
 
 class TrackExports : public Tracks {
  protected:

@@ -1,0 +1,157 @@
+#include "viewer_fixture.h"
+
+#include "chart/chartglobals.h"
+#include "chart/tracks.h"
+#include "core/datatables.h"
+#include "core/globals.h"
+#include "core/protocols.h"
+#include "core/startup.h"
+#include "core/translator.h"
+#include "mainwindow/detailspanel.h"
+#include "mainwindow/formlist.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/mainstate.h"
+#include "platform/cad/cad.h"
+#include "platform/gcctime.h"
+#include "support/containers.h"
+#include "tdw_build_settings.h"
+
+#include <QCoreApplication>
+
+namespace fs = std::filesystem;
+
+namespace tdw::test {
+
+QTemporaryDir* ViewerFixture::dir_ = nullptr;
+CTranslator* ViewerFixture::translator_ = nullptr;
+std::unique_ptr<tdw::DataServer> ViewerFixture::server_;
+
+void ViewerFixture::SetUpTestSuite() {
+  dir_ = new QTemporaryDir();
+  ASSERT_TRUE(dir_->isValid());
+  params.exeFolder = dir_->path() + QLatin1Char('/');
+  Members members;
+  const fs::path root = fs::path(TDW_SOURCE_DIR) / "data/json";
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file())
+      members.emplace_back(fs::relative(e.path(), root).generic_string(), readFileBytes(e.path()));
+  writeContainer(programDir() / "json.dat", members);
+  translator_ = new CTranslator();
+  translator_->SetFormLookup(tdw::FormOfSection);
+  tdw::ClearStartupFailure();
+  ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
+  frmMain->StopThreads();  // the tests play the worker threads' part
+  frmMain->resize(1200, 800);
+  frmMain->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+  tdw::DataServer::Options o;
+  o.httpPort = 0;
+  o.udpPort = 0;
+  o.vesselCount = 300;
+  o.seed = 7;
+  o.useLand = false;
+  o.livePeriodMs = 0;
+  o.clock = [] { return Now; };
+  o.accounts = {{"demo", tdw::build::UserKey, false, {}}};
+  server_ = std::make_unique<tdw::DataServer>(std::move(o));
+  ASSERT_TRUE(server_->start()) << server_->errorText();
+}
+
+void ViewerFixture::TearDownTestSuite() {
+  DestroyHttpClients();
+  server_.reset();
+  tdw::DestroyForms();
+  delete translator_;
+  translator_ = nullptr;
+  tdw::ClearStartupFailure();
+  params.exeFolder.clear();
+  params.serverHost = QString();
+  delete dir_;
+  dir_ = nullptr;
+}
+
+void ViewerFixture::SetUp() {
+  ASSERT_NE(frmMain, nullptr);
+  ASSERT_NE(vessels, nullptr);
+  params.serverHost = QString::fromStdString(server_->hostPort());
+  params.userName = QStringLiteral("demo");
+  params.userKey = QString::fromLatin1(tdw::build::UserKey);
+  proxy.set(TPROXY{});
+  CreateHttpClients(true);
+  tdw::setClockForTesting([] { return static_cast<std::int64_t>(Now); });
+  settings.utcTime = true;
+  settings.coordinates = 2;
+  tileMode = false;
+  if (shipsLayer == 0 || CadLayerGetName(shipsLayer).empty())
+    shipsLayer = CadAddLayer(cadDrawing, kShipsLayerName, 1, 0, 1);
+  if (trackLayer == 0 || CadLayerGetName(trackLayer).empty())
+    trackLayer = CadAddLayer(cadDrawing, kTrackLayerName, 1, 0, 1);
+  if (solidLinetype == 0) solidLinetype = CadGetCurLinetype(cadDrawing);
+  if (trackDashLinetype == 0) trackDashLinetype = CadAddLinetype(cadDrawing, "TrackDash", "DASH 5,5");
+  viewCorners[2] = CGeoPoint();
+  viewCorners[2].SetLon(-180);
+  viewCorners[2].SetLat(-85);
+  viewCorners[3] = CGeoPoint();
+  viewCorners[3].SetLon(180);
+  viewCorners[3].SetLat(85);
+  vessels->Clear();
+  CadLayerEraseEntities(shipsLayer);
+  ClearTracks();
+  trackHistoryMode = false;
+  historyMmsi = 0;
+  historyMarkTime = 0;
+  selectedMmsi = -1;
+  portList.clear();
+  vesselNotes.clear();
+}
+
+void ViewerFixture::TearDown() {
+  ClearTracks();
+  trackHistoryMode = false;
+  selectedMmsi = -1;
+  if (vessels) vessels->Clear();
+  CadLayerEraseEntities(shipsLayer);
+  portList.clear();
+  vesselNotes.clear();
+  tdw::setClockForTesting({});
+}
+
+fs::path ViewerFixture::programDir() { return fs::path(dir_->path().toStdString()); }
+
+tdw::SimVessel ViewerFixture::simVessel(const std::function<bool(const tdw::SimVessel&)>& pred) {
+  const auto fleet = server_->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  for (const auto& v : fleet)
+    if (pred(v)) return v;
+  ADD_FAILURE() << "no such vessel in the fleet";
+  return {};
+}
+
+tdw::SimVessel ViewerFixture::sailingVessel() {
+  return simVessel([](const tdw::SimVessel& s) {
+    return !s.sart && !s.satellite && s.speed > 8 && s.role == tdw::SimVessel::Role::Roaming && s.imo != 0;
+  });
+}
+
+CVessel* ViewerFixture::storeSimVessel(const tdw::SimVessel& sim, bool inChart) {
+  CVessel r = CVessel::MakeRecord();
+  r.SetLat(sim.lat);
+  r.SetLon(sim.lon);
+  r.SetCourse(sim.course);
+  r.SetSpeed(sim.speed);
+  r.IMO = sim.imo;
+  r.shipType = sim.shipType;
+  r.name = QString::fromLatin1(sim.name.c_str());
+  r.destination = QString::fromLatin1(sim.destination.c_str());
+  r.destPort = QString::fromLatin1(sim.destPort.c_str());
+  r.reportTime = sim.reportTime;
+  if (!vessels->AddOrUpdate(sim.mmsi, r, true)) return nullptr;
+  CVessel* v = vessels->Find(sim.mmsi);
+  v->inChart = inChart;
+  v->reportTime = sim.reportTime;  // the store reckons it from the snapshot's time and the age
+  CadSetCurLayer(cadDrawing, shipsLayer);
+  v->chartEntity = CadAddImagePlace(cadDrawing, v->slot, v->GetX(), v->GetY());
+  return v;
+}
+
+}  // namespace tdw::test
