@@ -27,12 +27,14 @@
 #include "core/globals.h"
 #include "core/protocols.h"
 #include "core/translator.h"
+#include "mainwindow/alphaimages.h"
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/framenotes.h"
 #include "mainwindow/mainstate.h"
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
+#include "platform/modal.h"
 #include "platform/waitcursor.h"
 #include "tools/framehistory.h"
 #include "tools/frminmarsatdetails.h"
@@ -129,7 +131,7 @@ void TfrmShipInfo::ShowVessel(std::uint32_t mmsi, std::uint32_t imo) {
   runModal();
 }
 
-void TfrmShipInfo::runModal() { exec(); }
+void TfrmShipInfo::runModal() { tdw::ShowModal(*this); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The form
@@ -271,6 +273,7 @@ void TfrmShipInfo::buildForm() {
   corner->addWidget(btnExportTrack);
   corner->addStretch(1);
   aisGrid->addLayout(corner, 0, 3, 4, 1);
+  connectCommands();
 }
 
 QWidget* TfrmShipInfo::buildGroups(const char* pageName) {
@@ -351,8 +354,7 @@ void TfrmShipInfo::showEvent(QShowEvent* event) {
 
 void TfrmShipInfo::FormShow() {
   // The image of the main window's list: 45 for a vessel of My Ships, 31 for the others.
-  const bool mine = toolWindowCalls.isMyShip && toolWindowCalls.isMyShip(static_cast<std::uint32_t>(MMSI));
-  btnAddToMyShips->setProperty("imageIndex", mine ? 45 : 31);
+  setMyShipsButton(toolWindowCalls.isMyShip && toolWindowCalls.isMyShip(static_cast<std::uint32_t>(MMSI)));
   lvPorts->setHeaderLabels({translateText(QStringLiteral("tFrmShipInfoHistoryPort")),
                             translateText(QStringLiteral("tFrmShipInfoHistoryEnter")),
                             translateText(QStringLiteral("tFrmShipInfoHistoryExit")),
@@ -415,6 +417,8 @@ void TfrmShipInfo::setNotesButton() {
   const bool has = note != vesselNotes.end();
   if (frameNotes) frameNotes->NoteEntry = has ? std::optional(note->first) : std::nullopt;
   btnNotes->setProperty("grayed", !has);
+  btnNotes->setProperty("imageIndex", has ? 37 : 36);
+  btnNotes->setIcon(tdw::AlphaIcon16(has ? 37 : 36));
   btnNotes->setToolTip(has ? note->second.left(200) : QStringLiteral("Add new note"));
   QFont f = btnNotes->font();
   f.setItalic(!has);
@@ -597,6 +601,9 @@ void TfrmShipInfo::FormClose() {
 }
 
 bool TfrmShipInfo::eventFilter(QObject* watched, QEvent* event) {
+  // The notes frame closed over this window (its note saved or dropped): the button tells the news.
+  if (watched == frameNotes && event->type() == QEvent::Hide && frameNotes->parentWidget() == this)
+    tdw::guarded([this] { setNotesButton(); });
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == lblManager_Web || watched == lblOwner_Web) {

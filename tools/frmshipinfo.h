@@ -66,6 +66,21 @@ class TfrmShipInfo : public TToolWindow {
   void lblInmarsatClick();
   void btnCloseClick();
 
+  // The commands that reach beyond the window (tools/frmshipinfocommands.cpp).
+  // Shows the vessel on the chart: its live symbol, or (not in the store, or outside the chart) the
+  // history marker with the track up to the report when it is under 31 days old; closes the window.
+  void btnShowPositionClick();
+  // The port calls as an Excel workbook.
+  void btnExportHistoryClick();
+  // The track up to the last report as an Excel workbook or a KML document.
+  void btnExportTrackClick();
+  // Adds the vessel to My Ships, or removes it after an explicit Yes.
+  void btnAddToMyShipsClick();
+  // The notifications window with this vessel's IMO number.
+  void btnAddNotificationClick();
+  // The notes frame with the vessel's note, on this window.
+  void btnNotesClick();
+
   // A value label of the particulars, the AIS report or the inland data by its component name; null
   // for another name.
   QLabel* valueLabel(const QString& name) const;
@@ -122,6 +137,8 @@ class TfrmShipInfo : public TToolWindow {
   void fillDetails(const tdw::ShipDetails& details);
   void setWebLabel(QLabel* label, const QString& text);
   void setNotesButton();
+  void setMyShipsButton(bool mine);
+  void connectCommands();
   void clearHistory();
   void showPhoto();
   QLabel* captionOf(const QString& valueName) const;
