@@ -253,8 +253,10 @@ void TfrmMain::FormActivate() {
     std::int32_t z = -1;
     LoadLastChartPosition(l, r, t, b, z);
     viewRestoreState_ = 1;
-    const double el = CadGetExtentLeft(cadDrawing), er = CadGetExtentRight(cadDrawing);
-    const double et = CadGetExtentTop(cadDrawing), eb = CadGetExtentBottom(cadDrawing);
+    // The chart's whole extent as the load set it: on a tile chart the whole tiling, not the box of
+    // what happens to be placed now.
+    const double el = chartExtent.left, er = chartExtent.right;
+    const double et = chartExtent.top, eb = chartExtent.bottom;
     if (std::abs(r - l) > 500 && std::abs(t - b) > 500 && el < l && er > r && et > t && eb < b) {
       if (tileMode && z > -1) {
         const double lat = (YToLat(t, 0) + YToLat(b, 0)) / 2;

@@ -47,12 +47,38 @@ bool LiveLoop::stopped() {
 
 bool LiveLoop::waitFor(std::chrono::milliseconds time) {
   std::unique_lock lock(stopMutex_);
-  return !wake_.wait_for(lock, time, [this] { return stop_; });
+  return !wake_.wait_for(lock, time, [this] { return stop_ || !outbox_.empty(); });
+}
+
+void LiveLoop::send(std::vector<std::uint8_t> datagram) {
+  if (!thread_.joinable()) {
+    udp_.send(datagram.data(), datagram.size());
+    return;
+  }
+  {
+    std::lock_guard lock(stopMutex_);
+    outbox_.push_back(std::move(datagram));
+  }
+  wake_.notify_all();
+}
+
+void LiveLoop::sendQueued() {
+  for (;;) {
+    std::vector<std::uint8_t> datagram;
+    {
+      std::lock_guard lock(stopMutex_);
+      if (outbox_.empty()) return;
+      datagram = std::move(outbox_.front());
+      outbox_.pop_front();
+    }
+    udp_.send(datagram.data(), datagram.size());
+  }
 }
 
 void LiveLoop::run() {
   udp_.setHost(params.serverHost.get().toStdString());
   while (!stopped()) {
+    sendQueued();
     if (liveOn) {
       receiveOne();
     } else {
@@ -60,12 +86,19 @@ void LiveLoop::run() {
     }
     fetchThumbnail();
   }
+  sendQueued();  // a stop datagram queued by the close still goes out
 }
 
 void LiveLoop::receiveOne() {
   std::uint8_t buffer[wire::UdpReceiveBufferSize];
+  ++receives_;
   const int n = udp_.receive(buffer, sizeof buffer, kReceiveWaitMs);
-  if (n <= 0 || downloadBusy) return;
+  if (n < 0) {
+    // No socket or a refused peer: the receive failed without waiting.
+    waitFor(kErrorWait);
+    return;
+  }
+  if (n == 0 || downloadBusy) return;
   CVessel record;
   if (DecodeUdpPosition(buffer, static_cast<std::size_t>(n), record)) {
     // The store belongs to the UI thread: the position travels by value and is merged there.

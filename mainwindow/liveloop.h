@@ -6,12 +6,21 @@
 // touches the store: positions travel by value and the UI thread merges them. stopMutex_ guards stop_;
 // the worker's idle wait is on wake_, so stop() ends it at once; a receive waits at most 50 ms and a
 // thumbnail transfer is cut off by DisconnectHttpClients, which the window calls first.
+//
+// The datagrams the UI thread sends (subscription, keep-alive, stop) go out from the worker too: the
+// first send to a host looks its name up, and a stalled resolver must not freeze the window. When the
+// client has no socket (no host, a name that does not resolve, a refused peer) the worker waits
+// kErrorWait before it tries again instead of going round at once.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tdw {
 
@@ -30,12 +39,22 @@ class LiveLoop {
   // Sets the stop flag, wakes the wait and joins. A no-op when the worker does not run.
   void stop();
   bool running() const { return thread_.joinable(); }
+  // Any thread: queues one datagram for the server and wakes the worker, which sends it. Without a
+  // running worker it is sent at once.
+  void send(std::vector<std::uint8_t> datagram);
+  // Receives tried since the start (a failed one included).
+  std::uint64_t Receives() const { return receives_.load(); }
+
+  // How long the worker waits after a receive that failed at once.
+  static constexpr std::chrono::milliseconds kErrorWait{1000};
   // The worker's body (public so that the window's threadRealTimeUDPRun can name it).
   void run();
 
  private:
-  bool waitFor(std::chrono::milliseconds time);
   bool stopped();
+  // Waits for time unless stopped or a datagram waits to go out; false when stopped.
+  bool waitFor(std::chrono::milliseconds time);
+  void sendQueued();
   void receiveOne();
   void fetchThumbnail();
 
@@ -44,6 +63,8 @@ class LiveLoop {
   std::mutex stopMutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  std::deque<std::vector<std::uint8_t>> outbox_;  // guarded by stopMutex_
+  std::atomic<std::uint64_t> receives_{0};
   std::thread thread_;
 };
 

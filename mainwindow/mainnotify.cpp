@@ -234,7 +234,7 @@ void TfrmMain::LiveOn(bool serverChanged) {
   const auto bounds = ViewBounds(viewCorners[0], viewCorners[1]);
   if (auto packet = liveSubscription_->Subscribe(bounds, UserName8bit(params.userName.get()))) {
     subscribePacket = *packet;
-    udpClient->send(subscribePacket.data(), subscribePacket.size());
+    liveLoop_->send(subscribePacket);  // looked up and sent by the live thread
   }
   setLight(sbDownload, true);
 }
@@ -244,7 +244,7 @@ void TfrmMain::LiveOff() {
   udpClient->setHost(params.serverHost.get().toStdString());
   if (controlPacket.empty()) BuildPackets();
   controlPacket[0] = tdw::wire::UdpStop;
-  udpClient->send(controlPacket.data(), controlPacket.size());
+  liveLoop_->send(controlPacket);
   timerUDPPing->stop();
   liveOn = false;
   setLight(sbDownload, false);
@@ -254,7 +254,7 @@ void TfrmMain::KeepAlive() {
   udpClient->setHost(params.serverHost.get().toStdString());
   if (controlPacket.empty()) BuildPackets();
   controlPacket[0] = tdw::wire::UdpKeepAlive;
-  udpClient->send(controlPacket.data(), controlPacket.size());
+  liveLoop_->send(controlPacket);
 }
 
 void TfrmMain::VesselMoved(std::int64_t slot) {

@@ -83,17 +83,24 @@ std::uint16_t UdpClient::localPort() const {
 
 // The socket in use, opened and connected first when the host changed. A thread that is still waiting on
 // the previous socket keeps it alive through its own reference, so a descriptor is never closed under it.
+// The name is looked up without the lock: a stalled resolver holds up only the thread that asked, never a
+// setHost or a send of another thread. A socket made for a host that changed meanwhile is thrown away.
 std::shared_ptr<UdpClient::Socket> UdpClient::socket() {
-  std::lock_guard lock(mutex_);
-  if (!dirty_) return sock_;
-  sock_.reset();
-  const std::string name = hostWithoutPort(host_);
+  std::string name;
+  std::uint16_t port = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!dirty_) return sock_;
+    sock_.reset();
+    name = hostWithoutPort(host_);
+    port = port_;
+  }
   if (name.empty()) return nullptr;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* res = nullptr;
-  const std::string service = std::to_string(port_);
+  const std::string service = std::to_string(port);
   if (getaddrinfo(name.c_str(), service.c_str(), &hints, &res) != 0 || !res) return nullptr;
   std::shared_ptr<Socket> s;
   for (addrinfo* a = res; a; a = a->ai_next) {
@@ -109,6 +116,9 @@ std::shared_ptr<UdpClient::Socket> UdpClient::socket() {
   }
   freeaddrinfo(res);
   if (!s) return nullptr;
+  std::lock_guard lock(mutex_);
+  if (!dirty_) return sock_;  // another thread connected first
+  if (hostWithoutPort(host_) != name || port_ != port) return nullptr;  // changed while we looked it up
   sock_ = s;
   dirty_ = false;
   return sock_;
