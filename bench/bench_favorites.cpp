@@ -45,11 +45,7 @@ void writeOlderForm(const std::string& path) {
 }
 
 void readStartupSections() {
-  LoadFavoriteViews();
-  LoadRefPoints();
-  LoadSettings();
-  LoadLayerSwitches();
-  CheckChangeLog();
+  LoadStartupTables();
   double l = 0, r = 0, t = 0, b = 0;
   std::int32_t z = 0;
   LoadLastChartPosition(l, r, t, b, z);

@@ -18,6 +18,7 @@ set(TDW_BACKUP_SERVER "127.0.0.1:8617" CACHE STRING "Backup data server (host[:p
 set(TDW_UPDATE_SERVER "127.0.0.1:8617" CACHE STRING "Update server (host[:port])")
 set(TDW_TILE_SERVER "127.0.0.1:8617" CACHE STRING "Tile server (host[:port]) of the two street-map tile sources")
 set(TDW_SAT_TILE_SERVER "127.0.0.1:8617" CACHE STRING "Satellite tile server (host[:port]); a %d in it becomes the server number 0 to 3")
+set(TDW_HOME_PAGE "http://127.0.0.1:8617" CACHE STRING "Address of the product's web site (http or https); the online manual is a page under it")
 set(TDW_UPDATE_PUBKEY "" CACHE STRING "Ed25519 public key (hex) that update lists must be signed with; empty = generated for the build")
 
 file(MAKE_DIRECTORY "${TDW_GENERATED_DIR}")

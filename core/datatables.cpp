@@ -439,9 +439,10 @@ void readOlderFavoriteViews(const tdw::IniSnapshot& ini, int number) {
 
 }  // namespace
 
-void LoadFavoriteViews() {
+void LoadFavoriteViews() { LoadFavoriteViews(tdw::IniSnapshot(tdw::IniFile(ProgramFilePath("tdw.ini")))); }
+
+void LoadFavoriteViews(const tdw::IniSnapshot& ini) {
   favoriteViews.clear();
-  const tdw::IniSnapshot ini(tdw::IniFile(ProgramFilePath("tdw.ini")));
   const int number = ini.readInteger(kFavorites, "Number", 0);
   if (number > 0) {
     readOlderFavoriteViews(ini, number);
@@ -500,9 +501,16 @@ int FavoriteViewZoom(double latMin, double latMax, int windowHeight) {
 // ---------------------------------------------------------------------------------------------------------------
 
 void LoadRefPoints() {
+  try {
+    LoadRefPoints(tdw::IniSnapshot(tdw::IniFile(ProgramFilePath("tdw.ini"))));
+  } catch (const std::exception&) {
+    refPoints.clear();  // a file that cannot be read holds no points
+  }
+}
+
+void LoadRefPoints(const tdw::IniSnapshot& ini) {
   refPoints.clear();
   try {
-    const tdw::IniSnapshot ini(tdw::IniFile(ProgramFilePath("tdw.ini")));
     const int number = std::min(
         ini.readInteger(kRefPoints, "Number", 0),
         highestStoredIndex(ini.readSection(kRefPoints), {QLatin1String("Name"), QLatin1String("X"), QLatin1String("Y")}));

@@ -30,6 +30,7 @@
 class TTGZContainer;
 
 namespace tdw {
+class IniSnapshot;
 struct JsonDeleter {
   void operator()(cJSON* json) const { cJSON_Delete(json); }
 };
@@ -120,6 +121,7 @@ void SaveNotes();
 // The older form of the section ("Number" and edges in metres) is converted once: read from one parsed copy of
 // the file and written back in the current form in one write.
 void LoadFavoriteViews();
+void LoadFavoriteViews(const tdw::IniSnapshot& ini);
 // Raises tdw::IniError when tdw.ini cannot be written.
 void SaveFavoriteViews(bool refresh);
 // The tile zoom at which a view's latitude span fills a window of that height in a 256-pixel tile pyramid:
@@ -131,6 +133,7 @@ int FavoriteViewZoom(double latMin, double latMax, int windowHeight);
 // same number; on loading their latitude and longitude are rounded to six decimals. The stored count is taken
 // only as far as the section holds points.
 void LoadRefPoints();
+void LoadRefPoints(const tdw::IniSnapshot& ini);
 void SaveRefPoints();
 // Recomputes every reference point's chart x and y for the chart kind now loaded (after a switch of kind).
 void UpdateRefPointsForChart();

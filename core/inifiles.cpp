@@ -51,8 +51,9 @@ std::filesystem::path ProgramFilePath(const QString& name) {
   return std::filesystem::path((params.exeFolder + name).toStdString());
 }
 
-void LoadSettings() {
-  const tdw::IniSnapshot ini(tdwIni());  // one reading of a file that may hold long lists
+void LoadSettings() { LoadSettings(tdw::IniSnapshot(tdwIni())); }
+
+void LoadSettings(const tdw::IniSnapshot& ini) {
   params.userName = ini.readString(kMain, "UserName", tdw::DefaultUserName());
   params.aisServer1 = ini.readString(kMain, "AISServer1", tdw::DefaultPrimaryServer());
   params.aisServer2 = ini.readString(kMain, "AISServer2", tdw::DefaultBackupServer());
@@ -186,8 +187,9 @@ void SaveLastChartPosition(double left, double right, double top, double bottom,
   });
 }
 
-void LoadLayerSwitches(TLayerSwitches& s) {
-  const tdw::IniSnapshot ini(tdwIni());
+void LoadLayerSwitches(TLayerSwitches& s) { LoadLayerSwitches(s, tdw::IniSnapshot(tdwIni())); }
+
+void LoadLayerSwitches(TLayerSwitches& s, const tdw::IniSnapshot& ini) {
   s.chkGrid = ini.readBool(kDetails, "Grid", false);
   s.chkPorts = ini.readBool(kDetails, "Ports", false);
   s.chkRouteing = ini.readBool(kDetails, "Routeing", false);
@@ -233,16 +235,28 @@ void SaveLayerSwitches(const TLayerSwitches& s) {
 void LoadLayerSwitches() { LoadLayerSwitches(layerSwitches); }
 void SaveLayerSwitches() { SaveLayerSwitches(layerSwitches); }
 
-bool CheckChangeLog() {
-  tdw::IniFile ini = tdwIni();
+bool CheckChangeLog() { return CheckChangeLog(tdw::IniSnapshot(tdwIni())); }
+
+bool CheckChangeLog(const tdw::IniSnapshot& ini) {
   const QString stored = ini.readString(kMain, "ChangeLog", "");
   QString digest = stored;
   if (const auto md5 = tdw::md5FileHex(ProgramFilePath("changelog.rtf"))) {
     digest = QString::fromStdString(*md5).toUpper();
   }
   if (digest == stored) return false;
-  ini.writeString(kMain, "ChangeLog", digest);
+  tdwIni().writeString(kMain, "ChangeLog", digest);
   return true;
+}
+
+bool LoadStartupTables() {
+  // The older favourites form is converted by rewriting its own section only; the sections the other
+  // readers take are the same in the copy and in the file.
+  const tdw::IniSnapshot ini(tdwIni());
+  LoadFavoriteViews(ini);
+  LoadRefPoints(ini);
+  LoadSettings(ini);
+  LoadLayerSwitches(layerSwitches, ini);
+  return CheckChangeLog(ini);
 }
 
 void ReadLastLogin(std::int32_t& time, std::int32_t& clientNumber, std::int32_t& check) {

@@ -9,10 +9,16 @@
 
 #include <QString>
 
+namespace tdw {
+class IniSnapshot;
+}
+
 // A file of the program folder (params.exeFolder plus the name).
 std::filesystem::path ProgramFilePath(const QString& name);
 
 void LoadSettings();
+// The same from a parsed copy of tdw.ini (start-up reads every table from one copy).
+void LoadSettings(const tdw::IniSnapshot& ini);
 void SaveSettings();
 // The proxy password is kept only in the protected form. When no per-user key can be read or made, no password
 // is kept on disk at all (a clear one found there is removed), ProxyPasswordNotKept is reported through
@@ -51,10 +57,16 @@ extern TLayerSwitches layerSwitches;
 void LoadLayerSwitches();
 void SaveLayerSwitches();
 void LoadLayerSwitches(TLayerSwitches& switches);
+void LoadLayerSwitches(TLayerSwitches& switches, const tdw::IniSnapshot& ini);
 void SaveLayerSwitches(const TLayerSwitches& switches);
 
 // True when "changelog.rtf" changed since the digest in tdw.ini was stored (the new digest is then stored).
 bool CheckChangeLog();
+bool CheckChangeLog(const tdw::IniSnapshot& ini);
+
+// What start-up reads from tdw.ini (favourite views, reference points, settings, layer switches, the
+// change-log digest), all from one parsed copy of the file. Returns CheckChangeLog's answer.
+bool LoadStartupTables();
 
 // lastlogin.ini: three decimal numbers (time, client number, check value). ReadLastLogin leaves the variables as
 // they were when the file does not open; WriteLastLogin skips silently when the file cannot be written.

@@ -49,15 +49,11 @@ void StartupInit() {
   // The order matters: an older favourites section is rewritten (and the main window's list refilled)
   // before the settings are read, and a missing "json.dat" stops the start at the countries.
   LoadCountries();
-  LoadFavoriteViews();
-  LoadRefPoints();
-  LoadSettings();
+  params.changeLogChanged = LoadStartupTables();
   LoadProxySettings();
-  LoadLayerSwitches();
   LoadNotes();
   LoadEriShipTypes();
   LoadIcons();
-  params.changeLogChanged = CheckChangeLog();
 
   params.feedRate = params.refreshInterval.load();
   params.serverHost = params.aisServer1.get();

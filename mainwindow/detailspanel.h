@@ -20,6 +20,8 @@ struct TToolWindowCalls {
   std::function<void()> manageMyShips;
   // The ship particulars window for a vessel, shown modally.
   std::function<void(std::uint32_t mmsi, std::uint32_t imo)> shipInfo;
+  // Whether the last showing of the particulars window ended with its show-position command.
+  std::function<bool()> shipInfoPositionShown;
   // The traffic analysis window: its port (-1 keeps the last one), whether it moves the map to the
   // port, shown modally.
   std::function<void(int portIndex, bool moveMapToPort)> trafficAnalysis;

@@ -175,6 +175,7 @@ void TfrmMain::OnStartup(std::int64_t value) {
     return;
   }
   BuildPackets();  // live positions may start as soon as the chart first paints
+  FillFavorites();
   LoadGraphicFromResource(noPhotoThumb, QStringLiteral("ICON_NOPHOTOTHUMB"));
   LoadGraphicFromResource(noPhotoImage, QStringLiteral("ICON_NOPHOTO"));
   applyLayerSwitches();

@@ -7,6 +7,10 @@
 //   commands_chart.cpp   chart switch, layers, show filter, refresh, zoom
 //   commands_view.cpp    language, hints, coordinate format
 //   commands_track.cpp   the track command, its period menu and its export; the thumbnail's click
+//   commands_tools.cpp   Tools menu (traffic analysis, notifications) and the chart menu's notification
+//   commands_settings.cpp Configure and Help menus: account name, settings windows, help and web pages
+//   commands_places.cpp  favourite views and reference points
+//   commands_chartmenu.cpp pan keys, the chart pop-up's zoom, copy and measure entries, screenshot, dimming
 // A new command goes into a file of its own, mainwindow/commands_<topic>.cpp, with its handler
 // declared below among the commands and its menu entry or button made and connected there too (a
 // function of that file called once from the constructor), so that no two topics share a file.
@@ -155,6 +159,90 @@ class TfrmMain : public QMainWindow {
   void actCheckDropDownTrackExecute(QAction* sender);
   // Ticks the period entry that the layer switches hold (after they were loaded).
   void applyTrackSwitches();
+  // Tools menu and the chart pop-up's notification (mainwindow/commands_tools.cpp).
+  void SetupToolsCommands();
+  void actTrafficAnalysisExecute();
+  void ddmTriggersClick();
+  void popupRB_DefineTriggerClick();
+  void actPortDatabaseExecute();
+  QAction* actTrafficAnalysis = nullptr;
+  QAction* ddmTrafficAnalysis = nullptr;
+  QAction* ddmTriggers = nullptr;
+  QAction* actPortDatabase = nullptr;
+  QAction* ddmPortDataBase = nullptr;
+
+  // Configure and Help menus (mainwindow/commands_settings.cpp).
+  void SetupSettingsCommands();
+  // Asks for the account name again after every refusal, until a good name or Cancel.
+  void actUserAccountExecute();
+  void actConnectionSettingsExecute();
+  void actVisualizationSettingsExecute();
+  void actQuickHelpExecute();
+  void ddmOnlineHelpClick();
+  void actChangeLogExecute();
+  void actHomePageExecute();
+  void actAboutExecute();
+  QAction* actUserAccount = nullptr;
+  QAction* ddmUserAccount = nullptr;
+  QAction* actConnectionSettings = nullptr;
+  QAction* ddmConnectionSettings = nullptr;
+  QAction* actVisualizationSettings = nullptr;
+  QAction* ddmVisualizationSettings = nullptr;
+  QAction* actQuickHelp = nullptr;
+  QAction* ddmHelp = nullptr;
+  QAction* ddmOnlineHelp = nullptr;
+  QAction* actChangeLog = nullptr;
+  QAction* ddmChangeLog = nullptr;
+  QAction* actHomePage = nullptr;
+  QAction* ddmHomePage = nullptr;
+  QAction* actAbout = nullptr;
+  QAction* ddmAboutTDW = nullptr;
+
+  // Favourite views and reference points (mainwindow/commands_places.cpp).
+  void SetupPlacesCommands();
+  // cmbFavorites from favoriteViews, in table order, nothing chosen (also favoriteViewsRefresh).
+  void FillFavorites();
+  void actSelectFavoriteExecute();
+  void actNextViewExecute();
+  void actPrevViewExecute();
+  void actFavoritesExecute();
+  void actRefPointsExecute();
+  // lblRange and lblBearing with the hints of the active reference point, or "N/A" without one.
+  void ShowRefPointLabels();
+  QToolButton* btnFavorites = nullptr;
+  QAction* actNextView = nullptr;
+  QAction* actPrevView = nullptr;
+  QAction* actFavorites = nullptr;
+  QAction* actRefPoints = nullptr;
+
+  // Pan keys, the chart pop-up's zoom, copy and measure entries, the screenshot and the dimming
+  // (mainwindow/commands_chartmenu.cpp).
+  void SetupChartMenuCommands();
+  void actCopyCoordinatesExecute();
+  void popupRB_MeasureFromShipClick();
+  void actSaveScreenshotExecute();
+  void btnDimClick();
+  void DayClick();
+  void NightClick();
+  void MinDimClick();
+  void MaxDimClick();
+  QAction* actPanLeft = nullptr;
+  QAction* actPanRight = nullptr;
+  QAction* actPanUp = nullptr;
+  QAction* actPanDown = nullptr;
+  QAction* popupRB_ZoomIn = nullptr;
+  QAction* popupRB_ZoomOut = nullptr;
+  QAction* popupRB_ZoomExtents = nullptr;
+  QAction* popupRB_CopyCoordinates = nullptr;
+  QAction* actCopyCoordinates = nullptr;
+  QAction* popupRB_MeasureFromShip = nullptr;
+  QAction* actSaveScreenshot = nullptr;
+  QAction* ddmSaveImage = nullptr;
+  QMenu* popupDimControl = nullptr;
+  QAction* Day = nullptr;
+  QAction* Night = nullptr;
+  QAction* MinDim = nullptr;
+  QAction* MaxDim = nullptr;
 
   // Worker threads are running (tests and the chart switch look).
   bool UpdateThreadRunning() const;

@@ -65,6 +65,10 @@ void TfrmMain::buildLayout() {
   timerUDPPing->setInterval(15000);
   connect(timerUDPPing, &QTimer::timeout, this, [this] { timerUDPPingTimer(); });
   udpClient = std::make_unique<tdw::UdpClient>();
+  SetupToolsCommands();
+  SetupSettingsCommands();
+  SetupPlacesCommands();
+  SetupChartMenuCommands();
 }
 
 void TfrmMain::buildToolbar() {
@@ -161,7 +165,11 @@ void TfrmMain::buildSidePanel() {
   auto* gv = new QVBoxLayout(grpView);
   cmbFavorites = new QComboBox(grpView);
   cmbFavorites->setObjectName(QStringLiteral("cmbFavorites"));
-  gv->addWidget(cmbFavorites);
+  btnFavorites = makeToolButton(grpView, "btnFavorites", QStringLiteral("\u2605"));
+  auto* favourites = new QHBoxLayout();
+  favourites->addWidget(cmbFavorites, 1);
+  favourites->addWidget(btnFavorites);
+  gv->addLayout(favourites);
   auto* row = new QHBoxLayout();
   btnShipDetails = makeToolButton(grpView, "btnShipDetails", QStringLiteral("Vessels"));
   btnChartDetails = makeToolButton(grpView, "btnChartDetails", QStringLiteral("Chart"));

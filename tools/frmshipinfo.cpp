@@ -110,12 +110,14 @@ TfrmShipInfo::TfrmShipInfo(QWidget* owner) : TToolWindow(owner) {
   toolWindowCalls.shipInfo = [](std::uint32_t mmsi, std::uint32_t imo) {
     if (frmShipInfo) frmShipInfo->ShowVessel(mmsi, imo);
   };
+  toolWindowCalls.shipInfoPositionShown = [] { return frmShipInfo && frmShipInfo->PositionShown; };
 }
 
 TfrmShipInfo::~TfrmShipInfo() {
   if (frmShipInfo == this) {
     frmShipInfo = nullptr;
     toolWindowCalls.shipInfo = nullptr;
+    toolWindowCalls.shipInfoPositionShown = nullptr;
   }
 }
 

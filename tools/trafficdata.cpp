@@ -1,5 +1,8 @@
 #include "tools/trafficdata.h"
 
+#include "platform/xlswriter.h"
+#include "tools/reportworkbook.h"
+
 #include <algorithm>
 
 #include "core/datatables.h"
@@ -239,6 +242,36 @@ QString ExportFileName(const QString& base, int year, int month, int day) {
 
 QString WithXlsSuffix(const QString& fileName) {
   return fileName.endsWith(QStringLiteral(".xls"), Qt::CaseSensitive) ? fileName : fileName + QStringLiteral(".xls");
+}
+
+void BuildTrafficWorkbook(XlsWorkbook& book, const std::vector<TExportSheet>& sheets, bool ports,
+                          const QString& reportLine) {
+  const TReportStyles styles = PrepareReportWorkbook(book);
+  const int columns = ports ? 7 : 5;
+  static constexpr int Widths[] = {6400, 7680, 7680, 3840, 7680, 3840, 3840};
+  for (const TExportSheet& page : sheets) {
+    XlsSheet& sheet = book.addSheet(page.name);
+    sheet.setDefaultColumnWidth(8);
+    for (int c = 0; c < columns; ++c) sheet.setColumnWidth(c, Widths[c]);
+    QStringList captions = page.captions.mid(0, columns);
+    while (captions.size() < columns) captions << QString();
+    WriteReportHeading(sheet, styles, page.title, reportLine, captions);
+    int r = 3;
+    const TTrafficRows empty;
+    for (const TTrafficRow& row : page.rows ? *page.rows : empty) {
+      sheet.setText(r, 0, row.caption);
+      sheet.setText(r, 1, row.name);
+      sheet.setText(r, 2, row.flag);
+      sheet.setNumber(r, 3, row.imo);
+      sheet.setText(r, 4, row.destination);
+      if (ports) {
+        sheet.setNumber(r, 5, row.gt.trimmed().toInt());  // a blank (never asked or unknown) counts as 0
+        sheet.setNumber(r, 6, row.dwt.trimmed().toInt());
+      }
+      ++r;
+    }
+    DrawReportFrame(sheet, columns, r - 3);
+  }
 }
 
 }  // namespace tdw::traffic

@@ -25,6 +25,10 @@
 struct TPortInfo;
 class CVessels;
 
+namespace tdw {
+class XlsWorkbook;
+}
+
 namespace tdw::traffic {
 
 // A packed ETA that names no time; such vessels are listed after all others.
@@ -128,5 +132,18 @@ class TGtDwtCache {
 QString ExportFileName(const QString& base, int year, int month, int day);
 // The chosen name with ".xls" appended unless it ends in exactly that (with case).
 QString WithXlsSuffix(const QString& fileName);
+
+// One sheet of the export: a list with its page caption (the sheet's name), its title and column captions.
+struct TExportSheet {
+  QString name;
+  QString title;
+  QStringList captions;
+  const TTrafficRows* rows = nullptr;
+};
+// The workbook of an export: a sheet a list in the order given, with the reports' shared look. Port lists
+// have seven columns (GT and DWT as numbers, 0 where unknown), transit lists five; the IMO number is a
+// number cell, everything else text.
+void BuildTrafficWorkbook(XlsWorkbook& book, const std::vector<TExportSheet>& sheets, bool ports,
+                          const QString& reportLine);
 
 }  // namespace tdw::traffic

@@ -1,11 +1,13 @@
 // The English language file must hold every key the program looks up, so that no window of the
 // English viewer ever shows "not translated". The keys are collected from the sources.
 #include "core/translator.h"
+#include "platform/checkedformat.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -190,5 +192,32 @@ TEST(LanguageKeys, EnglishFileIsWellFormed) {
   }
   for (const std::string& s : sections) {
     EXPECT_TRUE(cJSON_GetObjectItemCaseSensitive(en.root, s.c_str())) << "section " << s << " missing";
+  }
+}
+
+// The program fills language texts with tdw::FormatChecked, which knows %s, %d and %u, %1 to %9 and
+// "%%": any other "%" form in a shipped text would reach the user as written, and a text the program
+// formats must hold its placeholder.
+TEST(LanguageKeys, EnglishTextsUseOnlyThePlaceholdersTheFormatterFills) {
+  Json en(readFile(kEnglish));
+  const cJSON* vars = cJSON_GetObjectItemCaseSensitive(en.root, "Variables");
+  ASSERT_TRUE(cJSON_IsObject(vars));
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, vars) {
+    if (!cJSON_IsString(item)) continue;
+    const std::string text = item->valuestring;
+    for (std::size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i + 2)) {
+      const char next = i + 1 < text.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1]))) : '\0';
+      EXPECT_TRUE(next == 's' || next == 'd' || next == 'u' || next == '%' || (next >= '1' && next <= '9'))
+          << item->string << ": " << text;
+    }
+  }
+  for (const char* key : {"fBtnSelection", "fLblBearingHint", "fLblRangeHint", "tFavoriteViews_Delete",
+                          "tRefPoints_Delete"}) {
+    const cJSON* text = cJSON_GetObjectItemCaseSensitive(vars, key);
+    ASSERT_TRUE(cJSON_IsString(text)) << key;
+    EXPECT_TRUE(tdw::FormatChecked(QString::fromUtf8(text->valuestring), {QStringLiteral("<arg>")})
+                    .contains(QStringLiteral("<arg>")))
+        << key << " has no placeholder the formatter fills";
   }
 }

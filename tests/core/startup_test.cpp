@@ -1,5 +1,6 @@
 // The data half of the start-up on a program folder of its own.
 #include "core/startup.h"
+#include "platform/inifile.h"
 
 #include "core/datatables.h"
 #include "core/globals.h"
@@ -104,6 +105,41 @@ TEST_F(StartupTest, SetsTheParametersAndLoadsEveryTable) {
   // The change log is shown once: the next start finds it unchanged.
   StartupInit();
   EXPECT_FALSE(params.changeLogChanged);
+}
+
+TEST_F(StartupTest, ReadsTdwIniOnceHoweverLongItsLists) {
+  writeJsonDat();
+  constexpr int kViews = 20000;
+  const auto views = [](bool older) {
+    std::string text = older ? "[FavoriteViews]\r\nNumber=" + std::to_string(kViews) + "\r\n" : "[FavoriteViews]\r\n";
+    for (int i = 0; i < kViews; ++i) {
+      const std::string n = std::to_string(older ? i + 1 : i);
+      text += older ? "Name" + n + "=V" + n + "\r\nXMIN" + n + "=0\r\nYMIN" + n + "=0\r\nXMAX" + n +
+                          "=1000\r\nYMAX" + n + "=1000\r\n"
+                    : "Name_" + n + "=V" + n + "\r\nLatMin_" + n + "=1\r\nLatMax_" + n + "=2\r\nZoom_" + n + "=6\r\n";
+    }
+    return text;
+  };
+  const struct {
+    bool older;
+    std::uint64_t reads;   // of ini files: tdw.ini once and proxy.ini once, plus the conversion's write-back
+    std::uint64_t writes;
+  } cases[] = {{false, 2, 0}, {true, 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.older ? "older form" : "current form");
+    write("tdw.ini", "[Main]\r\nRefresh=180\r\n[Details]\r\nGrid=1\r\n" + views(c.older) +
+                         "[ReferencePoints]\r\nNumber=1\r\nName1=Home\r\nX1=0\r\nY1=0\r\n");
+    const std::uint64_t reads = tdw::IniFile::fileReads();
+    const std::uint64_t writes = tdw::IniFile::fileWrites();
+    StartupInit();
+    EXPECT_EQ(tdw::IniFile::fileReads() - reads, c.reads);
+    EXPECT_EQ(tdw::IniFile::fileWrites() - writes, c.writes);
+    EXPECT_EQ(favoriteViews.size(), static_cast<std::size_t>(kViews));
+    ASSERT_EQ(refPoints.size(), 1u);
+    EXPECT_EQ(refPoints[0].name, "Home");
+    EXPECT_EQ(params.refreshInterval, 180);
+    EXPECT_TRUE(layerSwitches.chkGrid);
+  }
 }
 
 TEST_F(StartupTest, AQuickRestartKeepsTheClientNumber) {

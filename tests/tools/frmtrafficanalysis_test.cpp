@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +19,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -25,7 +30,9 @@
 #include "core/vessels.h"
 #include "dataserver/infokinds_fixture.h"
 #include "mainwindow/detailspanel.h"
+#include "support/fakedialogs.h"
 #include "support/qt_printers.h"
+#include "support/xlsreaders.h"
 #include "tools/frmtriggers.h"
 
 using namespace tdw::traffic;
@@ -300,4 +307,132 @@ TEST_F(TrafficWindow, TransitZonesLoadOnceAndFillEntriesAndExits) {
 TEST_F(TrafficWindow, ShowPortOpensThroughTheToolWindowCalls) {
   ASSERT_TRUE(toolWindowCalls.trafficAnalysis);
   EXPECT_EQ(frmTrafficAnalysis, &w());
+}
+
+namespace {
+
+// xlrd's cells of one sheet by (row, column).
+std::map<std::pair<int, int>, QJsonArray> cellsOf(const QJsonObject& sheet) {
+  std::map<std::pair<int, int>, QJsonArray> cells;
+  for (const auto& c : sheet["cells"].toArray()) cells[{c.toArray()[0].toInt(), c.toArray()[1].toInt()}] = c.toArray();
+  return cells;
+}
+
+}  // namespace
+
+TEST_F(TrafficWindow, ExportsWriteASheetAListInTheReportLook) {
+  const int port = busyPort();
+  open(port);  // the server's lists are still unasked: the export asks for them
+  const QString portName = w().cbDestPort->currentText();
+  const QString country = w().cbDestCountry->currentText();
+  QTemporaryDir out;
+  const struct {
+    bool ports;
+    QString chosen;  // as the dialog gives it
+    QString written;
+  } cases[] = {{true, out.filePath("ports"), out.filePath("ports.xls")},
+               {true, out.filePath("upper.XLS"), out.filePath("upper.XLS.xls")},
+               {false, out.filePath("transit.xls"), out.filePath("transit.xls")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written.toStdString());
+    w().pControlPT->setCurrentIndex(c.ports ? 0 : 1);
+    if (!c.ports) {
+      for (int i = 1; i < w().cbTransits->count() && w().Rows(w().lstEnter).empty(); ++i) {
+        w().cbTransits->setCurrentIndex(i);
+        w().cbTransitsChange();
+      }
+    }
+    tdw::test::FakeDialogs dlg;
+    dlg.saveAnswers = {tdw::FileDialogResult{c.chosen, 1}};
+    w().btnExportClick();
+    ASSERT_EQ(dlg.saveRequests.size(), 1u);
+    EXPECT_EQ(dlg.saveRequests[0].filter, "Microsoft Excel - Spreadsheet (*.xls)|*.xls");
+    const QString base = c.ports ? portName + "-" + country : w().cbTransits->currentText();
+    EXPECT_TRUE(dlg.saveRequests[0].fileName.startsWith(QString(base).replace('/', '_')));
+    EXPECT_TRUE(QRegularExpression("-\\d{8}\\.xls$").match(dlg.saveRequests[0].fileName).hasMatch());
+    EXPECT_TRUE(dlg.messages.empty());
+
+    const QJsonObject read = tdw::test::readWithXlrd(c.written.toStdString());
+    ASSERT_FALSE(read.contains("error")) << read["error"].toString().toStdString();
+    EXPECT_EQ(read["warnings"].toString(), QString());
+    EXPECT_EQ(read["palette"].toObject()["30"].toArray(), QJsonArray({119, 119, 170}));
+    const QJsonArray sheets = read["sheets"].toArray();
+    const std::vector<QTreeWidget*> lists = c.ports ? std::vector<QTreeWidget*>{w().lstExpected, w().lstArrivals,
+                                                                                 w().lstInPorts, w().lstDepartures}
+                                                    : std::vector<QTreeWidget*>{w().lstEnter, w().lstExit};
+    const QStringList names = c.ports ? QStringList{"Expected", "Arrivals", "In Port", "Departures"}
+                                      : QStringList{"Enter", "Exit"};
+    const QString where = portName + " (" + country + ")";
+    const QString transit = w().cbTransits->currentText();
+    const QStringList titles =
+        c.ports ? QStringList{"Expected ships - " + where, "Ship arrivals - " + where + " for last 72 hours",
+                              "Ships in port - " + where, "Ship departures - " + where + " for last 72 hours"}
+                : QStringList{"Inbound traffic - " + transit + " for last 72 hours",
+                              "Outbound traffic - " + transit + " for last 72 hours"};
+    ASSERT_EQ(sheets.size(), static_cast<qsizetype>(lists.size()));
+    const int last = c.ports ? 6 : 4;
+    std::size_t listed = 0;
+    for (std::size_t s = 0; s < lists.size(); ++s) {
+      SCOPED_TRACE(names[s].toStdString());
+      const QJsonObject sheet = sheets[static_cast<qsizetype>(s)].toObject();
+      const TTrafficRows& rows = w().Rows(lists[s]);
+      listed += rows.size();
+      const int n = static_cast<int>(rows.size());
+      EXPECT_EQ(sheet["name"].toString(), names[s]);
+      EXPECT_EQ(sheet["ncols"].toInt(), last + 1);
+      EXPECT_EQ(sheet["nrows"].toInt(), n + 3);
+      EXPECT_EQ(sheet["defcolwidth"].toInt(), 8);
+      EXPECT_EQ(sheet["colwidths"].toObject()["1"].toInt(), 7680);
+      EXPECT_EQ(sheet["colwidths"].toObject()["3"].toInt(), 3840);
+      EXPECT_EQ(sheet["merged"].toArray(), QJsonArray({QJsonArray({0, 1, 0, last + 1}), QJsonArray({1, 2, 0, last + 1})}));
+      auto cells = cellsOf(sheet);
+      const auto at = [&cells](int r, int col) { return cells[std::make_pair(r, col)]; };
+      const auto xf = [&](int r, int col) {
+        return read["xfs"].toObject()[QString::number(at(r, col)[4].toInt())].toObject();
+      };
+      EXPECT_EQ(at(0, 0)[3].toString(), titles[static_cast<qsizetype>(s)]);
+      EXPECT_EQ(xf(0, 0)["font"].toObject()["weight"].toInt(), 800);
+      EXPECT_EQ(xf(0, 0)["fill"].toInt(), 30);
+      EXPECT_TRUE(at(1, 0)[3].toString().startsWith("Report generated by Tidewise on "));
+      EXPECT_TRUE(xf(1, 0)["font"].toObject()["italic"].toBool());
+      EXPECT_EQ(xf(1, 0)["font"].toObject()["height"].toInt(), 160);
+      for (int col = 0; col <= last; ++col) {
+        EXPECT_EQ(at(2, col)[3].toString(), lists[s]->headerItem()->text(col));
+        EXPECT_EQ(xf(2, col)["font"].toObject()["weight"].toInt(), 700);
+        // The frame's bottom under the last row (the header row of an empty list).
+        EXPECT_EQ(xf(n + 2, col)["borders"].toObject()["bottom"].toArray(), QJsonArray({2, 30}));
+      }
+      for (int r = 0; r < n + 3; ++r) {
+        EXPECT_EQ(xf(r, 0)["borders"].toObject()["left"].toArray(), QJsonArray({2, 30})) << r;
+        EXPECT_EQ(xf(r, last)["borders"].toObject()["right"].toArray(), QJsonArray({2, 30})) << r;
+      }
+      for (int i = 0; i < n; ++i) {
+        const TTrafficRow& row = rows[static_cast<std::size_t>(i)];
+        EXPECT_EQ(at(i + 3, 0)[3].toString(), row.caption);
+        EXPECT_EQ(at(i + 3, 1)[3].toString(), row.name);
+        EXPECT_EQ(at(i + 3, 2)[3].toString(), row.flag);
+        EXPECT_EQ(at(i + 3, 3)[2].toString(), "number");
+        EXPECT_EQ(at(i + 3, 3)[3].toDouble(), row.imo);
+        EXPECT_EQ(at(i + 3, 4)[3].toString(), row.destination);
+        if (c.ports) {
+          EXPECT_EQ(at(i + 3, 5)[3].toDouble(), row.gt.trimmed().toInt());
+          EXPECT_EQ(at(i + 3, 6)[3].toDouble(), row.dwt.trimmed().toInt());
+        }
+      }
+    }
+    EXPECT_GT(listed, 0u);
+    if (c.ports) {
+      EXPECT_EQ(count(rkArrivalsDepartures), 1u) << "the export asked for the lists it needed, once";
+      EXPECT_EQ(count(rkVesselsInPort), 1u);
+    }
+  }
+
+  // A cancelled dialog writes nothing; a file that cannot be written says so.
+  tdw::test::FakeDialogs dlg;
+  dlg.saveAnswers = {std::nullopt, tdw::FileDialogResult{out.filePath("missing/folder/x.xls"), 1}};
+  w().btnExportClick();
+  EXPECT_TRUE(dlg.messages.empty());
+  w().btnExportClick();
+  ASSERT_EQ(dlg.messages.size(), 1u);
+  EXPECT_EQ(dlg.messages[0].text, "Export failed");
 }
