@@ -34,8 +34,12 @@ class SettingsCommands : public MainCommands {
     params.lastUpdate = 1700000000u;
     params.staticUpdate = 1700000000u;
   }
+  // The countdown was set to `seconds` (a poll started by the command may have counted down since) and the
+  // times that make the next poll a full one are zero.
   bool fullSnapshotAsked(int seconds) const {
-    return secondsToUpdate == seconds && firstUpdateTime == 0 && params.lastUpdate == 0u && params.staticUpdate == 0u;
+    frmMain->StopThreads();
+    return secondsToUpdate >= 0 && secondsToUpdate <= seconds && firstUpdateTime == 0 && params.lastUpdate == 0u &&
+           params.staticUpdate == 0u;
   }
   tdw::test::FakeDialogs dlg;
   tdw::test::FakeModal modal;
