@@ -1,5 +1,7 @@
 // The global search box of the tool bar: typing searches after a pause, the results drop down in the
-// search result frame under the box, and Ctrl+F puts the focus into the box.
+// search result frame under the box, and Ctrl+F puts the focus into the box. The box's focus and keys
+// reach its handlers through the application's message filter (mainwindow/messagefilter.cpp), with the
+// clicks around it.
 #include "mainwindow/frmmain.h"
 
 #include "core/datatables.h"
@@ -23,36 +25,6 @@ namespace {
 
 constexpr std::uint32_t kPlaceholderColor = 0xC0C0C0;
 
-// The box's focus and keys, run as the box's own events.
-class SearchBoxEvents : public QObject {
- public:
-  explicit SearchBoxEvents(TfrmMain* window) : QObject(window), window_(window) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // The window's own destruction hides the box (and moves the focus): nothing runs then.
-    if (frmMain != window_ || watched != window_->edtGlobalSearch) return false;
-    bool taken = false;
-    switch (event->type()) {
-      case QEvent::FocusIn:
-        tdw::guarded([this] { window_->edtGlobalSearchEnter(); });
-        break;
-      case QEvent::FocusOut:
-        tdw::guarded([this] { window_->edtGlobalSearchExit(); });
-        break;
-      case QEvent::KeyPress:
-        tdw::guarded([&] { taken = window_->edtGlobalSearchKeyDown(static_cast<QKeyEvent*>(event)); });
-        break;
-      default:
-        break;
-    }
-    return taken;
-  }
-
- private:
-  TfrmMain* window_;
-};
-
 // Where the frame drops down: 2 pixels left of and 33 pixels below the box's top-left corner.
 QPoint frameCorner(TfrmMain& window) {
   return window.edtGlobalSearch->mapTo(&window, QPoint(0, 0)) + QPoint(-2, 33);
@@ -65,7 +37,6 @@ void TfrmMain::InstallGlobalSearch() {
   QPalette palette = edtGlobalSearch->palette();
   palette.setColor(QPalette::PlaceholderText, tdw::winColorToQColor(kPlaceholderColor));
   edtGlobalSearch->setPalette(palette);
-  edtGlobalSearch->installEventFilter(new SearchBoxEvents(this));
   connect(edtGlobalSearch, &QLineEdit::textChanged, this,
           [this] { tdw::guarded([this] { edtGlobalSearchChange(edtGlobalSearch); }); });
 

@@ -28,6 +28,7 @@
 #include "mainwindow/frmsplash.h"
 #include "chart/charthost.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/messagefilter.h"
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
 #include "platform/hub.h"
@@ -116,6 +117,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
 
   FitThumbnail();
   BuildPackets();
+  appMessageFilter_ = new tdw::AppMessageFilter(*this);
+  qApp->installEventFilter(appMessageFilter_);
   if (!UpdateThreadRunning()) StartUpdateThread();
   StartLiveThread();
   if (frameAtonDetails) frameAtonDetails->setParent(this, frameAtonDetails->windowFlags() & ~Qt::Window);
@@ -123,6 +126,9 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
 }
 
 TfrmMain::~TfrmMain() {
+  // Nothing of the window may run for the events its own destruction causes.
+  if (appMessageFilter_) qApp->removeEventFilter(appMessageFilter_);
+  appMessageFilter_ = nullptr;
   FormDestroy();
   chartHost = TChartHost();
   if (frmMain == this) frmMain = nullptr;

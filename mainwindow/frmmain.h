@@ -11,6 +11,8 @@
 //   commands_settings.cpp Configure and Help menus: account name, settings windows, help and web pages
 //   commands_places.cpp  favourite views and reference points
 //   commands_chartmenu.cpp pan keys, the chart pop-up's zoom, copy and measure entries, screenshot, dimming
+//   messagefilter.cpp    the application's message filter: Esc, clicks outside the floating frames, the
+//                        search box, the show filter's dialogs, the wheel
 // A new command goes into a file of its own, mainwindow/commands_<topic>.cpp, with its handler
 // declared below among the commands and its menu entry or button made and connected there too (a
 // function of that file called once from the constructor), so that no two topics share a file.
@@ -58,6 +60,7 @@ class LiveSubscription;
 class CVessel;
 
 namespace tdw {
+class AppMessageFilter;
 enum class BackupFile;
 class UdpClient;
 struct HubMessage;
@@ -82,6 +85,13 @@ class TfrmMain : public QMainWindow {
   void CenterOnVessel(CVessel* vessel);
   // Stores the notes frame's text as the note of mmsi and closes the frame.
   void SaveUserNote(std::int32_t mmsi);
+  // SaveUserNote for the vessel the frame edits: the selected one when the frame sits on this window,
+  // else the ship particulars window's.
+  void SaveNotesFrame();
+
+  // The application's message filter (mainwindow/messagefilter.cpp): Esc, clicks outside the floating
+  // frames, the search box, the show filter's dialogs and the wheel. True when the event is taken.
+  bool AppMessage(QObject* target, QEvent* event);
 
   // Details panel and My Ships sheet (mainwindow/details.cpp).
   void lblD_DestClick();
@@ -109,13 +119,13 @@ class TfrmMain : public QMainWindow {
   void actCADUpdateExecute();
   // The show filter; `sender` is the control that asked (chkSat skips the My Ships group check).
   void actShowSelectedOnlyExecute(QObject* sender = nullptr);
-  // A press on "AIS Type" or "My Ships" opens its filter dialog first (mainwindow/showfilter.cpp).
-  void InstallShowFilterDialogs();
   // The Selection button (mainwindow/commands_selection.cpp): the selection window, then the button's
   // count of selected vessels and the show filter applied again.
   void InstallSelectionCommand();
   void actSelectionExecute();
   void ShowSelectionCount();
+  // A press on "AIS Type" or "My Ships" opens its filter dialog first, at the top-left corner of the
+  // show-filter group; true when the press is taken (mainwindow/messagefilter.cpp).
   bool ShowFilterPressed(QRadioButton* radio);
   void SetRefLabelsVisible(bool visible);
   // Hints, the selection button's caption, the notes frame's title and the search box's placeholder in
@@ -441,6 +451,7 @@ class TfrmMain : public QMainWindow {
   int shipInfoPanelHeight_ = 0;
   int viewRestoreState_ = 0;
   std::unique_ptr<LiveSubscription> liveSubscription_;
+  tdw::AppMessageFilter* appMessageFilter_ = nullptr;  // a child; on the application while this window lives
   QObject* copyMenuSource_ = nullptr;  // the label that opened popupCopyToClipboard
   std::uint32_t destColor_ = 3484708;  // lblD_Destination's colour: it tells the link's state
   // Declared after udpClient, which they use: they are destroyed (stopped) first.

@@ -233,7 +233,6 @@ void TfrmMain::buildSidePanel() {
     });
   }
   connect(chkSat, &QCheckBox::toggled, this, [this] { actShowSelectedOnlyExecute(chkSat); });
-  InstallShowFilterDialogs();
   InstallSelectionCommand();
   v->addWidget(grpShowOnly);
 

@@ -4,6 +4,7 @@
 #include "mainwindow/detailspanel.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/modal.h"
 #include "tools/linklabel.h"
 
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ TfrmFilterAISTypes::TfrmFilterAISTypes(QWidget* owner) : TToolWindow(owner) {
     changed = false;
     if (!frmFilterAISTypes) return false;
     frmFilterAISTypes->move(topLeft);
-    frmFilterAISTypes->exec();
+    tdw::ShowModal(*frmFilterAISTypes);
     changed = frmFilterAISTypes->Changed;
     return !frmFilterAISTypes->Cancelled;
   };

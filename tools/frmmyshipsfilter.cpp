@@ -4,6 +4,7 @@
 #include "mainwindow/detailspanel.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/modal.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/linklabel.h"
 #include "tools/myshiprecord.h"
@@ -68,7 +69,7 @@ TfrmMyShipsFilter::TfrmMyShipsFilter(QWidget* owner) : TToolWindow(owner) {
   toolWindowCalls.myShipsFilter = [](QPoint topLeft) {
     if (!frmMyShipsFilter) return false;
     frmMyShipsFilter->move(topLeft);
-    frmMyShipsFilter->exec();
+    tdw::ShowModal(*frmMyShipsFilter);
     return !frmMyShipsFilter->Cancelled;
   };
 }
