@@ -1,41 +1,64 @@
-// Decoding and merging a full snapshot of 200000 vessels, against the cost of just decompressing it.
+// A full snapshot of 200,000 vessels: decompressing it, decoding it (the snapshot thread's half), the UI
+// thread's half of the poll (merge, declutter grid, placing on the chart), and what the viewer keeps a
+// vessel afterwards; beside the floors the decode and the merge are measured against.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/globals.h"
+#include "core/protocols.h"
 #include "core/snapshot.h"
 #include "core/vessels.h"
 #include "dataserver/simulation.h"
 #include "dataserver/snapshotwriter.h"
+#include "mainwindow/vesselplacing.h"
+#include "platform/cad/cad.h"
 #include "platform/gzip.h"
+#include "platform/memorystream.h"
 
 namespace {
 
 constexpr std::uint32_t ServerTime = 1700000000u;
+constexpr int kFleet = 200000;
 
-// The stand-in server's full snapshot of a fleet of 200000, once: plain and compressed as it travels.
+// The stand-in server's snapshots of a fleet of 200000, plain and compressed as they travel: [0] the full
+// snapshot at ServerTime and [1] the one a minute later, with the fleet moved on; [2] what a steady poll
+// brings at that minute (what changed since [0]: positions, and full records where the particulars
+// changed) and [3] the next one a minute later again, selected as the server selects them.
 struct Payload {
-  std::string plain;
-  std::string compressed;
+  static constexpr std::uint32_t kTime[4] = {ServerTime, ServerTime + 60, ServerTime + 60, ServerTime + 120};
+  static constexpr std::uint32_t kSince[4] = {0, 0, ServerTime, ServerTime + 60};
+  std::string plain[4];
+  std::string compressed[4];
   Payload() {
     tdw::Simulation::Options o;
-    o.vesselCount = 200000;
+    o.vesselCount = kFleet;
     o.seed = 1;
     o.startTime = ServerTime;
     tdw::Simulation sim(o);
-    tdw::SnapshotWriter w(tdw::SnapshotWriter::Parameters(60, ServerTime), "");
-    w.beginPositions();
-    for (const auto& v : sim.vessels())
-      if (v.sart) w.addPosition(v, ServerTime);
-    w.beginFull();
-    for (const auto& v : sim.vessels())
-      if (!v.sart) w.addFull(v, ServerTime);
-    w.beginAtons();
-    for (const auto& a : sim.atons()) w.addAton(a, ServerTime);
-    plain = w.finish();
-    compressed = tdw::gzip(plain, 1);
+    for (int i = 0; i < 4; ++i) {
+      const std::uint32_t t = kTime[i];
+      const std::uint32_t since = kSince[i];  // lastupdate and staticupdate of the request
+      sim.advanceTo(t);
+      tdw::SnapshotWriter w(tdw::SnapshotWriter::Parameters(60, t), "");
+      const auto full = [&](const tdw::SimVessel& v) { return !v.sart && (since == 0 || v.staticTime > since); };
+      w.beginPositions();
+      for (const auto& v : sim.vessels())
+        if (!full(v) && (since == 0 || v.reportTime > since) && (v.sart || since != 0)) w.addPosition(v, t);
+      w.beginFull();
+      for (const auto& v : sim.vessels())
+        if (full(v)) w.addFull(v, t);
+      w.beginAtons();
+      for (const auto& a : sim.atons()) w.addAton(a, t);
+      plain[i] = w.finish();
+      compressed[i] = tdw::gzip(plain[i], 1);
+    }
   }
 };
 
@@ -44,26 +67,120 @@ const Payload& payload() {
   return p;
 }
 
+// The chart extent: the whole world in Mercator metres.
+void setWorldChart() {
+  tileMode = false;
+  viewCorners[2] = CGeoPoint();
+  viewCorners[3] = CGeoPoint();
+  viewCorners[2].SetLat(-85.0);
+  viewCorners[2].SetLon(-180.0);
+  viewCorners[3].SetLat(85.0);
+  viewCorners[3].SetLon(180.0);
+  settings.satDelay = 3;
+}
+
 void BM_Gunzip200k(benchmark::State& state) {
   const Payload& p = payload();
   std::string out;
   for (auto _ : state) {
-    if (!tdw::gunzip(p.compressed, out)) state.SkipWithError("gunzip failed");
+    if (!tdw::gunzip(p.compressed[0], out)) state.SkipWithError("gunzip failed");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.plain.size()));
-  state.counters["compressed_MB"] = static_cast<double>(p.compressed.size()) / 1e6;
-  state.counters["plain_MB"] = static_cast<double>(p.plain.size()) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.plain[0].size()));
+  state.counters["compressed_MB"] = static_cast<double>(p.compressed[0].size()) / 1e6;
+  state.counters["plain_MB"] = static_cast<double>(p.plain[0].size()) / 1e6;
 }
 BENCHMARK(BM_Gunzip200k)->Unit(benchmark::kMillisecond);
+
+// The floor of the decode: the same records, every field read with its bounds check, into a plain struct;
+// the texts are only stepped over.
+struct PlainRecord {
+  std::uint32_t word;
+  std::uint8_t age;
+  std::uint16_t statusSpeed;
+  std::int32_t lon, lat;
+  std::uint16_t courseHeading;
+  std::int8_t rot;
+  std::uint32_t imo;
+  std::uint8_t type;
+  std::uint16_t ac, bd;
+  std::uint32_t draughtEta;
+};
+
+template <class T>
+bool take(const char* data, std::size_t size, std::size_t& at, T& out) {
+  if (size - at < sizeof(T) || at > size) return false;
+  std::memcpy(&out, data + at, sizeof(T));
+  at += sizeof(T);
+  return true;
+}
+
+bool skipText(const char* data, std::size_t size, std::size_t& at) {
+  const void* nul = at < size ? std::memchr(data + at, 0, size - at) : nullptr;
+  if (!nul) return false;
+  at = static_cast<std::size_t>(static_cast<const char*>(nul) - data) + 1;
+  return true;
+}
+
+bool decodePlain(const std::string& payload, std::vector<PlainRecord>& out) {
+  const char* d = payload.data();
+  const std::size_t n = payload.size();
+  std::size_t at = 0;
+  if (!skipText(d, n, at) || !skipText(d, n, at)) return false;
+  out.clear();
+  for (int section = 0; section < 2; ++section) {
+    std::int32_t count = 0;
+    if (!take(d, n, at, count) || count < 0) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+      PlainRecord& r = out.emplace_back();
+      bool ok = take(d, n, at, r.word) && take(d, n, at, r.age) && take(d, n, at, r.statusSpeed) &&
+                take(d, n, at, r.lon) && take(d, n, at, r.lat) && take(d, n, at, r.courseHeading) &&
+                take(d, n, at, r.rot);
+      if (ok && section == 1) {
+        ok = take(d, n, at, r.imo) && take(d, n, at, r.type) && take(d, n, at, r.ac) && take(d, n, at, r.bd) &&
+             take(d, n, at, r.draughtEta);
+        for (int t = 0; ok && t < 4; ++t) ok = skipText(d, n, at);
+      }
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
+void BM_FloorDecodePlain200k(benchmark::State& state) {
+  const Payload& p = payload();
+  std::vector<PlainRecord> records;
+  records.reserve(kFleet);
+  for (auto _ : state) {
+    if (!decodePlain(p.plain[0], records)) state.SkipWithError("plain decode failed");
+    benchmark::DoNotOptimize(records.data());
+  }
+  if (records.size() != kFleet) state.SkipWithError("not every record was read");
+}
+BENCHMARK(BM_FloorDecodePlain200k)->Unit(benchmark::kMillisecond);
+
+// The snapshot thread's decode alone, into a batch kept between snapshots as the store keeps one.
+void BM_DecodeSnapshot200k(benchmark::State& state) {
+  const Payload& p = payload();
+  SnapshotBatch batch;
+  SnapshotHead head;
+  for (auto _ : state) {
+    if (!DecodeSnapshot(p.plain[0].data(), p.plain[0].size(), ServerTime, head, batch))
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(batch.full.data());
+  }
+  if (batch.full.size() + batch.positions.size() != kFleet) state.SkipWithError("not every record was decoded");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.plain[0].size()));
+}
+BENCHMARK(BM_DecodeSnapshot200k)->Unit(benchmark::kMillisecond);
 
 // Decode (the snapshot thread's half) and merge (the UI thread's half) into an empty store; without an
 // application the hub delivers nothing, so the two halves are called as LoadSnapshot's handler would.
 void BM_LoadSnapshot200k(benchmark::State& state) {
   const Payload& p = payload();
+  setWorldChart();
   auto store = std::make_unique<CVessels>();
   params.lastUpdate = ServerTime;
-  settings.satDelay = 3;
   // One batch for all rounds, as the snapshot thread keeps one between snapshots.
   SnapshotBatch batch;
   SnapshotHead head;
@@ -71,13 +188,128 @@ void BM_LoadSnapshot200k(benchmark::State& state) {
     state.PauseTiming();
     store->Clear();
     state.ResumeTiming();
-    if (!DecodeSnapshot(p.plain.data(), p.plain.size(), ServerTime, head, batch)) state.SkipWithError("decode failed");
+    if (!DecodeSnapshot(p.plain[0].data(), p.plain[0].size(), ServerTime, head, batch))
+      state.SkipWithError("decode failed");
     store->MergeSnapshot(batch);
     benchmark::DoNotOptimize(store->GetCount());
   }
-  if (store->GetCount() != 200000) state.SkipWithError("not every vessel arrived");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.plain.size()));
+  if (store->GetCount() != kFleet) state.SkipWithError("not every vessel arrived");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.plain[0].size()));
 }
 BENCHMARK(BM_LoadSnapshot200k)->Unit(benchmark::kMillisecond);
+
+// A drawing with the ships layer, as the main window has one.
+struct Chart {
+  CadHandle drawing = CadCreate();
+  CadHandle ships = CadAddLayer(drawing, "SHIPS", 1, 0, 1);
+  ~Chart() { CadDelete(drawing); }
+};
+
+// The UI thread's part of a poll, exactly as the snapshot's hub handler and code 1 run it: the merge (with
+// RemoveOld and the declutter grid) and placing every vessel on the chart. Argument 0: the first poll, into
+// an empty store and an empty layer; 1: a steady poll (what changed in a minute) into a store and a chart
+// that hold the fleet; 2: the full snapshot that the poll asks for every five minutes, likewise.
+void BM_MergeSnapshot200k(benchmark::State& state) {
+  const Payload& p = payload();
+  const bool steady = state.range(0) != 0;
+  // The payloads a round takes, back and forth.
+  const int even = state.range(0) == 1 ? 3 : 0;
+  const int odd = state.range(0) == 1 ? 2 : 1;
+  setWorldChart();
+  auto store = std::make_unique<CVessels>();
+  Chart chart;
+  const VesselShowRules rules;
+  SnapshotBatch batch;
+  batch.store = store.get();
+  SnapshotHead head;
+  int round = 0;
+  double mergeSeconds = 0, placeSeconds = 0;
+  auto decode = [&](int which) {
+    // The clock goes on from round to round although the payloads go back and forth.
+    const std::uint32_t t = Payload::kTime[which] + 120u * static_cast<std::uint32_t>(round);
+    params.lastUpdate = t;
+    if (!DecodeSnapshot(p.plain[which].data(), p.plain[which].size(), t, head, batch))
+      state.SkipWithError("decode failed");
+  };
+  if (steady) {
+    decode(0);
+    store->MergeSnapshot(batch);
+    if (state.range(0) == 1) {
+      decode(2);
+      store->MergeSnapshot(batch);
+    }
+    PlaceStoreVessels(*store, chart.drawing, chart.ships, rules, -1);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A steady round goes back and forth between the two times.
+    const int which = steady ? ((++round & 1) ? even : odd) : 0;
+    if (!steady) {
+      store->Clear();
+      CadLayerEraseEntities(chart.ships);
+      CadPurge(chart.drawing, 3);
+    }
+    decode(which);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    store->MergeSnapshot(batch);
+    const auto t1 = std::chrono::steady_clock::now();
+    PlaceStoreVessels(*store, chart.drawing, chart.ships, rules, -1);
+    const auto t2 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    mergeSeconds += std::chrono::duration<double>(t1 - t0).count();
+    placeSeconds += std::chrono::duration<double>(t2 - t1).count();
+    CadPurge(chart.drawing, 3);  // what the timer does later on an idle chart
+    state.ResumeTiming();
+  }
+  // Steady polls let the vessels whose last report grows too old expire, as the viewer does.
+  if (store->GetCount() < (steady ? kFleet * 99 / 100 : kFleet)) state.SkipWithError("not every vessel arrived");
+  state.counters["vessels"] = store->GetCount();
+  state.counters["records"] = static_cast<double>(batch.full.size() + batch.positions.size());
+  state.counters["places"] = CadLayerGetEntityCount(chart.ships);
+  // The two halves apart: the merge (records, RemoveOld, declutter grid) and placing.
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["merge_ms"] = mergeSeconds * 1e3 / n;
+  state.counters["place_ms"] = placeSeconds * 1e3 / n;
+}
+BENCHMARK(BM_MergeSnapshot200k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// What the viewer keeps a vessel after three polls of 200,000: the heap the allocator reports in use (the
+// poll thread's payload, the kept batch, the texts, the drawing kit's places) and the store's own mapping.
+void BM_BytesPerVessel200k(benchmark::State& state) {
+  const Payload& p = payload();
+  setWorldChart();
+  double perVessel = 0;
+  for (auto _ : state) {
+    const std::size_t before = heapInUse();
+    {
+      auto store = std::make_unique<CVessels>();
+      Chart chart;
+      tdw::MemoryStream stream;
+      auto batch = std::make_unique<SnapshotBatch>();
+      batch->store = store.get();
+      SnapshotHead head;
+      for (const int which : {0, 2, 3}) {  // the first poll, then two steady ones
+        if (!UnpackSnapshot(p.compressed[which], stream)) state.SkipWithError("gunzip failed");
+        const std::uint32_t t = Payload::kTime[which];
+        params.lastUpdate = t;
+        DecodeSnapshot(stream.data(), static_cast<std::size_t>(stream.size()), t, head, *batch);
+        store->MergeSnapshot(*batch);
+        batch->Reset();
+        PlaceStoreVessels(*store, chart.drawing, chart.ships, VesselShowRules{}, -1);
+      }
+      if (store->GetCount() != kFleet) state.SkipWithError("not every vessel arrived");
+      const std::size_t after = heapInUse() + store->MappedBytesInUse();
+      perVessel = (static_cast<double>(after) - static_cast<double>(before)) / kFleet;
+    }
+  }
+  state.counters["bytes_per_vessel"] = perVessel;
+}
+BENCHMARK(BM_BytesPerVessel200k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -88,6 +88,7 @@ struct StallingServer {
       cv.notify_all();
       cv.wait_for(l, std::chrono::seconds(30), [&] { return released; });
       --waiting;
+      cv.notify_all();  // closeAgain waits for the last one to leave
       res.status = 503;
     });
     port = http.bind_to_any_port("127.0.0.1");

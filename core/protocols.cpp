@@ -202,24 +202,26 @@ std::string SnapshotUrl(const std::string& proxyHost) {
          "&&satdelay=" + std::to_string(settings.satDelay.load());
 }
 
+bool UnpackSnapshot(std::string_view compressed, tdw::MemoryStream& output) {
+  output.rewind();
+  return tdw::gunzipInPlace(compressed, output.bytes()) && output.size() > 0;
+}
+
 bool FetchSnapshot(tdw::MemoryStream& output) {
-  output.clear();
+  // The stream keeps its memory from poll to poll: the payload is decompressed straight into it.
   const auto client = ownClient(snapshotHttp, true);
   bool ok = false;
   try {
     ApplyProxy(*client);
     client->setReferer(ClientInfo.get().toStdString());
-    std::string reply;
+    // The reply's buffer, too, is kept by the polling thread (the only caller) from poll to poll.
+    static thread_local std::string reply;
+    reply.clear();
     if (client->get(SnapshotUrl(client->proxy().host), reply) && !reply.empty()) {
       const std::uint8_t key = params.feedKeyByte ? params.feedKeyByte : FeedKeyByteFor(params.userKey);
       tdw::wire::XorBytes(reply, key);
-      std::string payload;
-      if (tdw::gunzip(reply, payload)) {
-        output.bytes().assign(payload.begin(), payload.end());
-        output.rewind();
-      }
+      ok = UnpackSnapshot(reply, output);
     }
-    ok = output.size() > 0;
   } catch (const std::exception&) {
     ok = false;
   }

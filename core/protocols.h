@@ -88,9 +88,12 @@ std::string InfoScriptUrl();
 // The snapshot request of the current parameters; every value is percent-encoded.
 std::string SnapshotUrl(const std::string& proxyHost);
 
-// GETs, unscrambles and decompresses a snapshot into `output` (emptied first). True when a decoded,
-// non-empty payload is there; on false the snapshot client is dropped. Posts code 11 while the body is read.
+// GETs, unscrambles and decompresses a snapshot into `output`, whose memory is reused. True when a decoded,
+// non-empty payload is there; on false `output` is empty and the snapshot client is dropped. Posts code 11 while the body is read.
 bool FetchSnapshot(tdw::MemoryStream& output);
+// Decompresses an unscrambled snapshot reply into `output`, from its start; false (and `output` empty)
+// when the reply is not a whole gzip stream.
+bool UnpackSnapshot(std::string_view compressed, tdw::MemoryStream& output);
 // POSTs request.body and fills request.output. True when the output is not empty; on false the client used
 // is dropped.
 bool ServerQuery(ServerRequest& request);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "core/datatables.h"
 #include "platform/codepage.h"
@@ -18,12 +20,6 @@ constexpr std::size_t PositionRecordSize = 18;
 constexpr std::size_t FullRecordMinSize = 35;  // 31 bytes and four empty texts
 constexpr std::size_t AtonRecordMinSize = 19;
 constexpr int ServerMessageMax = 2047;
-
-// The country entry whose flag a vessel shows (the table is filled before the worker threads start).
-const TCountryInfo* flagFor(std::uint32_t mmsi) {
-  const std::uint16_t mid = GetMIDFromMMSI(mmsi);
-  return mid < CountryTable.size() ? CountryTable[mid] : nullptr;
-}
 
 bool parseInt(std::string_view s, long long& out) {
   std::size_t i = 0;
@@ -114,8 +110,19 @@ QString SnapshotTextCache::get(std::string_view bytes) {
   return map_.emplace(std::string(bytes), tdw::cp1252ToQString(bytes)).first->second;
 }
 
-void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r, bool full,
-                            SnapshotTextCache* texts) {
+namespace {
+
+// Steps `at` over the NUL-terminated text there and its NUL; an overrun when the NUL is missing.
+void skipText(const std::uint8_t* data, std::size_t size, std::size_t& at) {
+  const void* nul = at < size ? std::memchr(data + at, 0, size - at) : nullptr;
+  if (nul == nullptr) throw tdw::ReadOverrun(at, size - std::min(at, size) + 1, size);
+  at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) + 1;
+}
+
+}  // namespace
+
+void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, SnapshotRecord& r,
+                            bool full) {
   tdw::LEReader in(data, size);
   in.seek(offset);
   const std::uint32_t word = in.u32();
@@ -125,14 +132,11 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
   r.age = static_cast<std::uint16_t>((word >> 31) ? ageByte * 5 : ageByte);
   const std::uint16_t statusSpeed = in.u16();
   r.navStatus = statusSpeed & 15;
-  const std::int32_t lon = in.s32();
-  const std::int32_t lat = in.s32();
-  // A value the setters refuse (181 and 91 degrees: no position) stays unset.
-  r.SetLon(lon / 600000.0);
-  r.SetLat(lat / 600000.0);
-  r.SetSpeed((statusSpeed >> 4) * 0.1);
+  r.speed = static_cast<std::uint16_t>(statusSpeed >> 4);
+  r.lon = in.s32();
+  r.lat = in.s32();
   const std::uint16_t courseHeading = in.u16();
-  r.SetCourse(courseHeading >> 7);
+  r.course = static_cast<std::uint16_t>(courseHeading >> 7);
   r.heading = static_cast<std::uint16_t>((courseHeading & 0x7F) * 4);
   DecodeRateOfTurn(in.s8(), r.rot, r.rotIndicator);
   if (full) {
@@ -141,29 +145,68 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
     if (r.shipType > 99) r.shipType = 0;
     const std::uint16_t ac = in.u16();
     const std::uint16_t bd = in.u16();
-    r.dimA = ac >> 6;
-    r.dimC = ac & 0x3F;
-    r.dimB = bd >> 6;
-    r.dimD = bd & 0x3F;
+    r.dimA = static_cast<std::uint16_t>(ac >> 6);
+    r.dimC = static_cast<std::uint16_t>(ac & 0x3F);
+    r.dimB = static_cast<std::uint16_t>(bd >> 6);
+    r.dimD = static_cast<std::uint16_t>(bd & 0x3F);
     const std::uint32_t de = in.u32();
     r.draught = static_cast<std::uint8_t>(de & 0xFF);
     r.eta = static_cast<std::int32_t>(de >> 8);
     if (r.eta == 0 || r.eta == 1596) r.eta = 0xFFFFF;
-    r.name = tdw::cp1252ToQString(in.cstr());
-    r.callSign = tdw::cp1252ToQString(in.cstr());
-    r.destination = texts ? texts->get(in.cstr()) : tdw::cp1252ToQString(in.cstr());
-    r.destPort = texts ? texts->get(in.cstr()) : tdw::cp1252ToQString(in.cstr());
+    std::size_t at = in.pos();
+    const std::size_t textsAt = at;
+    for (int t = 0; t < 4; ++t) skipText(data, size, at);
+    r.texts = reinterpret_cast<const char*>(data + textsAt);
+    r.textBytes = static_cast<std::uint32_t>(at - textsAt);
+    const std::size_t h = std::hash<std::string_view>{}(std::string_view(r.texts, r.textBytes));
+    r.textHash = h == 0 ? 1 : h;
+    in.seek(at);
     if (r.dimA == 0 && r.dimC == 0) {
       // No reference point given: put it in the middle of the hull.
-      r.dimA = r.dimB / 2;
-      r.dimB -= r.dimA;
-      r.dimC = r.dimD / 2;
-      r.dimD -= r.dimC;
+      r.dimA = static_cast<std::uint16_t>(r.dimB / 2);
+      r.dimB = static_cast<std::uint16_t>(r.dimB - r.dimA);
+      r.dimC = static_cast<std::uint16_t>(r.dimD / 2);
+      r.dimD = static_cast<std::uint16_t>(r.dimD - r.dimC);
     }
   }
-  r.flagPicture = flagFor(r.MMSI);
   r.sart = IsSartMmsi(r.MMSI) && (r.navStatus == 14 || r.navStatus == 15);
   offset = in.pos();
+}
+
+void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r, bool full,
+                            SnapshotTextCache* texts) {
+  SnapshotRecord w;
+  DecodeRecord(data, size, offset, w, full);
+  r.MMSI = w.MMSI;
+  r.satellite = w.satellite;
+  r.age = w.age;
+  r.navStatus = w.navStatus;
+  // A value the setters refuse (181 and 91 degrees: no position) stays unset.
+  r.SetLon(w.lon / 600000.0);
+  r.SetLat(w.lat / 600000.0);
+  r.SetSpeed(w.speed * 0.1);
+  r.SetCourse(w.course);
+  r.heading = w.heading;
+  r.rot = w.rot;
+  r.rotIndicator = w.rotIndicator;
+  if (full) {
+    r.IMO = w.IMO;
+    r.shipType = w.shipType;
+    r.dimA = w.dimA;
+    r.dimB = w.dimB;
+    r.dimC = w.dimC;
+    r.dimD = w.dimD;
+    r.draught = w.draught;
+    r.eta = w.eta;
+    std::string_view t[4];
+    w.Texts(t);
+    r.name = tdw::cp1252ToQString(t[0]);
+    r.callSign = tdw::cp1252ToQString(t[1]);
+    r.destination = texts ? texts->get(t[2]) : tdw::cp1252ToQString(t[2]);
+    r.destPort = texts ? texts->get(t[3]) : tdw::cp1252ToQString(t[3]);
+  }
+  r.flagPicture = FlagOfMmsi(r.MMSI);
+  r.sart = w.sart;
 }
 
 bool CVessels::DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::uint32_t serverTime,
@@ -212,36 +255,41 @@ bool ReadSnapshotHead(const void* data, std::size_t size, SnapshotHead& head) {
   }
 }
 
+namespace {
+
+// Room for `count` records (a count from the wire, so bounded by what the bytes can hold), with some
+// headroom when the list must grow, so that the next snapshot of about the same size fits as well.
+void reserveRecords(std::vector<SnapshotRecord>& list, std::int32_t count, std::size_t remaining,
+                    std::size_t recordSize) {
+  const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(count), remaining / recordSize);
+  if (list.capacity() < wanted) list.reserve(wanted + wanted / 8);
+}
+
+}  // namespace
+
 bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime,
                            SnapshotBatch& batch) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::vector<CVessel>* decoding = nullptr;  // the list whose last record is being read
+  std::vector<SnapshotRecord>* decoding = nullptr;  // the list whose last record is being read
   if (head.errorReply || head.positionCountAt == 0) return false;
-  SnapshotTextCache texts;
   try {
     tdw::LEReader in(bytes, size);
     in.seek(head.positionCountAt);
     const std::int32_t positionCount = in.s32();
-    // Counts come from the wire: room is reserved for no more records than the bytes can hold.
-    batch.positions.reserve(std::min<std::size_t>(static_cast<std::size_t>(positionCount),
-                                                  in.remaining() / PositionRecordSize));
+    if (positionCount > 0) reserveRecords(batch.positions, positionCount, in.remaining(), PositionRecordSize);
     std::size_t offset = in.pos();
     decoding = &batch.positions;
-    for (std::int32_t i = 0; i < positionCount; ++i) {
-      batch.positions.emplace_back().MarkUnset();
-      CVessels::DecodeRecord(bytes, size, offset, batch.positions.back(), false);
-    }
+    for (std::int32_t i = 0; i < positionCount; ++i)
+      CVessels::DecodeRecord(bytes, size, offset, batch.positions.emplace_back(), false);
     decoding = nullptr;
     in.seek(offset);
     const std::int32_t fullCount = in.s32();
     if (fullCount < 0) return false;
-    batch.full.reserve(std::min<std::size_t>(static_cast<std::size_t>(fullCount), in.remaining() / FullRecordMinSize));
+    reserveRecords(batch.full, fullCount, in.remaining(), FullRecordMinSize);
     offset = in.pos();
     decoding = &batch.full;
-    for (std::int32_t i = 0; i < fullCount; ++i) {
-      batch.full.emplace_back().MarkUnset();
-      CVessels::DecodeRecord(bytes, size, offset, batch.full.back(), true, &texts);
-    }
+    for (std::int32_t i = 0; i < fullCount; ++i)
+      CVessels::DecodeRecord(bytes, size, offset, batch.full.emplace_back(), true);
     decoding = nullptr;
     in.seek(offset);
     const std::int32_t atonCount = in.s32();

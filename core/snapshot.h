@@ -31,17 +31,19 @@ namespace tdw {
 struct HubMessage;
 }
 
-// The records of one snapshot, decoded and not yet merged.
+// The records of one snapshot, decoded and not yet merged. Their texts are bytes of the payload: the batch
+// is merged while the payload is there (LoadSnapshot's caller keeps it until the merge has returned).
 struct SnapshotBatch {
-  CVessels* store = nullptr;      // where the batch goes
-  std::vector<CVessel> positions; // position records: update known vessels, add SART transmitters
-  std::vector<CVessel> full;      // full records: add or update
+  CVessels* store = nullptr;             // where the batch goes
+  std::vector<SnapshotRecord> positions; // position records: update known vessels, add SART transmitters
+  std::vector<SnapshotRecord> full;      // full records: add or update
   std::vector<aton_s> atons;      // AtoNs with a valid position
   bool atonSection = false;       // the AtoN count was read: the list replaces the previous one
   bool complete = false;          // every part of the payload was read
   bool errorReply = false;        // the server sent an error code instead of records: nothing to merge
 
-  // Empties the batch for the next snapshot; the lists keep their memory.
+  // Empties the batch for the next snapshot; the lists keep their memory, so that the next snapshot of
+  // about the same size takes none.
   void Reset();
 };
 
@@ -67,7 +69,7 @@ bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHea
 bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime, SnapshotHead& head,
                     SnapshotBatch& batch);
 
-// Texts that repeat across the records of one snapshot (destinations, port codes) decoded once and shared.
+// Texts that repeat across records (destinations, port codes) decoded once and shared.
 class SnapshotTextCache {
  public:
   QString get(std::string_view bytes);

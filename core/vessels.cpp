@@ -1,6 +1,9 @@
 #include "core/vessels.h"
 
+#include "core/datatables.h"
 #include "core/globals.h"
+#include "core/snapshot.h"
+#include "platform/codepage.h"
 #include "platform/textformat.h"
 
 #include <algorithm>
@@ -186,10 +189,12 @@ const QString& sartTestName() {
   return s;
 }
 
-// Record is const CVessel& (texts copied) or CVessel& (texts moved out of a consumed batch).
+// Record is const CVessel& (texts copied), CVessel& (texts moved out of a consumed batch) or a
+// const SnapshotRecord& (values as on the wire, texts converted only when they changed).
 template <class Record>
-void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
-  constexpr bool kMove = !std::is_const_v<Record>;
+void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, SnapshotTextCache* texts = nullptr) {
+  constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
+  constexpr bool kMove = !std::is_const_v<Record> && !kSnapshot;
   // The map key, not the record, names the vessel: the two must never disagree.
   v.MMSI = mmsi;
   v.satellite = r.satellite;
@@ -198,11 +203,19 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
   v.heading = r.heading;
 
   // The setters refuse what the decoder left unset (NaN) or out of range.
-  const bool latGiven = v.SetLat(r.GetLat());
-  const bool lonGiven = v.SetLon(r.GetLon());
+  bool latGiven = false, lonGiven = false;
+  if constexpr (kSnapshot) {
+    latGiven = v.SetLat(r.lat / 600000.0);
+    lonGiven = v.SetLon(r.lon / 600000.0);
+    v.SetCourse(r.course);
+    v.SetSpeed(r.speed * 0.1);
+  } else {
+    latGiven = v.SetLat(r.GetLat());
+    lonGiven = v.SetLon(r.GetLon());
+    v.SetCourse(r.GetCourse());
+    v.SetSpeed(r.GetSpeed());
+  }
   if (latGiven && lonGiven) v.hasPosition = true;
-  v.SetCourse(r.GetCourse());
-  v.SetSpeed(r.GetSpeed());
 
   v.rot = r.rot;
   v.rotIndicator = r.rotIndicator;
@@ -238,16 +251,28 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
     v.dimD = r.dimD;
     v.eta = r.eta;
     v.draught = r.draught;
-    if constexpr (kMove) {
+    if constexpr (kSnapshot) {
+      if (v.textHash != r.textHash) {
+        std::string_view t[4];
+        r.Texts(t);
+        v.name = tdw::cp1252ToQString(t[0]);
+        v.callSign = tdw::cp1252ToQString(t[1]);
+        v.destination = texts->get(t[2]);
+        v.destPort = texts->get(t[3]);
+        v.textHash = r.textHash;
+      }
+    } else if constexpr (kMove) {
       v.name = std::move(r.name);
       v.callSign = std::move(r.callSign);
       v.destination = std::move(r.destination);
       v.destPort = std::move(r.destPort);
+      v.textHash = 0;
     } else {
       v.name = r.name;
       v.callSign = r.callSign;
       v.destination = r.destination;
       v.destPort = r.destPort;
+      v.textHash = 0;
     }
     v.color = shipTypeEntry(v.shipType).color;
   }
@@ -257,7 +282,11 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
   v.hazardous = type.hazardous;
   v.headingSector = lines.sector;
   v.courseSector = courseSectorOf(v.GetCourse());
-  v.flagPicture = r.flagPicture;
+  if constexpr (kSnapshot) {
+    v.flagPicture = FlagOfMmsi(mmsi);
+  } else {
+    v.flagPicture = r.flagPicture;
+  }
   v.stopped = v.GetSpeed() < 1.0;
   v.inChart = v.hasPosition && v.InRect(viewCorners[2].GetX(), viewCorners[3].GetX(), viewCorners[2].GetY(), viewCorners[3].GetY());
 
@@ -268,6 +297,12 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
 }
 
 }  // namespace
+
+const TCountryInfo* FlagOfMmsi(std::uint32_t mmsi) {
+  // The table is filled before the worker threads start.
+  const std::uint16_t mid = GetMIDFromMMSI(mmsi);
+  return mid < CountryTable.size() ? CountryTable[mid] : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Memory reserved for the whole store at once
@@ -382,13 +417,19 @@ CVesselMap::const_iterator CVesselMap::end() const {
 // CVessels
 
 CVessels::CVessels()
-    : storage_(static_cast<CVessel*>(reserveZeroed(sizeof(CVessel) * MaxVessels))), VesselMap(storage_) {
+    : storage_(static_cast<CVessel*>(reserveZeroed(sizeof(CVessel) * MaxVessels))),
+      VesselMap(storage_),
+      texts_(std::make_unique<SnapshotTextCache>()) {
   resetFreeSlots();
 }
 
 CVessels::~CVessels() {
   for (int s = 0; s < constructed_; ++s) storage_[s].~CVessel();
   releaseReserved(storage_, sizeof(CVessel) * MaxVessels);
+}
+
+std::size_t CVessels::MappedBytesInUse() const {
+  return static_cast<std::size_t>(constructed_) * sizeof(CVessel) + CVesselMap::kBuckets * sizeof(CVesselMap::Entry);
 }
 
 void CVessels::resetFreeSlots() {
@@ -446,7 +487,14 @@ void CVessels::removeVessel(CVessel* v) {
   VesselMap.erase(v->MMSI);
   slotTable[slot] = nullptr;
   releaseSlot(slot);
+  if (v->chartEntity != 0) departed_.push_back(v->chartEntity);
   *v = CVessel();
+}
+
+std::vector<ChartEntityHandle> CVessels::TakeDepartedEntities() {
+  std::vector<ChartEntityHandle> out;
+  out.swap(departed_);
+  return out;
 }
 
 bool CVessels::AddOrUpdate(std::uint32_t mmsi, const CVessel& record, bool full) {
@@ -475,8 +523,13 @@ void CVessels::RemoveOld(int /*seconds*/) {
       const int b = std::countr_zero(taken);
       taken &= taken - 1;
       CVessel* v = slotTable[w * 64 + b];
-      const std::uint32_t age = now - v->reportTime;
-      if (static_cast<std::int64_t>(age) > (v->sart ? sartLimit : limit)) removeVessel(v);
+      const auto age = static_cast<std::int64_t>(now - v->reportTime);
+      // The SART flag sits in another cache line than the report time: read it only when the age
+      // falls between the two limits.
+      const bool expired = age > std::max(limit, sartLimit)   ? true
+                           : age <= std::min(limit, sartLimit) ? false
+                                                               : age > (v->sart ? sartLimit : limit);
+      if (expired) removeVessel(v);
     }
   }
 }
@@ -488,6 +541,7 @@ void CVessels::Clear() {
       const int b = std::countr_zero(taken);
       taken &= taken - 1;
       const int slot = w * 64 + b;
+      if (storage_[slot].chartEntity != 0) departed_.push_back(storage_[slot].chartEntity);
       storage_[slot] = CVessel();
       slotTable[slot] = nullptr;
     }
@@ -504,17 +558,20 @@ namespace {
 bool positionLine(std::size_t offset) { return offset == 0 || offset + 64 >= sizeof(CVessel); }
 }  // namespace
 
-void CVessels::prefetchFor(std::uint32_t mmsi, bool full) const {
+void CVessels::prefetchFor(std::uint32_t mmsi, bool full, bool texts) const {
   const int slot = VesselMap.findSlot(mmsi);
   if (slot < 0) return;
   const char* p = reinterpret_cast<const char*>(storage_ + slot);
   for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
-    if (full || positionLine(off)) __builtin_prefetch(p + off, 1);
+    // The third line holds most of the texts (like positionLine, only a hint).
+    if (positionLine(off) || (full && (texts || off != 2 * 64)))
+      __builtin_prefetch(p + off, 1);
   }
 }
 
 template <class Record>
 std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full, AddNew addNew) {
+  constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
   // Stages ahead of the record being applied: the record itself, then the hash bucket it names,
   // then the vessel behind that bucket. Applying stays strictly in order.
   constexpr std::size_t kRecordAhead = 16;
@@ -524,12 +581,13 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kRecordAhead < count) {
       const char* ahead = reinterpret_cast<const char*>(records + i + kRecordAhead);
-      for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
-        if (full || positionLine(off)) __builtin_prefetch(ahead + off);
+      for (std::size_t off = 0; off < sizeof(Record); off += 64) {
+        if (kSnapshot || full || positionLine(off)) __builtin_prefetch(ahead + off);
       }
     }
     if (i + kBucketAhead < count) __builtin_prefetch(VesselMap.bucketAddress(records[i + kBucketAhead].MMSI));
-    if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI, full);
+    // A snapshot record's texts are compared by hash first: the line of the vessel's texts is seldom read.
+    if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI, full, !kSnapshot);
     Record& r = records[i];
     CVessel* v = VesselMap.find(r.MMSI);
     if (v == nullptr) {
@@ -537,7 +595,7 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
       if (add) v = addVessel(r.MMSI);
     }
     if (v == nullptr) continue;
-    applyRecord(*v, r.MMSI, r, full);
+    applyRecord(*v, r.MMSI, r, full, texts_.get());
     ++applied;
   }
   return applied;
@@ -545,6 +603,10 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
 
 std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew) {
   return mergeRecords(records, count, full, addNew);
+}
+
+std::size_t CVessels::Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew) {
+  return mergeRecords(records.data(), records.size(), full, addNew);
 }
 
 std::size_t CVessels::Merge(std::vector<CVessel>&& records, bool full, AddNew addNew) {
@@ -582,7 +644,17 @@ void CVessels::SetAtons(std::vector<aton_s> list) {
 
 void CVessels::RebuildDeclutter() {
   std::memset(DeclutterGrid, 0, sizeof DeclutterGrid);
-  for (const auto& [mmsi, v] : VesselMap) {
+  // MMSI order meets the vessels scattered over the storage: fetch ahead (the point, and the flags).
+  constexpr std::size_t kAhead = 16;
+  const auto first = VesselMap.begin();
+  const std::size_t count = static_cast<std::size_t>(VesselMap.end() - first);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(first[static_cast<std::ptrdiff_t>(i + kAhead)].second);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(CVessel) - 64, 1);
+    }
+    CVessel* v = first[static_cast<std::ptrdiff_t>(i)].second;
     if (v->sart) {
       v->decluttered = false;
       continue;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,9 @@ class alignas(64) CVessel : public CGeoPoint {
   ChartEntityHandle chartEntity = 0;
   std::int32_t headingDx = 0, headingDy = 0;  // screen offset of the heading line's end
   std::int32_t turnDx = 0, turnDy = 0;        // screen offset of the turn indicator's end
+  // Hash of the four texts' bytes as the last snapshot record that set them sent them (0: set some other
+  // way), so that a snapshot whose texts did not change converts none of them. In the last line's padding.
+  std::uint64_t textHash = 0;
 
   // A record for a decoder to fill: latitude, longitude, course and speed start "not given", so
   // that what the decoder refuses leaves the stored vessel's values as they are.
@@ -91,6 +95,48 @@ class alignas(64) CVessel : public CGeoPoint {
     return r;
   }
 };
+
+// One position or full record of a snapshot as the snapshot thread decodes it: the values of the wire
+// (positions still in 1/600000 degree) and the four texts as bytes of the payload, so that decoding takes
+// no memory of its own and a text that did not change is never converted. The merge applies it exactly as
+// it would apply the CVessel that CVessels::DecodeRecord makes of the same bytes. The texts point into the
+// payload: merge the record before the payload goes.
+struct SnapshotRecord {
+  std::uint32_t MMSI = 0;
+  std::int32_t lon = 0, lat = 0;    // 1/600000 degree as sent (181 and 91 degrees: none)
+  std::uint16_t age = 0;            // minutes
+  std::uint16_t speed = 0;          // tenths of a knot
+  std::uint16_t course = 0;         // whole degrees; 360 and more: none
+  std::uint16_t heading = 0;        // degrees; 360 and more: not available
+  std::int16_t rot = 0;
+  std::uint8_t rotIndicator = 0;
+  std::uint8_t navStatus = 0;
+  bool satellite = false;
+  bool sart = false;
+  // Full records only.
+  std::uint8_t shipType = 0;        // 0..99
+  std::uint8_t draught = 0;
+  std::uint16_t dimA = 0, dimB = 0, dimC = 0, dimD = 0;  // reference point put in the middle when not given
+  std::uint32_t IMO = 0;
+  std::int32_t eta = 0;
+  std::uint32_t textBytes = 0;      // of the four texts with their NULs
+  const char* texts = nullptr;      // name, call sign, destination and port code, each NUL-terminated
+  std::uint64_t textHash = 0;       // of the four texts' bytes, never 0
+
+  // The four texts: name, call sign, destination, port code.
+  void Texts(std::string_view (&out)[4]) const {
+    std::string_view rest(texts, textBytes);
+    for (std::string_view& t : out) {
+      const std::size_t nul = rest.find('\0');
+      t = rest.substr(0, nul);
+      rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
+    }
+  }
+};
+static_assert(sizeof(SnapshotRecord) <= 64, "a decoded record fills at most one cache line");
+
+// The country entry whose flag a vessel of this MMSI shows (CountryTable at its MID), or null.
+const TCountryInfo* FlagOfMmsi(std::uint32_t mmsi);
 
 struct aton_s {
   std::uint32_t MMSI = 0;
@@ -195,6 +241,14 @@ class CVessels {
 
   void SetChartVisibility(const IChartVisibility* visibility) { chartVisibility_ = visibility; }
 
+  // The image places of vessels that left the store (RemoveOld, Clear) since the last call: the chart
+  // erases them, as no vessel names them any more.
+  std::vector<ChartEntityHandle> TakeDepartedEntities();
+
+  // Bytes of the store's own mapping (vessel storage and hash index) that hold data: memory the
+  // allocator's statistics do not see.
+  std::size_t MappedBytesInUse() const;
+
   // The snapshot parser (core/snapshot.cpp; the batch and the hub codes are in core/snapshot.h).
   // LoadSnapshot decodes a snapshot payload on the calling (snapshot) thread and has the UI thread merge
   // it; true after a complete parse. Reads are bounded by the payload's size.
@@ -208,6 +262,9 @@ class CVessels {
   // `texts` (optional) shares the QString of a destination or port code that came before.
   static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& record,
                            bool full, SnapshotTextCache* texts = nullptr);
+  // The same into a snapshot record, whose texts stay in the data (the snapshot thread's decode).
+  static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, SnapshotRecord& record,
+                           bool full);
   // One AtoN record at offset, appended to `list` when its position is valid (the result); its time
   // counts back from the snapshot's serverTime.
   static bool DecodeAton(const std::uint8_t* data, std::size_t size, std::size_t& offset, std::uint32_t serverTime,
@@ -225,6 +282,10 @@ class CVessels {
   // The same for a batch that is used up: its texts move into the store and the batch is left
   // empty.
   std::size_t Merge(std::vector<CVessel>&& records, bool full, AddNew addNew);
+  // Decoded snapshot records, with the same effect as merging the CVessel records DecodeRecord makes of
+  // their bytes; texts equal to the ones the vessel already has are not converted again, and repeated
+  // destinations and port codes share one text.
+  std::size_t Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew);
 
  private:
   int takeLowestFreeSlot();
@@ -232,7 +293,8 @@ class CVessels {
   void resetFreeSlots();
   CVessel* addVessel(std::uint32_t mmsi);
   void removeVessel(CVessel* v);
-  void prefetchFor(std::uint32_t mmsi, bool full) const;
+  // Fetches the cache lines of the vessel a record will change (the texts' line only when `texts`).
+  void prefetchFor(std::uint32_t mmsi, bool full, bool texts) const;
   template <class Record>
   std::size_t mergeRecords(Record* records, std::size_t count, bool full, AddNew addNew);
 
@@ -261,6 +323,9 @@ class CVessels {
   std::uint64_t freeTop_ = 0;
 
   const IChartVisibility* chartVisibility_ = nullptr;
+  // Destinations and port codes, one text each for all the vessels that name them (UI thread).
+  std::unique_ptr<SnapshotTextCache> texts_;
+  std::vector<ChartEntityHandle> departed_;
   // The snapshot thread's batch, kept between snapshots so its memory stays in place (LoadSnapshot only).
   std::shared_ptr<SnapshotBatch> spareBatch_;
 };

@@ -20,6 +20,7 @@
 #include "mainwindow/formlist.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/vesseldetails.h"
+#include "mainwindow/vesselplacing.h"
 #include "platform/cad/cad.h"
 #include "platform/hub.h"
 #include "platform/udpclient.h"
@@ -170,30 +171,12 @@ void TfrmMain::showServerError(int code) {
 void TfrmMain::PlaceVessels() {
   if (!vessels || cadDrawing == 0) return;
   sbVessels->setText(QString::number(vessels->GetCount()));
-  CadSelClear(cadDrawing);
-  CadSetCurLayer(cadDrawing, shipsLayer);
-  CadSelectByLayer(cadDrawing, 1);
-  erasedEntityCount += CadSelCount(cadDrawing);
-  CadSelErase(cadDrawing);
-
-  CVessel* selected = nullptr;
-  for (const auto& entry : vessels->VesselMap) {
-    CVessel& v = *entry.second;
-    v.chartEntity = 0;  // erased above: a vessel outside the chart keeps no handle the purge frees
-    if (!v.inChart) continue;
-    bool shown = true;
-    if (v.satellite) shown = chkSat->isChecked();
-    if (shown && chkSelection->isChecked()) shown = v.selected;
-    if (shown && chkMyShips->isChecked() && toolWindowCalls.isShownMyShip) shown = toolWindowCalls.isShownMyShip(v.MMSI);
-    if (shown && chkFilter->isChecked() && toolWindowCalls.isTypeShown) shown = toolWindowCalls.isTypeShown(v.shipType);
-    if (static_cast<std::int64_t>(v.MMSI) == selectedMmsi) {
-      selected = &v;
-      continue;
-    }
-    v.chartEntity = CadAddImagePlace(cadDrawing, v.slot, v.GetX(), v.GetY());
-    if (v.chartEntity) CadEntityPutVisible(v.chartEntity, shown);
-  }
-  if (selected) selected->chartEntity = CadAddImagePlace(cadDrawing, selected->slot, selected->GetX(), selected->GetY());
+  VesselShowRules rules;
+  rules.satellite = chkSat->isChecked();
+  rules.selectionOnly = chkSelection->isChecked();
+  if (chkMyShips->isChecked()) rules.isShownMyShip = toolWindowCalls.isShownMyShip;
+  if (chkFilter->isChecked()) rules.isTypeShown = toolWindowCalls.isTypeShown;
+  erasedEntityCount += PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, rules, selectedMmsi);
 
   if (vessels->snapshotCounter > lastAtonSnapshot) {
     lastAtonSnapshot = vessels->snapshotCounter;

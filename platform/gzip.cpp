@@ -7,13 +7,39 @@
 
 namespace tdw {
 
-bool gunzip(std::string_view in, std::string& out, std::size_t limit) {
+namespace {
+
+// The size the last member's trailer gives (the plain size modulo 2^32, exact for the single member
+// below 4 GiB that a server sends); 0 when the input is too short to hold a trailer.
+std::size_t trailerSize(std::string_view in) {
+  if (in.size() < 18) return 0;
+  const auto* t = reinterpret_cast<const unsigned char*>(in.data() + in.size() - 4);
+  return static_cast<std::size_t>(t[0]) | static_cast<std::size_t>(t[1]) << 8 |
+         static_cast<std::size_t>(t[2]) << 16 | static_cast<std::size_t>(t[3]) << 24;
+}
+
+// Inflates every member of `in` into `out` from its start, growing it as needed; `out` ends holding
+// exactly the plain bytes. False on a truncated or corrupt stream, a bad check sum, trailing bytes or a
+// result above `limit` (out then holds garbage).
+template <class Buffer>
+bool inflateInto(std::string_view in, Buffer& out, std::size_t limit) {
   if (in.empty()) return false;
-  z_stream z{};
+  struct Stream {
+    z_stream z{};
+    bool open = false;
+    ~Stream() {
+      if (open) inflateEnd(&z);
+    }
+  } stream;
+  z_stream& z = stream.z;
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
-  std::string result;
-  result.resize(in.size() < (limit / 4) ? in.size() * 4 + 256 : limit);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  stream.open = true;
+  // The trailer names the size, so one buffer normally holds the whole result; one byte more lets the
+  // end of the stream be seen without a second round. A wrong or hostile trailer only costs a resize.
+  // deflate packs at most about 1032 to 1, which bounds what a trailer may claim.
+  std::size_t first = std::min(trailerSize(in), in.size() * 1032 + 1024);
+  if (first == 0 || first >= limit) first = in.size() < (limit / 4) ? in.size() * 4 + 256 : limit;
+  out.resize(std::min(limit, first + 1));
   std::size_t consumed = 0;
   std::size_t produced = 0;
   bool ok = false;
@@ -22,10 +48,10 @@ bool gunzip(std::string_view in, std::string& out, std::size_t limit) {
     const std::size_t inLeft = in.size() - consumed;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + consumed));
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
-    const bool atLimit = produced == result.size() && result.size() >= limit;
-    if (produced == result.size() && !atLimit) result.resize(std::min(limit, result.size() * 2));
-    z.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(result.size() - produced, 1u << 30));
+    const bool atLimit = produced == out.size() && out.size() >= limit;
+    if (produced == out.size() && !atLimit) out.resize(std::min(limit, out.size() * 2));
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
     const uInt availIn = z.avail_in;
     const uInt availOut = z.avail_out;
     const int rc = inflate(&z, Z_NO_FLUSH);
@@ -44,11 +70,26 @@ bool gunzip(std::string_view in, std::string& out, std::size_t limit) {
     if (rc == Z_BUF_ERROR && z.avail_out == 0 && !atLimit) continue;  // needs more room
     break;                                                // truncated, corrupt or out of memory
   }
-  inflateEnd(&z);
-  if (!ok) return false;
-  result.resize(produced);
+  if (ok) out.resize(produced);
+  return ok;
+}
+
+}  // namespace
+
+bool gunzip(std::string_view in, std::string& out, std::size_t limit) {
+  std::string result;
+  if (!inflateInto(in, result, limit)) return false;
   out.swap(result);
   return true;
+}
+
+bool gunzipInPlace(std::string_view in, std::vector<std::uint8_t>& buffer, std::size_t limit) {
+  try {
+    if (inflateInto(in, buffer, limit)) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  buffer.clear();
+  return false;
 }
 
 std::string gzip(std::string_view in, int level) {

@@ -1,8 +1,10 @@
 // gzip compression and decompression in memory (zlib).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tdw {
 
@@ -13,6 +15,11 @@ inline constexpr std::size_t GunzipDefaultLimit = std::size_t(1) << 30;
 // member ended cleanly with a good check sum and no bytes trail the last one; otherwise it is left as it was
 // and the result is false. Empty input is a failure.
 bool gunzip(std::string_view in, std::string& out, std::size_t limit = GunzipDefaultLimit);
+
+// The same into a buffer that is kept from one call to the next: the result goes straight into its
+// memory, sized from the gzip trailer, so a caller that decompresses replies of about the same size again
+// and again takes no fresh memory. On false the buffer is empty (its memory stays).
+bool gunzipInPlace(std::string_view in, std::vector<std::uint8_t>& buffer, std::size_t limit = GunzipDefaultLimit);
 
 // Compresses `in` as a single gzip member (level 1 fastest .. 9 smallest).
 std::string gzip(std::string_view in, int level = 6);

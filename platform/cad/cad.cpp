@@ -839,6 +839,22 @@ bool CadImagePutPoint(CadHandle entity, double x, double y, double /*z*/) {
   return true;
 }
 
+bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible) {
+  Drawing* d = nullptr;
+  std::uint32_t idx = 0;
+  Entity* e = entityOf(entity, &d, &idx);
+  if (!e || e->type != kImagePlace || e->imageId != imageId || !std::isfinite(x) || !std::isfinite(y)) return false;
+  Drawing* ld = nullptr;
+  const Layer* l = layerOf(layer, &ld);
+  if (!l || ld != d || &d->layers[e->layer] != l) return false;
+  if (e->x != x || e->y != y) movePlace(*d, idx, x, y);
+  if (e->visible != visible) {
+    e->visible = visible;
+    changed(*d, *e);
+  }
+  return true;
+}
+
 bool CadLinePutPoint2(CadHandle entity, double x, double y, double /*z*/) {
   Drawing* d = nullptr;
   Entity* e = entityOf(entity, &d);

@@ -221,6 +221,10 @@ bool CadEntityMove(CadHandle entity, double dx, double dy, double dz = 0);
 bool CadEntityErase(CadHandle entity);
 int CadImageGetId(CadHandle entity);
 bool CadImagePutPoint(CadHandle entity, double x, double y, double z = 0);
+// Moves a live image place of `layer` showing image `imageId` to (x, y) and shows or hides it: what
+// erasing it and adding it again would leave, without the erased slot. False, and nothing changes, when
+// the handle names no such place (stale, erased, another layer or another image).
+bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible);
 bool CadLinePutPoint2(CadHandle entity, double x, double y, double z = 0);
 bool CadArcPutRadius(CadHandle entity, double radius);
 double CadArcGetRadius(CadHandle entity);

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -442,6 +443,134 @@ TEST_F(Snapshot, WorkerDecodesAndTheUiThreadMerges) {
   ASSERT_EQ(codes.size(), 3u);
   EXPECT_EQ(codes[2].first, ncMergeSnapshot);
   EXPECT_NE(store->Find(f.pos.mmsi), nullptr);
+}
+
+// Every field of a stored vessel that a merge sets.
+auto vesselFields(const CVessel& v) {
+  return std::make_tuple(v.MMSI, v.age, v.reportTime, v.navStatus, v.shipType, v.heading, v.IMO, v.dimA, v.dimB,
+                         v.dimC, v.dimD, v.eta, v.draught, v.name, v.callSign, v.destination, v.destPort, v.color,
+                         v.typeGroup, v.headingSector, v.courseSector, v.satellite, v.sart, v.rotIndicator, v.rot,
+                         v.flagPicture, v.hazardous, v.stopped, v.inChart, v.hasPosition, v.headingDx, v.headingDy,
+                         v.turnDx, v.turnDy);
+}
+auto pointFields(const CVessel& v) {
+  return std::make_tuple(v.GetLat(), v.GetLon(), v.GetX(), v.GetY(), v.GetCourse(), v.GetSpeed());
+}
+
+// The snapshot thread's records (wire values, texts left in the payload) merge into exactly the vessels that
+// merging the CVessel records DecodeRecord makes of the same bytes gives, over two snapshots, so that the
+// second one meets stored values: refused positions, courses and speeds, texts that change and texts
+// that do not.
+TEST_F(Snapshot, DecodedRecordsMergeAsTheVesselRecordsOfTheSameBytes) {
+  std::vector<PayloadBuilder::Full> fulls(6);
+  for (std::size_t i = 0; i < fulls.size(); ++i) fulls[i].pos.mmsi = 244000010 + static_cast<std::uint32_t>(i);
+  fulls[1].pos.lat = 91 * 600000;  // no position
+  fulls[1].pos.lon = 181 * 600000;
+  fulls[2].pos.course = 360;       // no course
+  fulls[2].pos.rot = -128;
+  fulls[2].pos.heading4 = 127;     // 508: no heading
+  fulls[3].name = "\xC9TOILE \x80";
+  fulls[3].callSign = "";
+  fulls[3].destination = "";
+  fulls[4].a = 0, fulls[4].b = 101, fulls[4].c = 0, fulls[4].d = 21;
+  fulls[4].type = 120;
+  fulls[5].pos.mmsi = 970000005;   // a SART sending full records
+  fulls[5].pos.status = 14;
+  fulls[5].pos.satellite = true;
+  fulls[5].pos.fiveMinuteAge = true;
+  fulls[5].pos.age = 3;  // 15 minutes: within a SART's limit
+  PayloadBuilder::Position sart;
+  sart.mmsi = 970000006;
+  sart.status = 15;
+  sart.rot = 127;
+
+  auto payload = [&] {
+    PayloadBuilder b = head().s32(1).position(sart).s32(static_cast<std::int32_t>(fulls.size()));
+    for (const auto& f : fulls) b.full(f);
+    return b.s32(0);
+  };
+  auto viaRecordsStore = std::make_unique<CVessels>();
+  CVessels& viaRecords = *viaRecordsStore;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const PayloadBuilder b = payload();
+    SnapshotHead h;
+    SnapshotBatch batch;
+    ASSERT_TRUE(DecodeSnapshot(b.out.data(), b.out.size(), ServerTime, h, batch));
+    store->MergeSnapshot(batch);
+
+    // The same bytes as CVessel records.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(b.out.data());
+    std::size_t off = h.positionCountAt + 4;
+    std::vector<CVessel> positions(1, CVessel::MakeRecord()), full(fulls.size(), CVessel::MakeRecord());
+    CVessels::DecodeRecord(bytes, b.out.size(), off, positions[0], false);
+    off += 4;
+    for (CVessel& r : full) CVessels::DecodeRecord(bytes, b.out.size(), off, r, true);
+    viaRecords.Merge(positions, false, CVessels::AddNew::SartOnly);
+    viaRecords.Merge(full, true, CVessels::AddNew::Always);
+
+    ASSERT_EQ(store->GetCount(), viaRecords.GetCount());
+    for (const auto& [mmsi, v] : viaRecords.VesselMap) {
+      const CVessel* w = store->Find(mmsi);
+      ASSERT_NE(w, nullptr) << mmsi;
+      EXPECT_EQ(vesselFields(*w), vesselFields(*v)) << mmsi;
+      const auto a = pointFields(*w), e = pointFields(*v);
+      // NaN-safe: compare the bits.
+      EXPECT_EQ(0, std::memcmp(&a, &e, sizeof a)) << mmsi;
+    }
+    // The second snapshot moves every vessel and renames two.
+    for (auto& f : fulls) f.pos.lat += 600000 / 10;
+    fulls[0].name = "NORDIC STAR II";
+    fulls[3].destPort = "DEHAM";
+    sart.lon += 600000;
+  }
+  EXPECT_EQ(store->Find(244000010)->name, "NORDIC STAR II");
+  EXPECT_EQ(store->Find(244000013)->destPort, "DEHAM");
+}
+
+// A snapshot whose texts are the ones the vessel got from the last snapshot converts none again; texts set
+// by any other way than a snapshot record are replaced by the next snapshot's, even when its bytes are the
+// earlier snapshot's.
+TEST_F(Snapshot, UnchangedTextsAreKeptAndOthersReplaced) {
+  PayloadBuilder::Full f;
+  const PayloadBuilder b = head().s32(0).s32(1).full(f).s32(0);
+  ASSERT_TRUE(load(b));
+  CVessel* v = store->Find(f.pos.mmsi);
+  ASSERT_NE(v, nullptr);
+  const QString firstName = v->name;
+  ASSERT_TRUE(load(b));
+  EXPECT_TRUE(v->name.isSharedWith(firstName));  // kept, not converted again
+  EXPECT_EQ(v->destination, "ROTTERDAM");
+
+  CVessel other = *v;
+  other.name = QStringLiteral("RENAMED");
+  other.destination = QStringLiteral("HAMBURG");
+  ASSERT_TRUE(store->Update(f.pos.mmsi, other, true));
+  EXPECT_EQ(v->name, "RENAMED");
+  ASSERT_TRUE(load(b));
+  EXPECT_EQ(v->name, "NORDIC STAR");
+  EXPECT_EQ(v->destination, "ROTTERDAM");
+
+  // After the store was emptied the same bytes make a new vessel with its texts.
+  store->Clear();
+  ASSERT_TRUE(load(b));
+  ASSERT_NE(store->Find(f.pos.mmsi), nullptr);
+  EXPECT_EQ(store->Find(f.pos.mmsi)->callSign, "PBCD");
+}
+
+// Repeated destinations and port codes are one text for all the vessels that name them, across snapshots.
+TEST_F(Snapshot, RepeatedDestinationsAreKeptOnce) {
+  PayloadBuilder::Full a, c;
+  c.pos.mmsi = a.pos.mmsi + 1;
+  c.name = "OTHER";
+  ASSERT_TRUE(load(head().s32(0).s32(1).full(a).s32(0)));
+  ASSERT_TRUE(load(head().s32(0).s32(1).full(c).s32(0)));
+  const CVessel* va = store->Find(a.pos.mmsi);
+  const CVessel* vc = store->Find(c.pos.mmsi);
+  ASSERT_TRUE(va && vc);
+  EXPECT_TRUE(va->destination.isSharedWith(vc->destination));
+  EXPECT_TRUE(va->destPort.isSharedWith(vc->destPort));
+  EXPECT_FALSE(va->name.isSharedWith(vc->name));
 }
 
 }  // namespace

@@ -361,4 +361,41 @@ TEST_F(CadEntities, BadCoordinatesAreRefused) {
   EXPECT_FALSE(CadEntityMove(place, INFINITY, 0));
 }
 
+// Moving a place in place of erasing and adding it again: only the place named, as it is.
+TEST(CadImagePlaceUpdate, RefusesWhatIsNotThatPlace) {
+  const CadHandle d = CadCreate();
+  const CadHandle layer = CadAddLayer(d, "A", 1, 0, 1);
+  const CadHandle second = CadAddLayer(d, "B", 1, 0, 1);
+  CadSetCurLayer(d, layer);
+  const CadHandle place = CadAddImagePlace(d, 7, 1, 2);
+  CadAddVertex(d, 0, 0);
+  CadAddVertex(d, 1, 1);
+  const CadHandle line = CadAddPolyline(d, 0, 0);
+  const struct {
+    const char* what;
+    CadHandle entity, layer;
+    int image;
+    double x;
+  } refused[] = {
+      {"no handle", 0, layer, 7, 5},          {"another layer", place, second, 7, 5},
+      {"another image", place, layer, 8, 5},  {"not an image place", line, layer, 0, 5},
+      {"not a number", place, layer, 7, std::nan("")},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(CadImagePlaceUpdate(c.entity, c.layer, c.image, c.x, 3, false)) << c.what;
+    double x = 0, y = 0, z = 0;
+    CadPointGetCoord(place, &x, &y, &z);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(1.0, 2.0)) << c.what;
+    EXPECT_TRUE(CadEntityGetVisible(place)) << c.what;
+  }
+  EXPECT_TRUE(CadImagePlaceUpdate(place, layer, 7, 5, 6, false));
+  double x = 0, y = 0, z = 0;
+  CadPointGetCoord(place, &x, &y, &z);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(5.0, 6.0));
+  EXPECT_FALSE(CadEntityGetVisible(place));
+  CadEntityErase(place);
+  EXPECT_FALSE(CadImagePlaceUpdate(place, layer, 7, 5, 6, true));
+  CadDelete(d);
+}
+
 }  // namespace

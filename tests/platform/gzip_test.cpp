@@ -65,4 +65,47 @@ TEST(Gzip, LimitStopsAnInflatingReply) {
   EXPECT_EQ(out.size(), std::size_t(1) << 20);
 }
 
+// The kept buffer: whatever it held before, and whatever the trailer claims, it ends holding the plain bytes.
+TEST(Gzip, InPlaceResultWhateverTheBufferAndTrailerHeld) {
+  const std::string plain = randomBytes(200000, 11);
+  std::string lying = tdw::gzip(plain);
+  lying[lying.size() - 2] = '\x7f';  // the size in the trailer: far more than the data holds
+  std::string lyingSmall = tdw::gzip(plain);
+  for (int i = 1; i <= 4; ++i) lyingSmall[lyingSmall.size() - i] = 0;  // ... or nothing
+  const struct {
+    const char* what;
+    std::string in;
+    std::string expected;
+    std::size_t bufferBefore;
+  } cases[] = {
+      {"fresh buffer", tdw::gzip(plain), plain, 0},
+      {"buffer of a larger reply", tdw::gzip("short"), "short", 1 << 20},
+      {"buffer of a smaller reply", tdw::gzip(plain), plain, 10},
+      // The trailer names only the last member's size.
+      {"two members", tdw::gzip(plain) + tdw::gzip("tail"), plain + "tail", 0},
+      {"trailer claims too much", lying, "", 0},  // the check fails: too much is never taken as data
+      {"trailer claims nothing", lyingSmall, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> buffer(c.bufferBefore, 0xAB);
+    const bool ok = tdw::gunzipInPlace(c.in, buffer);
+    EXPECT_EQ(ok, !c.expected.empty()) << c.what;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.expected) << c.what;
+  }
+}
+
+TEST(Gzip, InPlaceFailureEmptiesTheBufferAndKeepsItsMemory) {
+  const std::string good = tdw::gzip(randomBytes(50000, 5));
+  std::vector<std::uint8_t> buffer;
+  ASSERT_TRUE(tdw::gunzipInPlace(good, buffer));
+  const std::size_t capacity = buffer.capacity();
+  for (const std::string& bad : {good.substr(0, good.size() / 2), good + "x", std::string("plain text")}) {
+    EXPECT_FALSE(tdw::gunzipInPlace(bad, buffer));
+    EXPECT_TRUE(buffer.empty());
+  }
+  EXPECT_GE(buffer.capacity(), capacity);
+  EXPECT_FALSE(tdw::gunzipInPlace(tdw::gzip(std::string(1 << 20, 'z')), buffer, 1000));
+  EXPECT_TRUE(buffer.empty());
+}
+
 }  // namespace

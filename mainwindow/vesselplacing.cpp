@@ -1,0 +1,63 @@
+#include "mainwindow/vesselplacing.h"
+
+#include "core/vessels.h"
+
+namespace {
+
+bool shownByRules(const CVessel& v, const VesselShowRules& rules) {
+  bool shown = true;
+  if (v.satellite) shown = rules.satellite;
+  if (shown && rules.selectionOnly) shown = v.selected;
+  if (shown && rules.isShownMyShip) shown = rules.isShownMyShip(v.MMSI);
+  if (shown && rules.isTypeShown) shown = rules.isTypeShown(v.shipType);
+  return shown;
+}
+
+}  // namespace
+
+int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const VesselShowRules& rules,
+                      std::int64_t selectedMmsi) {
+  CadSetCurLayer(drawing, layer);
+  int erased = 0;
+  // A vessel keeps its image place from poll to poll, moved to its new position, so a placement costs no
+  // new entity and leaves none for the purge. Vessels that left the store give theirs back here.
+  for (const ChartEntityHandle h : store.TakeDepartedEntities())
+    if (CadEntityErase(h)) ++erased;
+
+  // The walk meets the vessels in MMSI order, scattered over the storage: fetch a few ahead.
+  constexpr std::size_t kAhead = 16;
+  const auto begin = store.VesselMap.begin();
+  const auto end = store.VesselMap.end();
+  const std::size_t count = static_cast<std::size_t>(end - begin);
+  CVessel* selected = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(begin[static_cast<std::ptrdiff_t>(i + kAhead)].second);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(CVessel) - 64);
+    }
+    CVessel& v = *begin[static_cast<std::ptrdiff_t>(i)].second;
+    if (!v.inChart) {
+      // Left the chart's extent: no handle is kept to a place the purge may free.
+      if (v.chartEntity != 0 && CadEntityErase(v.chartEntity)) ++erased;
+      v.chartEntity = 0;
+      continue;
+    }
+    if (static_cast<std::int64_t>(v.MMSI) == selectedMmsi) {
+      selected = &v;
+      continue;
+    }
+    const bool shown = shownByRules(v, rules);
+    if (!CadImagePlaceUpdate(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown)) {
+      v.chartEntity = CadAddImagePlace(drawing, v.slot, v.GetX(), v.GetY());
+      if (v.chartEntity) CadEntityPutVisible(v.chartEntity, shown);
+    }
+  }
+  if (selected) {
+    // The selected vessel is placed afresh, so that it is the last of the layer and drawn above the others;
+    // no filter hides it.
+    if (selected->chartEntity != 0 && CadEntityErase(selected->chartEntity)) ++erased;
+    selected->chartEntity = CadAddImagePlace(drawing, selected->slot, selected->GetX(), selected->GetY());
+  }
+  return erased;
+}

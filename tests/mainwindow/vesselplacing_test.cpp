@@ -1,0 +1,158 @@
+#include "mainwindow/vesselplacing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "core/globals.h"
+#include "core/vessels.h"
+
+namespace {
+
+// A store and a drawing with the ships layer, the chart extent the whole world.
+class VesselPlacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tileMode = false;
+    viewCorners[2] = CGeoPoint();
+    viewCorners[3] = CGeoPoint();
+    viewCorners[2].SetLat(-85);
+    viewCorners[2].SetLon(-180);
+    viewCorners[3].SetLat(85);
+    viewCorners[3].SetLon(180);
+    params.lastUpdate = 1700000000u;
+    settings.satDelay = 3;
+    store = std::make_unique<CVessels>();
+    drawing = CadCreate();
+    ships = CadAddLayer(drawing, "SHIPS", 1, 0, 1);
+    other = CadAddLayer(drawing, "OTHER", 1, 0, 1);
+  }
+  void TearDown() override {
+    CadDelete(drawing);
+    params.lastUpdate = 0u;
+    settings.satDelay = 0;
+  }
+
+  CVessel* put(std::uint32_t mmsi, double lat, double lon, std::uint16_t age = 0) {
+    CVessel r = CVessel::MakeRecord();
+    r.SetLat(lat);
+    r.SetLon(lon);
+    r.age = age;
+    EXPECT_TRUE(store->AddOrUpdate(mmsi, r, true));
+    return store->Find(mmsi);
+  }
+  int place(std::int64_t selected = -1) { return PlaceStoreVessels(*store, drawing, ships, rules, selected); }
+  std::pair<double, double> pointOf(CadHandle h) {
+    double x = 0, y = 0, z = 0;
+    EXPECT_TRUE(CadPointGetCoord(h, &x, &y, &z));
+    return {x, y};
+  }
+
+  std::unique_ptr<CVessels> store;
+  CadHandle drawing = 0, ships = 0, other = 0;
+  VesselShowRules rules;
+};
+
+// From poll to poll a vessel keeps its image place, moved to where it is now: a placement erases nothing
+// and the layer holds one place a vessel, whatever the number of polls.
+TEST_F(VesselPlacing, PlacesAreMovedNotAddedAgain) {
+  CVessel* a = put(211000001, 54.0, 10.0);
+  CVessel* b = put(211000002, 55.0, 11.0);
+  EXPECT_EQ(place(), 0);
+  const CadHandle placeA = a->chartEntity, placeB = b->chartEntity;
+  ASSERT_NE(placeA, 0u);
+  ASSERT_NE(placeB, 0u);
+  EXPECT_EQ(CadImageGetId(placeA), a->slot);
+  for (int poll = 1; poll <= 3; ++poll) {
+    CVessel r = CVessel::MakeRecord();
+    r.SetLat(54.0 + poll * 0.1);
+    r.SetLon(10.0);
+    ASSERT_TRUE(store->Update(a->MMSI, r, false));
+    EXPECT_EQ(place(), 0) << poll;
+    EXPECT_EQ(a->chartEntity, placeA) << poll;
+    EXPECT_EQ(b->chartEntity, placeB) << poll;
+    EXPECT_EQ(pointOf(placeA), std::make_pair(a->GetX(), a->GetY())) << poll;
+  }
+  EXPECT_EQ(CadLayerGetEntityCount(ships), 2);
+  EXPECT_EQ(CadGetErasedCount(drawing), 0);
+}
+
+// A place the vessel's handle no longer names as its own (erased, purged, on another layer, showing
+// another image) is not moved: the vessel gets a new one on the ships layer.
+TEST_F(VesselPlacing, AHandleThatIsNotTheVesselsPlaceGetsANewOne) {
+  CVessel* v = put(211000001, 54.0, 10.0);
+  ASSERT_EQ(place(), 0);
+  const CadHandle first = v->chartEntity;
+
+  CadEntityErase(first);
+  ASSERT_EQ(place(), 0);
+  EXPECT_NE(v->chartEntity, first);
+  EXPECT_EQ(CadEntityGetLayer(v->chartEntity), ships);
+
+  CadSetCurLayer(drawing, other);
+  const CadHandle foreign = CadAddImagePlace(drawing, v->slot, 1, 1);
+  v->chartEntity = foreign;
+  ASSERT_EQ(place(), 0);
+  EXPECT_NE(v->chartEntity, foreign);
+  EXPECT_EQ(CadEntityGetLayer(v->chartEntity), ships);
+  EXPECT_EQ(pointOf(foreign), std::make_pair(1.0, 1.0));  // left alone
+
+  CadSetCurLayer(drawing, ships);
+  const CadHandle otherImage = CadAddImagePlace(drawing, v->slot + 1, 2, 2);
+  v->chartEntity = otherImage;
+  place();
+  EXPECT_NE(v->chartEntity, otherImage);
+  EXPECT_EQ(CadImageGetId(v->chartEntity), v->slot);
+}
+
+// Vessels that leave the chart's extent or the store (expired, or the store emptied) give their place back;
+// the selected vessel's place is made afresh each time, so that it is the last and drawn on top.
+TEST_F(VesselPlacing, PlacesOfVesselsThatLeftAreErased) {
+  CVessel* stays = put(211000001, 54.0, 10.0);
+  CVessel* outside = put(211000002, 54.0, 10.1);
+  put(211000003, 54.0, 10.2, 300);  // 300 minutes old: expires at the next RemoveOld
+  CVessel* selected = put(211000004, 54.0, 10.3);
+  ASSERT_EQ(place(selected->MMSI), 0);
+  ASSERT_EQ(CadLayerGetEntityCount(ships), 4);
+  const CadHandle outsidePlace = outside->chartEntity;
+  const CadHandle selectedPlace = selected->chartEntity;
+  EXPECT_GT(selectedPlace, stays->chartEntity);
+
+  outside->inChart = false;
+  store->RemoveOld(0);
+  ASSERT_EQ(store->GetCount(), 3);
+  EXPECT_EQ(place(selected->MMSI), 3);  // the expired one, the one outside and the selected one's old place
+  EXPECT_EQ(outside->chartEntity, 0u);
+  EXPECT_EQ(CadEntityGetType(outsidePlace), 0);
+  EXPECT_NE(selected->chartEntity, selectedPlace);
+  EXPECT_GT(selected->chartEntity, stays->chartEntity);
+  EXPECT_EQ(CadLayerGetEntityCount(ships), 2);
+
+  store->Clear();
+  EXPECT_EQ(place(), 2);
+  EXPECT_EQ(CadLayerGetEntityCount(ships), 0);
+  EXPECT_TRUE(store->TakeDepartedEntities().empty());
+}
+
+// The show rules hide or show a moved place as they did a new one; the selected vessel is never hidden.
+TEST_F(VesselPlacing, RulesApplyToMovedPlaces) {
+  CVessel* sat = put(211000001, 54.0, 10.0);
+  CVessel* plain = put(211000002, 54.0, 10.1);
+  CVessel* selected = put(211000003, 54.0, 10.2);
+  sat->satellite = true;
+  selected->satellite = true;
+  place(selected->MMSI);
+  for (const bool showSatellite : {false, true, false}) {
+    rules.satellite = showSatellite;
+    place(selected->MMSI);
+    EXPECT_EQ(CadEntityGetVisible(sat->chartEntity), showSatellite);
+    EXPECT_TRUE(CadEntityGetVisible(plain->chartEntity));
+    EXPECT_TRUE(CadEntityGetVisible(selected->chartEntity));
+  }
+  rules.isTypeShown = [](std::uint8_t type) { return type == 80; };
+  place(selected->MMSI);
+  EXPECT_FALSE(CadEntityGetVisible(plain->chartEntity));
+}
+
+}  // namespace
