@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/protocols.h"
@@ -205,10 +206,27 @@ struct Chart {
   ~Chart() { CadDelete(drawing); }
 };
 
-// The UI thread's part of a poll, exactly as the snapshot's hub handler and code 1 run it: the merge (with
-// RemoveOld and the declutter grid) and placing every vessel on the chart. Argument 0: the first poll, into
-// an empty store and an empty layer; 1: a steady poll (what changed in a minute) into a store and a chart
-// that hold the fleet; 2: the full snapshot that the poll asks for every five minutes, likewise.
+// A payload decoded as LoadSnapshot decodes it: in pieces, one batch each.
+void decodePieces(const std::string& plain, std::uint32_t serverTime, CVessels& store,
+                  std::vector<SnapshotBatch>& pieces) {
+  SnapshotHead head;
+  ReadSnapshotHead(plain.data(), plain.size(), head);
+  SnapshotDecoder decoder(plain.data(), plain.size(), head, serverTime);
+  std::size_t n = 0;
+  for (bool more = true; more; ++n) {
+    if (pieces.size() <= n) pieces.emplace_back();
+    pieces[n].store = &store;
+    more = decoder.Next(pieces[n], SnapshotPieceRecords);
+  }
+  pieces.resize(n);
+}
+
+// The UI thread's part of a poll, exactly as the snapshot's hub handler and code 1 run it: the merge of
+// every piece (the last one with RemoveOld and the declutter grid) and placing every vessel on the chart.
+// Argument 0: the first poll, into an empty store and an empty layer; 1: a steady poll (what changed in a
+// minute) into a store and a chart that hold the fleet; 2: the full snapshot that the poll asks for every
+// five minutes, likewise. Counters: the merge and the placing apart, and the longest single step the UI
+// thread takes (a merge of one piece, or placing).
 void BM_MergeSnapshot200k(benchmark::State& state) {
   const Payload& p = payload();
   const bool steady = state.range(0) != 0;
@@ -219,24 +237,28 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
   auto store = std::make_unique<CVessels>();
   Chart chart;
   const VesselShowRules rules;
-  SnapshotBatch batch;
-  batch.store = store.get();
-  SnapshotHead head;
+  std::vector<SnapshotBatch> pieces;
   int round = 0;
-  double mergeSeconds = 0, placeSeconds = 0;
+  double mergeSeconds = 0, placeSeconds = 0, longestStep = 0;
+  std::size_t records = 0;
   auto decode = [&](int which) {
     // The clock goes on from round to round although the payloads go back and forth.
     const std::uint32_t t = Payload::kTime[which] + 120u * static_cast<std::uint32_t>(round);
     params.lastUpdate = t;
-    if (!DecodeSnapshot(p.plain[which].data(), p.plain[which].size(), t, head, batch))
-      state.SkipWithError("decode failed");
+    decodePieces(p.plain[which], t, *store, pieces);
+    if (!pieces.back().complete) state.SkipWithError("decode failed");
+    records = 0;
+    for (const SnapshotBatch& b : pieces) records += b.full.size() + b.positions.size();
+  };
+  auto mergeAll = [&] {
+    for (SnapshotBatch& b : pieces) store->MergeSnapshot(b);
   };
   if (steady) {
     decode(0);
-    store->MergeSnapshot(batch);
+    mergeAll();
     if (state.range(0) == 1) {
       decode(2);
-      store->MergeSnapshot(batch);
+      mergeAll();
     }
     PlaceStoreVessels(*store, chart.drawing, chart.ships, rules, -1);
   }
@@ -252,25 +274,33 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
     decode(which);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    store->MergeSnapshot(batch);
+    auto stepStart = t0;
+    double longest = 0;
+    for (SnapshotBatch& b : pieces) {
+      store->MergeSnapshot(b);
+      const auto now = std::chrono::steady_clock::now();
+      longest = std::max(longest, std::chrono::duration<double>(now - stepStart).count());
+      stepStart = now;
+    }
     const auto t1 = std::chrono::steady_clock::now();
     PlaceStoreVessels(*store, chart.drawing, chart.ships, rules, -1);
     const auto t2 = std::chrono::steady_clock::now();
     state.PauseTiming();
     mergeSeconds += std::chrono::duration<double>(t1 - t0).count();
     placeSeconds += std::chrono::duration<double>(t2 - t1).count();
+    longestStep = std::max({longestStep, longest, std::chrono::duration<double>(t2 - t1).count()});
     CadPurge(chart.drawing, 3);  // what the timer does later on an idle chart
     state.ResumeTiming();
   }
   // Steady polls let the vessels whose last report grows too old expire, as the viewer does.
   if (store->GetCount() < (steady ? kFleet * 99 / 100 : kFleet)) state.SkipWithError("not every vessel arrived");
   state.counters["vessels"] = store->GetCount();
-  state.counters["records"] = static_cast<double>(batch.full.size() + batch.positions.size());
+  state.counters["records"] = static_cast<double>(records);
   state.counters["places"] = CadLayerGetEntityCount(chart.ships);
-  // The two halves apart: the merge (records, RemoveOld, declutter grid) and placing.
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["merge_ms"] = mergeSeconds * 1e3 / n;
   state.counters["place_ms"] = placeSeconds * 1e3 / n;
+  state.counters["longest_step_ms"] = longestStep * 1e3;
 }
 BENCHMARK(BM_MergeSnapshot200k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -298,8 +328,13 @@ void BM_BytesPerVessel200k(benchmark::State& state) {
         if (!UnpackSnapshot(p.compressed[which], stream)) state.SkipWithError("gunzip failed");
         const std::uint32_t t = Payload::kTime[which];
         params.lastUpdate = t;
-        DecodeSnapshot(stream.data(), static_cast<std::size_t>(stream.size()), t, head, *batch);
-        store->MergeSnapshot(*batch);
+        // As LoadSnapshot: the head, then the records piece by piece through the one batch.
+        ReadSnapshotHead(stream.data(), static_cast<std::size_t>(stream.size()), head);
+        SnapshotDecoder decoder(stream.data(), static_cast<std::size_t>(stream.size()), head, t);
+        for (bool more = true; more;) {
+          more = decoder.Next(*batch, SnapshotPieceRecords);
+          store->MergeSnapshot(*batch);
+        }
         batch->Reset();
         PlaceStoreVessels(*store, chart.drawing, chart.ships, VesselShowRules{}, -1);
       }

@@ -101,6 +101,7 @@ void SnapshotBatch::Reset() {
   full.clear();
   atons.clear();
   atonSection = complete = errorReply = false;
+  last = true;
 }
 
 QString SnapshotTextCache::get(std::string_view bytes) {
@@ -267,44 +268,84 @@ void reserveRecords(std::vector<SnapshotRecord>& list, std::int32_t count, std::
 
 }  // namespace
 
-bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime,
-                           SnapshotBatch& batch) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
+SnapshotDecoder::SnapshotDecoder(const void* data, std::size_t size, const SnapshotHead& head,
+                                 std::uint32_t serverTime)
+    : data_(static_cast<const std::uint8_t*>(data)), size_(size), serverTime_(serverTime) {
+  if (!head.errorReply && head.positionCountAt != 0) {
+    stage_ = Stage::Positions;
+    offset_ = head.positionCountAt;
+  }
+}
+
+bool SnapshotDecoder::fail(SnapshotBatch& batch) {
+  stage_ = Stage::Done;
+  batch.last = true;
+  batch.complete = false;
+  return false;
+}
+
+bool SnapshotDecoder::Next(SnapshotBatch& batch, std::size_t records) {
+  batch.Reset();
+  if (stage_ == Stage::Done) return fail(batch);
   std::vector<SnapshotRecord>* decoding = nullptr;  // the list whose last record is being read
-  if (head.errorReply || head.positionCountAt == 0) return false;
   try {
-    tdw::LEReader in(bytes, size);
-    in.seek(head.positionCountAt);
-    const std::int32_t positionCount = in.s32();
-    if (positionCount > 0) reserveRecords(batch.positions, positionCount, in.remaining(), PositionRecordSize);
-    std::size_t offset = in.pos();
-    decoding = &batch.positions;
-    for (std::int32_t i = 0; i < positionCount; ++i)
-      CVessels::DecodeRecord(bytes, size, offset, batch.positions.emplace_back(), false);
-    decoding = nullptr;
-    in.seek(offset);
-    const std::int32_t fullCount = in.s32();
-    if (fullCount < 0) return false;
-    reserveRecords(batch.full, fullCount, in.remaining(), FullRecordMinSize);
-    offset = in.pos();
-    decoding = &batch.full;
-    for (std::int32_t i = 0; i < fullCount; ++i)
-      CVessels::DecodeRecord(bytes, size, offset, batch.full.emplace_back(), true);
-    decoding = nullptr;
-    in.seek(offset);
+    tdw::LEReader in(data_, size_);
+    std::size_t room = records;
+    while (stage_ == Stage::Positions || stage_ == Stage::Full) {
+      const bool full = stage_ == Stage::Full;
+      std::vector<SnapshotRecord>& list = full ? batch.full : batch.positions;
+      if (left_ < 0) {
+        in.seek(offset_);
+        left_ = in.s32();
+        offset_ = in.pos();
+        if (full && left_ < 0) return fail(batch);
+      }
+      // Counts come from the wire: room is reserved for no more records than the bytes can hold.
+      const std::size_t piece = std::min(room, static_cast<std::size_t>(std::max(left_, 0)));
+      if (piece > 0)
+        reserveRecords(list, static_cast<std::int32_t>(piece), size_ - offset_,
+                       full ? FullRecordMinSize : PositionRecordSize);
+      decoding = &list;
+      for (std::size_t i = 0; i < piece; ++i) {
+        CVessels::DecodeRecord(data_, size_, offset_, list.emplace_back(), full);
+        --left_;
+      }
+      decoding = nullptr;
+      room -= piece;
+      if (left_ > 0) {
+        batch.last = false;  // the room is used up; the section goes on in the next piece
+        return true;
+      }
+      left_ = -1;
+      stage_ = full ? Stage::Atons : Stage::Full;
+    }
+    in.seek(offset_);
     const std::int32_t atonCount = in.s32();
-    if (atonCount < 0) return false;
+    if (atonCount < 0) return fail(batch);
     batch.atonSection = true;
     batch.atons.reserve(std::min<std::size_t>(static_cast<std::size_t>(atonCount), in.remaining() / AtonRecordMinSize));
-    offset = in.pos();
-    for (std::int32_t i = 0; i < atonCount; ++i) CVessels::DecodeAton(bytes, size, offset, serverTime, batch.atons);
+    offset_ = in.pos();
+    for (std::int32_t i = 0; i < atonCount; ++i) CVessels::DecodeAton(data_, size_, offset_, serverTime_, batch.atons);
+    stage_ = Stage::Done;
+    batch.last = true;
     batch.complete = true;
-    return true;
+    return false;
   } catch (const tdw::ReadOverrun&) {
     // A record that runs past the end is dropped; the records before it are kept.
     if (decoding) decoding->pop_back();
-    return false;
+    return fail(batch);
   }
+}
+
+bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime,
+                           SnapshotBatch& batch) {
+  // One piece that holds them all. The caller's batch is reset by the caller and kept as it is here, but
+  // for what decoding adds.
+  const bool errorReply = batch.errorReply;
+  SnapshotDecoder decoder(data, size, head, serverTime);
+  decoder.Next(batch, static_cast<std::size_t>(-1));
+  batch.errorReply = errorReply;
+  return batch.complete;
 }
 
 bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime, SnapshotHead& head,
@@ -319,6 +360,7 @@ void CVessels::MergeSnapshot(SnapshotBatch& batch) {
   Merge(batch.positions, false, AddNew::SartOnly);
   Merge(batch.full, true, AddNew::Always);
   if (batch.atonSection) SetAtons(std::move(batch.atons));
+  if (!batch.last) return;
   if (batch.complete) {
     ++snapshotCounter;
     RemoveOld(0);
@@ -336,20 +378,29 @@ bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
   const bool headRead = ReadSnapshotHead(data, size, head);
   if (head.messageRead) serverMessage = head.message;
   bool complete = false;
-  batch->errorReply = head.errorReply;
-  if (headRead && head.errorReply) {
-    hub.send(ncServerError, head.errorCode);
-  } else if (headRead) {
-    // The parameter text is applied on the UI thread before any record is read, so that the records
-    // are stamped with this snapshot's server time.
-    hub.send(ncServerError, -1);
-    hub.send(ncFeedParameters, 0, head.parameters);
-    if (!hub.shuttingDown()) complete = DecodeSnapshotRecords(data, size, head, params.lastUpdate.load(), *batch);
-  }
   bool delivered = false;
-  // After an error reply store, AtoNs and grid stay as they are. Otherwise what was read goes in,
-  // complete or not; the merge also rebuilds the declutter grid.
-  if (!batch->errorReply) delivered = hub.send(ncMergeSnapshot, 0, batch);
+  if (headRead && head.errorReply) {
+    // After an error reply store, AtoNs and grid stay as they are.
+    hub.send(ncServerError, head.errorCode);
+  } else {
+    if (headRead) {
+      // The parameter text is applied on the UI thread before any record is read, so that the records
+      // are stamped with this snapshot's server time.
+      hub.send(ncServerError, -1);
+      hub.send(ncFeedParameters, 0, head.parameters);
+    }
+    // What was read goes in, complete or not, piece by piece; the last piece's merge also rebuilds the
+    // declutter grid. A payload cut short in its head gives one empty piece.
+    const bool decode = headRead && !hub.shuttingDown();
+    SnapshotDecoder decoder(data, size, decode ? head : SnapshotHead(), params.lastUpdate.load());
+    bool more = true;
+    while (more) {
+      more = decoder.Next(*batch, SnapshotPieceRecords);
+      delivered = hub.send(ncMergeSnapshot, 0, batch);
+      if (!delivered) break;
+    }
+    complete = decode && batch->complete;
+  }
   // The send has returned, so the UI thread is done with the batch: keep it for the next snapshot.
   batch->Reset();
   spareBatch_ = std::move(batch);

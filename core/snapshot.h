@@ -41,6 +41,9 @@ struct SnapshotBatch {
   bool atonSection = false;       // the AtoN count was read: the list replaces the previous one
   bool complete = false;          // every part of the payload was read
   bool errorReply = false;        // the server sent an error code instead of records: nothing to merge
+  // The last piece of its snapshot (a snapshot may come in pieces, see SnapshotDecoder): only its merge
+  // counts the snapshot, removes expired vessels and rebuilds the declutter grid.
+  bool last = true;
 
   // Empties the batch for the next snapshot; the lists keep their memory, so that the next snapshot of
   // about the same size takes none.
@@ -64,6 +67,30 @@ bool ReadSnapshotHead(const void* data, std::size_t size, SnapshotHead& head);
 // dropped and the records before it are kept.
 bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime,
                            SnapshotBatch& batch);
+// Decodes the records after a head read by ReadSnapshotHead a piece at a time, so that the batch that
+// carries them to the UI thread stays small whatever the snapshot's size, and the UI thread merges a
+// large snapshot in several short steps. Every piece but the last has batch.last false; the pieces
+// together hold what DecodeSnapshotRecords decodes in one.
+inline constexpr std::size_t SnapshotPieceRecords = 16384;  // LoadSnapshot's piece: a batch of 1 MiB at most
+
+class SnapshotDecoder {
+ public:
+  SnapshotDecoder(const void* data, std::size_t size, const SnapshotHead& head, std::uint32_t serverTime);
+  // Resets `batch` and decodes up to `records` position and full records into it (the AtoNs come with the
+  // piece that reaches them). False once the last piece has been decoded.
+  bool Next(SnapshotBatch& batch, std::size_t records);
+
+ private:
+  enum class Stage { Positions, Full, Atons, Done };
+  bool fail(SnapshotBatch& batch);
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::uint32_t serverTime_;
+  Stage stage_ = Stage::Done;
+  std::size_t offset_ = 0;   // of the next record, or of the next count
+  std::int32_t left_ = -1;   // records left in the current section; -1: its count is not read yet
+};
+
 // Both in one: resets the batch, reads the head and decodes the records (batch.errorReply tells an
 // error reply).
 bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime, SnapshotHead& head,

@@ -573,4 +573,79 @@ TEST_F(Snapshot, RepeatedDestinationsAreKeptOnce) {
   EXPECT_FALSE(va->name.isSharedWith(vc->name));
 }
 
+// Decoded a piece at a time, a snapshot gives the records of the one-piece decode in the same order; only
+// the last piece carries the AtoNs, says whether all was read and counts in the merge.
+TEST_F(Snapshot, PiecesHoldTheRecordsOfTheWholeDecode) {
+  PayloadBuilder b = head().s32(5);
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    PayloadBuilder::Position sart;
+    sart.mmsi = 970000001 + i;
+    sart.status = 14;
+    b.position(sart);
+  }
+  b.s32(7);
+  for (std::uint32_t i = 0; i < 7; ++i) {
+    PayloadBuilder::Full f;
+    f.pos.mmsi = 244000001 + i;
+    f.pos.lat += static_cast<std::int32_t>(i) * 600000;
+    b.full(f);
+  }
+  b.s32(2).aton({}).aton({});
+  SnapshotHead h;
+  ASSERT_TRUE(ReadSnapshotHead(b.out.data(), b.out.size(), h));
+  for (const std::size_t cut : {b.out.size(), b.out.size() - 3, b.out.size() / 2}) {
+    SCOPED_TRACE(cut);
+    SnapshotBatch whole;
+    const bool completeWhole = DecodeSnapshotRecords(b.out.data(), cut, h, ServerTime, whole);
+    SnapshotDecoder decoder(b.out.data(), cut, h, ServerTime);
+    SnapshotBatch piece;
+    std::vector<std::uint32_t> positions, full;
+    std::vector<std::size_t> sizes;
+    bool more = true;
+    while (more) {
+      more = decoder.Next(piece, 3);
+      EXPECT_EQ(piece.last, !more);
+      if (more) EXPECT_FALSE(piece.atonSection || piece.complete);
+      sizes.push_back(piece.positions.size() + piece.full.size());
+      for (const auto& r : piece.positions) positions.push_back(r.MMSI);
+      for (const auto& r : piece.full) full.push_back(r.MMSI);
+      ASSERT_LT(sizes.size(), 10u);
+    }
+    EXPECT_EQ(piece.complete, completeWhole);
+    EXPECT_EQ(piece.atons.size(), whole.atons.size());
+    std::vector<std::uint32_t> wholePositions, wholeFull;
+    for (const auto& r : whole.positions) wholePositions.push_back(r.MMSI);
+    for (const auto& r : whole.full) wholeFull.push_back(r.MMSI);
+    EXPECT_EQ(positions, wholePositions);
+    EXPECT_EQ(full, wholeFull);
+    if (cut == b.out.size()) EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 3, 3}));
+    EXPECT_FALSE(decoder.Next(piece, 3));  // done: an empty last piece
+    EXPECT_TRUE(piece.last && piece.full.empty() && piece.positions.empty() && !piece.complete);
+  }
+}
+
+// A snapshot larger than one piece reaches the UI thread in several merges and still counts once, with
+// every vessel in and the declutter grid rebuilt after the last piece only.
+TEST_F(Snapshot, LargeSnapshotMergesInPiecesAndCountsOnce) {
+  const std::uint32_t count = static_cast<std::uint32_t>(SnapshotPieceRecords) + 10;
+  PayloadBuilder b = head().s32(0).s32(static_cast<std::int32_t>(count));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PayloadBuilder::Full f;
+    f.pos.mmsi = 244000000 + i;
+    f.pos.lat = 40 * 600000;  // all in one declutter cell
+    f.pos.lon = 4 * 600000;
+    b.full(f);
+  }
+  b.s32(1).aton({});
+  ASSERT_TRUE(load(b));
+  int merges = 0;
+  for (const auto& c : codes) merges += c.first == ncMergeSnapshot;
+  EXPECT_EQ(merges, 2);
+  EXPECT_EQ(store->GetCount(), static_cast<int>(count));
+  EXPECT_EQ(store->snapshotCounter, 1u);
+  EXPECT_FALSE(store->Find(244000000)->decluttered);
+  EXPECT_TRUE(store->Find(244000000 + count - 1)->decluttered);
+  EXPECT_EQ(store->GetAtons().size(), 1u);
+}
+
 }  // namespace
