@@ -15,6 +15,7 @@
 #include "core/translator.h"
 #include "core/vessels.h"
 #include "chart/charthost.h"
+#include "platform/guarded.h"
 #include "platform/lereader.h"
 #include "platform/safepath.h"
 #include "tdw_build_settings.h"
@@ -386,7 +387,8 @@ void LoadCoastData(const QString& name, TTGZContainer* container, bool withWorld
   worldLayer = CadGetLayerByName(cadDrawing, "world");
   splashProgress(" 40%", false);
 
-  try {
+  // A coast file that is missing or cannot be read adds nothing.
+  tdw::swallowed("chart: the coast data", [&] {
     std::string bytes;
     if (container)
       readContainerEntry(*container, name + QStringLiteral(".bin"), bytes);
@@ -397,19 +399,20 @@ void LoadCoastData(const QString& name, TTGZContainer* container, bool withWorld
       addCoastBytes(bytes);
       splashProgress(" 60%", false);
     }
-  } catch (const std::exception&) {
-  }
+  });
 
-  if (!withWorld || worldLayer == 0) return;
-  try {
+  // Without "world.dat" (a program folder that ships none) there is nothing to add; a damaged one is a
+  // failure let go.
+  std::error_code ec;
+  if (!withWorld || worldLayer == 0 || !std::filesystem::exists(programPath(QStringLiteral("world.dat")), ec)) return;
+  tdw::swallowed("chart: world.dat", [&] {
     TTGZContainer world(programPath(QStringLiteral("world.dat")), true);
     std::string bytes;
     if (readContainerEntry(world, QStringLiteral("world.bin"), bytes)) {
       CadSetCurLayer(cadDrawing, worldLayer);
       addCoastBytes(bytes);
     }
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 int AddCoastPolygons(const std::uint8_t* data, std::size_t size) {
@@ -489,7 +492,10 @@ std::vector<TObjectMark> ReadObjectMarks(std::string_view text) {
 }
 
 void LoadObjects(double left, double bottom, double right, double top) {
-  try {
+  // A missing or damaged "objects.dat" adds nothing (only the damaged one counts as a failure).
+  std::error_code ec;
+  if (!std::filesystem::exists(programPath(QStringLiteral("objects.dat")), ec)) return;
+  tdw::swallowed("chart: objects.dat", [&] {
     TTGZContainer objects(programPath(QStringLiteral("objects.dat")), true);
     for (const STarFile& entry : objects.Files) {
       std::string bytes;
@@ -501,8 +507,7 @@ void LoadObjects(double left, double bottom, double right, double top) {
           CadAddImagePlace(cadDrawing, kObjectIdBase + mark.colour, x, y);
       }
     }
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 // ---- views -----------------------------------------------------------------------------------------

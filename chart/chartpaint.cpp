@@ -16,6 +16,7 @@
 #include "core/tilecoords.h"
 #include "core/vessels.h"
 #include "chart/charthost.h"
+#include "platform/guarded.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
 
@@ -579,14 +580,13 @@ void drawImage(CadDC& dc, int id, int x, int y) {
 void OnCadPaint(CadHandle /*drawing*/, CadDC& dc, int stage, int width, int height, double left, double bottom,
                 double right, double top, double scale) {
   if (!dc.cr) return;
-  try {
+  // A failure leaves this frame's overlay as it is; the next repaint starts afresh.
+  tdw::swallowed("chart paint", [&] {
     if (stage == 0)
       paintStage0(dc, width, height, left, bottom, right, top, scale);
     else
       paintStage1(dc, width, height, left, bottom, right, top);
-  } catch (...) {
-    // A failure leaves this frame's overlay as it is; the next repaint starts afresh.
-  }
+  });
 }
 
 void OnCadDrawImage(CadHandle /*drawing*/, CadDC& dc, CadHandle /*entity*/, int id, int x, int y) {
@@ -594,11 +594,7 @@ void OnCadDrawImage(CadHandle /*drawing*/, CadDC& dc, CadHandle /*entity*/, int 
   if (!cadTextCanvas || !dc.cr) return;
   cadTextCanvas->Bind(dc.cr);
   cadTextCanvas->SetTextAlign(TCadCanvas::TextAlign::Baseline);
-  try {
-    drawImage(dc, id, x, y);
-  } catch (...) {
-    // One place that fails to draw is skipped.
-  }
+  tdw::swallowed("chart: drawing a place", [&] { drawImage(dc, id, x, y); });  // that place is skipped
 }
 
 void FreeChartOverlay() {

@@ -1,6 +1,7 @@
 #include "core/datatables.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "core/tgzcontainer.h"
 #include "platform/atomicfile.h"
 #include "platform/gcctime.h"
+#include "platform/guarded.h"
 #include "platform/inifile.h"
 #include "platform/safepath.h"
 #include "platform/textformat.h"
@@ -77,7 +79,7 @@ JsonPtr LoadJsonFile(const QString& name, bool fromContainer) {
 
 void LoadGraphicFromResource(QImage& image, const QString& name, TTGZContainer* container) {
   image = QImage();
-  try {
+  const bool read = tdw::swallowed("a picture of json.dat", [&] {
     std::unique_ptr<TTGZContainer> own;
     if (!container) {
       own = std::make_unique<TTGZContainer>(ProgramFilePath("json.dat"), true);
@@ -87,9 +89,8 @@ void LoadGraphicFromResource(QImage& image, const QString& name, TTGZContainer* 
     if (!stream) return;
     QImage loaded;
     if (loaded.loadFromData(stream->data(), static_cast<int>(stream->size()))) image = loaded;
-  } catch (const std::exception&) {
-    image = QImage();
-  }
+  });
+  if (!read) image = QImage();
 }
 
 void LoadIcons() {
@@ -103,11 +104,9 @@ void LoadCountries() {
   const JsonPtr root = LoadJsonFile("cinfo.json", true);
   if (!root || !cJSON_IsArray(root.get())) return;
   std::unique_ptr<TTGZContainer> pictures;  // one opening for all flags
-  try {
-    pictures = std::make_unique<TTGZContainer>(ProgramFilePath("json.dat"), true);
-  } catch (const std::exception&) {
+  if (!tdw::swallowed("the flags of json.dat",
+                      [&] { pictures = std::make_unique<TTGZContainer>(ProgramFilePath("json.dat"), true); }))
     pictures.reset();
-  }
   const cJSON* entry = nullptr;
   cJSON_ArrayForEach(entry, root.get()) {
     if (!cJSON_IsArray(entry) || cJSON_GetArraySize(entry) < 4) continue;
@@ -216,11 +215,10 @@ bool LoadPortsInBox(double xmin, double ymin, double xmax, double ymax) {
   portList.clear();
   ++portListGeneration;
   JsonPtr root;
-  try {
-    root = LoadJsonFile("ports.json", true);
-  } catch (const std::exception&) {
-    return false;  // no "json.dat"
-  }
+  // No "json.dat": no ports. A damaged one is a failure let go.
+  std::error_code ec;
+  if (!std::filesystem::exists(ProgramFilePath("json.dat"), ec)) return false;
+  if (!tdw::swallowed("the ports of json.dat", [&] { root = LoadJsonFile("ports.json", true); })) return false;
   if (!root || !cJSON_IsArray(root.get())) return false;
   constexpr double i32min = std::numeric_limits<std::int32_t>::min();
   constexpr double i32max = std::numeric_limits<std::int32_t>::max();
@@ -446,11 +444,8 @@ void LoadFavoriteViews(const tdw::IniSnapshot& ini) {
   const int number = ini.readInteger(kFavorites, "Number", 0);
   if (number > 0) {
     readOlderFavoriteViews(ini, number);
-    try {
-      SaveFavoriteViews(true);
-    } catch (const std::exception&) {
-      // A folder that cannot be written keeps the older form; it is converted again at the next start.
-    }
+    // A folder that cannot be written keeps the older form; it is converted again at the next start.
+    tdw::swallowed("favourite views: converting the older form", [] { SaveFavoriteViews(true); });
     return;
   }
   // The list ends where a name key is missing; any stored name, "0" included, is a view.
@@ -501,16 +496,16 @@ int FavoriteViewZoom(double latMin, double latMax, int windowHeight) {
 // ---------------------------------------------------------------------------------------------------------------
 
 void LoadRefPoints() {
-  try {
-    LoadRefPoints(tdw::IniSnapshot(tdw::IniFile(ProgramFilePath("tdw.ini"))));
-  } catch (const std::exception&) {
-    refPoints.clear();  // a file that cannot be read holds no points
-  }
+  // A file that cannot be read holds no points.
+  if (!tdw::swallowed("reference points: reading tdw.ini",
+                      [] { LoadRefPoints(tdw::IniSnapshot(tdw::IniFile(ProgramFilePath("tdw.ini")))); }))
+    refPoints.clear();
 }
 
 void LoadRefPoints(const tdw::IniSnapshot& ini) {
   refPoints.clear();
-  try {
+  // What was read until a failure stays.
+  tdw::swallowed("reference points: reading", [&] {
     const int number = std::min(
         ini.readInteger(kRefPoints, "Number", 0),
         highestStoredIndex(ini.readSection(kRefPoints), {QLatin1String("Name"), QLatin1String("X"), QLatin1String("Y")}));
@@ -524,9 +519,7 @@ void LoadRefPoints(const tdw::IniSnapshot& ini) {
       r.point.SetLat(lat);
       refPoints.push_back(r);
     }
-  } catch (const std::exception&) {
-    // What was read until the failure stays.
-  }
+  });
 }
 
 void SaveRefPoints() {
@@ -540,11 +533,9 @@ void SaveRefPoints() {
     keys.emplace_back("X" + n, QString::fromStdString(tdw::machineNumber(LonToX(r.point.GetLon(), 1))));
     keys.emplace_back("Y" + n, QString::fromStdString(tdw::machineNumber(LatToY(r.point.GetLat(), 1))));
   }
-  try {
-    tdw::IniFile(ProgramFilePath("tdw.ini")).writeSection(kRefPoints, keys);  // no keys of a longer list stay
-  } catch (const std::exception&) {
-    // A failed save leaves the file as it was.
-  }
+  // No keys of a longer list stay; a failed save leaves the file as it was.
+  tdw::swallowed("reference points: saving tdw.ini",
+                 [&] { tdw::IniFile(ProgramFilePath("tdw.ini")).writeSection(kRefPoints, keys); });
 }
 
 void UpdateRefPointsForChart() {
@@ -585,11 +576,8 @@ bool IsListedLanguage(const QString& code) {
   if (!tdw::isPlainFileName(code)) return false;
   JsonPtr list = LoadJsonFile("lang/langs.json", false);
   if (!list) {
-    try {
-      list = LoadJsonFile("lang/langs.json", true);
-    } catch (const std::exception&) {
+    if (!tdw::swallowed("the language list of json.dat", [&] { list = LoadJsonFile("lang/langs.json", true); }))
       return false;
-    }
   }
   const cJSON* lng = list ? cJSON_GetObjectItemCaseSensitive(list.get(), "lng") : nullptr;
   if (!cJSON_IsArray(lng)) return false;

@@ -137,11 +137,9 @@ void LoadProxySettings() {
     } catch (const tdw::secret::SecretError&) {
       kept = false;
     }
-    try {
-      file.writeString(kProxy, "Password", protectedText);
-    } catch (const std::exception&) {
-      // The file cannot be written: the next save tries again.
-    }
+    // A file that cannot be written is tried again at the next save.
+    tdw::swallowed("proxy.ini: removing a password in the clear",
+                   [&] { file.writeString(kProxy, "Password", protectedText); });
     if (!kept) tdw::reportException(QString::fromLatin1(ProxyPasswordNotKept));
   }
 }

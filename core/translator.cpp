@@ -3,6 +3,7 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "platform/codepage.h"
+#include "platform/guarded.h"
 #include "platform/inifile.h"
 #include "platform/safepath.h"
 
@@ -59,11 +60,9 @@ bool selectableCode(const QString& code) { return IsListedLanguage(code); }
 // parses. A container that is missing or cannot be opened counts as not having the member.
 cJSON* loadJson(const QString& name) {
   if (JsonPtr loose = LoadJsonFile(name, false)) return loose.release();
-  try {
-    return LoadJsonFile(name, true).release();
-  } catch (...) {
-    return nullptr;
-  }
+  cJSON* packed = nullptr;
+  tdw::swallowed("translator: json.dat", [&] { packed = LoadJsonFile(name, true).release(); });
+  return packed;
 }
 
 QTabWidget* tabWidgetOfPage(QWidget* w) {

@@ -1,6 +1,7 @@
 #include "core/webupdater.h"
 
 #include "core/globals.h"
+#include "platform/guarded.h"
 #include "tdw_build_settings.h"
 
 #include <exception>
@@ -65,6 +66,8 @@ bool CheckLauncherFiles(const LauncherUpdateRequest& request) {
     const bool done = updater.Update(request.baseUrl, request.programFolder, QStringLiteral("index.php"));
     launcherUpdateChecked.store(done);
   } catch (...) {
+    // A check that throws counts as done, so it is not tried at every poll.
+    tdw::countSwallowedFailure("the launcher's update check");
     launcherUpdateChecked.store(true);
   }
   return launcherUpdateChecked.load();

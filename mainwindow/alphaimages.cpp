@@ -3,6 +3,7 @@
 #include "core/datatables.h"
 #include "core/tgzcontainer.h"
 #include "core/inifiles.h"
+#include "platform/guarded.h"
 
 #include <QImage>
 #include <QString>
@@ -36,11 +37,11 @@ std::optional<std::size_t> slotOf(int index) {
 void load(List& l) {
   l.loaded = true;
   std::unique_ptr<TTGZContainer> container;
-  try {
-    container = std::make_unique<TTGZContainer>(ProgramFilePath(QStringLiteral("json.dat")), true);
-  } catch (const std::exception&) {
-    return;  // no pictures: the buttons show their text alone
-  }
+  // No pictures: the buttons show their text alone.
+  if (!tdw::swallowed("button pictures: json.dat", [&] {
+        container = std::make_unique<TTGZContainer>(ProgramFilePath(QStringLiteral("json.dat")), true);
+      }))
+    return;
   for (std::size_t i = 0; i < kIndices.size(); ++i) {
     QImage image;
     LoadGraphicFromResource(image, QStringLiteral("ICON16_%1").arg(kIndices[i]), container.get());

@@ -37,10 +37,7 @@ void TfrmMain::SetupToolsCommands() {
 }
 
 void TfrmMain::actTrafficAnalysisExecute() {
-  try {
-    ShowPort(-1);  // the window's last port
-  } catch (...) {
-  }
+  tdw::swallowed("traffic analysis", [this] { ShowPort(-1); });  // the window's last port
 }
 
 void TfrmMain::ddmTriggersClick() {

@@ -20,6 +20,7 @@
 #include "platform/cad/cad.h"
 #include "platform/color.h"
 #include "platform/gcctime.h"
+#include "platform/guarded.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
 #include "tools/frmmanagemyships.h"
@@ -367,7 +368,8 @@ void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
 
 void TfrmMain::CenterOnVessel(CVessel* vessel) {
   if (!vessel) return;
-  try {
+  // Centring is a convenience: a failure leaves the view where it was.
+  tdw::swallowed("centring on a vessel", [&] {
     CadEntityPutVisible(vessel->chartEntity, true);
     const double x = vessel->GetX(), y = vessel->GetY();
     ShowVesselDetails(static_cast<std::int32_t>(vessel->MMSI));
@@ -375,9 +377,7 @@ void TfrmMain::CenterOnVessel(CVessel* vessel) {
     if (!CadGetWinRect(cadDrawing, &left, &bottom, &right, &top)) return;
     const double halfWidth = (right - left) / 2, halfHeight = (top - bottom) / 2;
     CadViewRect(cadDrawing, cadWindow, x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight);
-  } catch (...) {
-    // Centring is a convenience: a failure leaves the view where it was.
-  }
+  });
 }
 
 void TfrmMain::lblDestChangeColor() {
@@ -489,11 +489,9 @@ void TfrmMain::lstMyShipsDblClick() {
     return;
   }
   if (btnInfo && !btnInfo->isHidden() && toolWindowCalls.shipInfo) {
-    try {
-      toolWindowCalls.shipInfo(record->MMSI, record->IMO);
-    } catch (...) {
-      // The particulars are a look-up: a failure changes nothing.
-    }
+    // The particulars are a look-up: a failure changes nothing.
+    tdw::swallowed("My Ships: the ship particulars window",
+                   [&] { toolWindowCalls.shipInfo(record->MMSI, record->IMO); });
   }
 }
 

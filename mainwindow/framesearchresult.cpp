@@ -309,12 +309,10 @@ void TframeSearchResult::lstSearchResultDblClick() {
     frmMain->CenterOnVessel(v);
   } else {
     whileNotClosable([&] {
-      try {
+      // The frame stays usable whatever the window did.
+      tdw::swallowed("search results: the ship particulars window", [&] {
         if (toolWindowCalls.shipInfo) toolWindowCalls.shipInfo(r.MMSI, r.IMO);
-      } catch (...) {
-        // The frame stays usable whatever the window did; the failure goes to the log only.
-        qWarning("search results: the ship particulars window failed");
-      }
+      });
     });
     return;  // the particulars window keeps the focus
   }

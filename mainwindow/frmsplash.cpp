@@ -5,6 +5,7 @@
 #include "core/tgzcontainer.h"
 #include "core/translator.h"
 #include "platform/fonts.h"
+#include "platform/guarded.h"
 #include "platform/jpeg.h"
 
 #include <QCloseEvent>
@@ -21,11 +22,8 @@ namespace tdw {
 std::array<QImage, splashFrameCount> LoadSplashFrames(const std::filesystem::path& path) {
   std::array<QImage, splashFrameCount> frames;
   std::unique_ptr<TTGZContainer> container;
-  try {
-    container = std::make_unique<TTGZContainer>(path, true);
-  } catch (const std::exception&) {
+  if (!tdw::swallowed("splash pictures", [&] { container = std::make_unique<TTGZContainer>(path, true); }))
     return frames;
-  }
   for (int i = 0; i < splashFrameCount; ++i) {
     const auto stream = container->ReadFileToStream(QStringLiteral("res/SPLASH_%1.jpg").arg(i));
     if (stream) frames[static_cast<std::size_t>(i)] = decodeJpeg(stream->view());

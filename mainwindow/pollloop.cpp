@@ -6,6 +6,7 @@
 #include "core/vessels.h"
 #include "core/webupdater.h"
 #include "mainwindow/mainstate.h"
+#include "platform/guarded.h"
 #include "platform/hub.h"
 #include "platform/memorystream.h"
 #include "platform/udpclient.h"
@@ -96,11 +97,9 @@ bool PollLoop::pollOnce(MemoryStream& stream) {
     if (!serverMessage.isEmpty()) hub_.post(ncServerMessage, 0);
     // One check of the launcher's files per good poll, until one check has completed.
     if (!launcherUpdateChecked && !stopped()) {
-      try {
-        CheckLauncherFiles();
-      } catch (...) {
+      // A check that throws counts as done: it is not tried again at every poll.
+      if (!tdw::swallowed("poll: the launcher's update check", [] { CheckLauncherFiles(); }))
         launcherUpdateChecked = true;
-      }
     }
   } else {
     hub_.send(ncServerError, 0);

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 
@@ -15,6 +16,10 @@ namespace {
 
 std::mutex g_reporterMutex;  // the reporter is swapped by tests while workers may report
 ExceptionReporter g_reporter;
+
+std::atomic<std::uint64_t> g_swallowed{0};
+std::mutex g_lastSwallowedMutex;  // the place of the latest swallowed failure, written by any thread
+QString g_lastSwallowed;
 
 void showMessageBox(const QString& message) {
   QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), message);
@@ -55,16 +60,55 @@ void reportException(const QString& message) noexcept {
   }
 }
 
-void reportCurrentException() noexcept {
-  QString message;
+namespace {
+// Inside a catch block: the what() of the exception being handled, or `other` for a thrown value that is
+// no std::exception.
+QString currentExceptionText(const QString& other) {
   try {
     throw;
   } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
+    return QString::fromUtf8(e.what());
   } catch (...) {
-    message = QStringLiteral("Unknown exception");
+    return other;
+  }
+}
+}  // namespace
+
+void reportCurrentException() noexcept {
+  QString message;
+  try {
+    message = currentExceptionText(QStringLiteral("Unknown exception"));
+  } catch (...) {
   }
   reportException(message);
+}
+
+void countSwallowedFailure(const char* where) noexcept {
+  g_swallowed.fetch_add(1, std::memory_order_relaxed);
+  try {
+    const QString text =
+        QString::fromUtf8(where) + QStringLiteral(": ") + currentExceptionText(QStringLiteral("unknown exception"));
+    {
+      std::lock_guard lock(g_lastSwallowedMutex);
+      g_lastSwallowed = text;
+    }
+    qWarning("failure ignored: %s", qUtf8Printable(text));
+  } catch (...) {
+    // Out of memory while describing it: the count above still holds.
+  }
+}
+
+std::uint64_t swallowedFailures() noexcept { return g_swallowed.load(std::memory_order_relaxed); }
+
+QString lastSwallowedFailure() {
+  std::lock_guard lock(g_lastSwallowedMutex);
+  return g_lastSwallowed;
+}
+
+void resetSwallowedFailures() noexcept {
+  g_swallowed.store(0, std::memory_order_relaxed);
+  std::lock_guard lock(g_lastSwallowedMutex);
+  g_lastSwallowed.clear();
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {

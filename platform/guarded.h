@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -33,6 +34,29 @@ void guarded(F&& f) noexcept {
     reportCurrentException();
   }
 }
+
+// Where a failure is let go on purpose (a convenience command, a best-effort save, a picture that may be
+// missing, one chart overlay or place that fails to draw), swallowed() runs f and catches whatever it
+// throws: the failure is counted and logged with qWarning under `where` (a short plain text naming the
+// place), and the caller goes on. True when f returned normally, false when it threw. Any thread.
+void countSwallowedFailure(const char* where) noexcept;  // only inside a catch block
+
+template <class F>
+bool swallowed(const char* where, F&& f) noexcept {
+  try {
+    std::forward<F>(f)();
+    return true;
+  } catch (...) {
+    countSwallowedFailure(where);
+    return false;
+  }
+}
+
+// Failures swallowed since the start (or the last reset), and the place of the latest one: a normal run
+// swallows nothing, and tests assert that.
+std::uint64_t swallowedFailures() noexcept;
+QString lastSwallowedFailure();
+void resetSwallowedFailures() noexcept;
 
 // The last net: an application object whose event delivery is guarded as well. The program entry
 // creates this instead of a plain QApplication.

@@ -1,5 +1,7 @@
 #include "platform/singleinstance.h"
 
+#include "platform/guarded.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -100,11 +102,8 @@ void SingleInstance::serve(QLocalSocket* socket) {
   socket->disconnect(this);  // one request a connection
   bool shown = false;
   if (line == QByteArrayLiteral("ACTIVATE") && handler_) {
-    try {
-      shown = handler_();
-    } catch (...) {
-      shown = false;  // a failing handler means there is no window to show
-    }
+    // A failing handler means there is no window to show.
+    tdw::swallowed("single instance: showing the window", [&] { shown = handler_(); });
   }
   socket->write(shown ? kShown : kNotReady);
   socket->write("\n");

@@ -28,6 +28,7 @@
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/frmmain.h"
 #include "platform/dialogs.h"
+#include "platform/guarded.h"
 #include "platform/modal.h"
 #include "platform/waitcursor.h"
 #include "tools/frmmanagemyships.h"
@@ -323,11 +324,10 @@ void TfrmSelection::buildDestinationCountries() {
 }
 
 void TfrmSelection::buildTypeList() {
-  try {
-    vesselTypeTree = LoadJsonFile(QStringLiteral("types.json"), true);
-  } catch (const std::exception&) {
-    vesselTypeTree.reset();  // no container: the type boxes offer "All" only
-  }
+  // No container: the type boxes offer "All" only.
+  if (!tdw::swallowed("selection: the types of json.dat",
+                      [this] { vesselTypeTree = LoadJsonFile(QStringLiteral("types.json"), true); }))
+    vesselTypeTree.reset();
   resetTypeBox(cbTypeL2);
   addTypes(cbTypeL2, FirstLevelTypes(vesselTypeTree.get()));
   resetTypeBox(cbTypeL3);

@@ -396,16 +396,9 @@ void TfrmShipInfo::FormActivate() {
   tdw::WaitCursor wait;
   tdw::ProcessPendingMessages();
   setNotesButton();
+  // Each load fails on its own, without a message; the others still run.
   const auto load = [](auto&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      ++failedLoads_;
-      qWarning("ship particulars: a load failed: %s", e.what());
-    } catch (...) {
-      ++failedLoads_;
-      qWarning("ship particulars: a load failed");
-    }
+    if (!tdw::swallowed("ship particulars: a load", f)) ++failedLoads_;
   };
   load([this] { LoadDetails(); });
   tdw::ProcessPendingMessages();

@@ -3,6 +3,7 @@
 
 #include "platform/cad/cad.h"
 #include "platform/cad/sprite.h"
+#include "platform/guarded.h"
 
 #include <QPointer>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -217,7 +219,6 @@ struct Kit {
   std::uint64_t paletteVersion = 0;
   std::vector<int> intAnswers;  // one a running callback
   std::vector<std::string> strAnswers;
-  std::uint64_t callbackFailures = 0;
 };
 Kit& kit();
 void resetPalette();
@@ -257,12 +258,7 @@ int withIntAnswer(F&& f) {
     Kit& k;
     ~Pop() { k.intAnswers.pop_back(); }
   } pop{k};
-  try {
-    f();
-  } catch (...) {
-    ++k.callbackFailures;
-    return 0;
-  }
+  if (!tdw::swallowed("drawing kit: a callback", std::forward<F>(f))) return 0;
   return k.intAnswers.back();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/clip.h"
 #include "platform/cad/cad_widget.h"
 #include "platform/color.h"
+#include "platform/guarded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -416,11 +417,8 @@ class Renderer {
       const int y = static_cast<int>(std::floor(f_.py(e.y)));
       const CadHandle eh = d_.entityHandle(idx);
       const int id = e.imageId;
-      try {
-        fn(dh, dc_, eh, id, x, y);
-      } catch (...) {
-        ++k.callbackFailures;  // that place is skipped, the frame goes on
-      }
+      // A place that fails to draw is skipped; the frame goes on.
+      tdw::swallowed("drawing kit: an image place", [&] { fn(dh, dc_, eh, id, x, y); });
     };
     if (useGrid) {
       for (std::uint32_t idx : picked) visit(idx);

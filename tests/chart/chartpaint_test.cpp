@@ -7,6 +7,7 @@
 #include "core/datatables.h"
 #include "platform/cad/vecfile.h"
 #include "support/containers.h"
+#include "platform/guarded.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
 
@@ -19,8 +20,17 @@ namespace {
 
 using tdw::test::ChartFixture;
 
+// Painting a sound chart lets no failure go: every test ends with none swallowed.
 class ChartPaint : public ChartFixture {
  protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    tdw::resetSwallowedFailures();
+  }
+  void TearDown() override {
+    EXPECT_EQ(tdw::swallowedFailures(), 0u) << tdw::lastSwallowedFailure().toStdString();
+    ChartFixture::TearDown();
+  }
   // A vessel at the window's centre, the view at that scale.
   CVessel* vesselAtCentre(double scale, double course = 90, double speed = 12.5) {
     CVessel* v = addVessel(211000001, 54.3, 10.1, course, speed);
@@ -478,16 +488,10 @@ TEST_F(ChartPaint, DimmedAlphaTable) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-using tdw::test::ChartFixture;
-
-class ChartPictures : public ChartFixture {
+class ChartPictures : public ChartPaint {
  protected:
   void SetUp() override {
-    ChartFixture::SetUp();
+    ChartPaint::SetUp();
     savedAnchor = anchorIcon;
     savedObjects = objectIcons;
     anchorIcon = solid(16, 16, Qt::red);
@@ -497,7 +501,7 @@ class ChartPictures : public ChartFixture {
     anchorIcon = savedAnchor;
     objectIcons = savedObjects;
     portList.clear();
-    ChartFixture::TearDown();
+    ChartPaint::TearDown();
   }
   static QImage solid(int w, int h, QColor color) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -14,6 +14,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "platform/checkedformat.h"
+#include "platform/guarded.h"
 #include "platform/cad/cad.h"
 #include "platform/udpclient.h"
 #include "support/eventwait.h"
@@ -75,10 +76,13 @@ class ViewerRun : public ::testing::Test {
     // The launcher's own update check is not under test here.
     tdw::launcherUpdateChecked = true;
     vesselsDrawn = false;  // left set by windows of earlier tests in this process
+    tdw::resetSwallowedFailures();
   }
 
   void TearDown() override {
     if (frmMain) tdw::DestroyForms();
+    // A normal run, from the start to the close, lets no failure go.
+    EXPECT_EQ(tdw::swallowedFailures(), 0u) << tdw::lastSwallowedFailure().toStdString();
     translator_.reset();
     tdw::ClearStartupFailure();
     params.exeFolder.clear();

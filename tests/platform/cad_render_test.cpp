@@ -300,8 +300,11 @@ TEST_F(CadCallbacks, CallbacksMayChangeTheDrawingWhileItRenders) {
     EXPECT_FALSE(CadDelete(d));
     throw std::runtime_error("a failing callback does not stop the frame");
   });
+  tdw::resetSwallowedFailures();
   render();
   EXPECT_EQ(visited, 300);
+  EXPECT_EQ(tdw::swallowedFailures(), 300u);  // each failure counted where the kit let it go
+  tdw::resetSwallowedFailures();
   render();  // the next frame sees the new places
   EXPECT_GT(visited, 300);
 }
