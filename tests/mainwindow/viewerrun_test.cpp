@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/inifiles.h"
 #include "core/startup.h"
+#include "core/tilecoords.h"
 #include "core/translator.h"
 #include "core/vessels.h"
 #include "core/webupdater.h"
@@ -284,6 +285,39 @@ TEST_F(ViewerRun, LiveDatagramMovesOneVesselWhenZoomedIn) {
   ASSERT_TRUE(CadPointGetCoord(v->chartEntity, &px, &py, nullptr));
   EXPECT_NEAR(px, v->GetX(), 1e-6);
   EXPECT_NEAR(py, v->GetY(), 1e-6);
+}
+
+// The last view on a tile chart is checked against the whole tiling: a view far north of every port and
+// mark opens where it was, at its zoom.
+TEST_F(ViewerRun, LastViewOnATileChartOpensWhereItWas) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  constexpr int zoom = 10;
+  const double l = LonToCanvasX(-41, zoom), r = LonToCanvasX(-39, zoom);
+  const double t = LatToCanvasY(84.1, zoom), b = LatToCanvasY(83.9, zoom);
+  {
+    std::ofstream ini(folder() / "tdw.ini");
+    ini.precision(17);
+    ini << "[Main]\nAISServer1=" << server.hostPort() << "\nAISServer2=" << server.hostPort()
+        << "\nRefresh=1\n[LastChartPosition]\nLastChart=OSM\nLastChartLeft=" << l << "\nLastChartRight=" << r
+        << "\nLastChartTop=" << t << "\nLastChartBottom=" << b << "\nLastZoom=" << zoom << "\n";
+  }
+  startViewer();
+  ASSERT_EQ(params.chartType.get(), QStringLiteral("OSM"));
+  const auto viewCentre = [](double& lat, double& lon, double& unitsPerPixel) {
+    double vl = 0, vb = 0, vr = 0, vt = 0;
+    int w = 0, h = 0;
+    if (!CadGetWinRect(cadDrawing, &vl, &vb, &vr, &vt) || !CadGetWindowSize(cadWindow, &w, &h) || w <= 0) return false;
+    lat = CanvasYToLat((vt + vb) / 2, zoom);
+    lon = CanvasXToLon((vl + vr) / 2, zoom);
+    unitsPerPixel = (vr - vl) / w;
+    return true;
+  };
+  double lat = 0, lon = 0, scale = 0;
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return viewCentre(lat, lon, scale) && std::abs(lat - 84) < 0.05; }, 10000))
+      << "the view opened at " << lat << ", " << lon;
+  EXPECT_NEAR(lon, -40, 0.05);
+  EXPECT_NEAR(scale, std::ldexp(1.0, 18 - zoom), 1e-6);
 }
 
 TEST_F(ViewerRun, ServerErrorCodeShowsTheErrorFrame) {
