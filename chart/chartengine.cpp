@@ -16,6 +16,7 @@
 #include "core/vessels.h"
 #include "chart/charthost.h"
 #include "platform/guarded.h"
+#include "platform/cad/vecfile.h"
 #include "platform/lereader.h"
 #include "platform/safepath.h"
 #include "tdw_build_settings.h"
@@ -31,6 +32,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -284,7 +287,63 @@ TOSMRender* CreateTileRenderer(const QString& chartName) {
 
 // ---- chart loading ---------------------------------------------------------------------------------
 
+bool ChartShipped(const QString& name) {
+  if (IsTileChartName(name)) return true;
+  if (!tdw::isPlainFileName(name)) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(programPath(QStringLiteral("map_data/") + name + QStringLiteral(".vec")), ec) ||
+         std::filesystem::is_regular_file(programPath(name + QStringLiteral(".dat")), ec);
+}
+
+bool OpenChart(const QString& name, TChartSource& source, QString* reason) {
+  const auto fail = [&](const QString& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  source = TChartSource{};
+  source.name = name;
+  if (IsTileChartName(name)) {
+    source.tiles = true;
+    return true;
+  }
+  // Only a plain name may become part of a path.
+  if (name.isEmpty() || !tdw::isPlainFileName(name)) return fail(QStringLiteral("There is no chart \"%1\".").arg(name));
+  const QString looseName = QStringLiteral("map_data/") + name + QStringLiteral(".vec");
+  const std::filesystem::path loose = programPath(looseName);
+  std::error_code ec;
+  std::string error;
+  std::optional<tdw::cad::VecDocument> document;
+  if (std::filesystem::is_regular_file(loose, ec)) {
+    document = tdw::cad::readVecFile(loose, &error);
+    if (!document) return fail(QStringLiteral("The chart file %1 cannot be read (%2).").arg(looseName, QString::fromStdString(error)));
+  } else {
+    const QString containerName = name + QStringLiteral(".dat");
+    if (!std::filesystem::is_regular_file(programPath(containerName), ec))
+      return fail(QStringLiteral("The chart's data file %1 is missing from the program folder.").arg(containerName));
+    try {
+      auto container = std::make_shared<TTGZContainer>(programPath(containerName), true);
+      std::string bytes;
+      if (!readContainerEntry(*container, name + QStringLiteral(".vec"), bytes))
+        return fail(QStringLiteral("The data file %1 holds no chart.").arg(containerName));
+      document = tdw::cad::readVec(bytes, &error);
+      if (!document) return fail(QStringLiteral("The chart in %1 is damaged (%2).").arg(containerName, QString::fromStdString(error)));
+      source.container = std::move(container);
+    } catch (const std::exception& e) {
+      return fail(QStringLiteral("The data file %1 cannot be opened (%2).").arg(containerName, QString::fromUtf8(e.what())));
+    }
+  }
+  source.document = std::make_shared<const tdw::cad::VecDocument>(std::move(*document));
+  return true;
+}
+
 bool InitChart(const QString& name, bool worldChart) {
+  TChartSource source;
+  if (!OpenChart(name, source) || source.tiles != tileMode.load()) return false;
+  return InitChart(source, worldChart);
+}
+
+bool InitChart(const TChartSource& source, bool worldChart) {
+  const QString& name = source.name;
   // Track points and the route are chart coordinates of the chart they were made on.
   ClearTracks();
   if (vessels) {
@@ -293,7 +352,7 @@ bool InitChart(const QString& name, bool worldChart) {
   }
   if (measureLayer != 0) ClearMeasure();
 
-  std::unique_ptr<TTGZContainer> container;
+  TTGZContainer* container = source.container.get();
   bool loaded = false;
   if (tileMode) {
     CadPurge(cadDrawing, 0);
@@ -308,23 +367,7 @@ bool InitChart(const QString& name, bool worldChart) {
   } else {
     delete TileRenderer;
     TileRenderer = nullptr;
-    // Only a plain name may become part of a path.
-    if (tdw::isPlainFileName(name)) {
-      const std::filesystem::path loose = programPath(QStringLiteral("map_data/") + name + QStringLiteral(".vec"));
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(loose, ec)) {
-        loaded = CadFileOpen(cadDrawing, cadWindow, loose) != 0;
-      } else {
-        try {
-          container = std::make_unique<TTGZContainer>(programPath(name + QStringLiteral(".dat")), true);
-          std::string bytes;
-          if (readContainerEntry(*container, name + QStringLiteral(".vec"), bytes))
-            loaded = CadFileOpenMem(cadDrawing, cadWindow, bytes.data(), bytes.size()) != 0;
-        } catch (const std::exception&) {
-          container.reset();
-        }
-      }
-    }
+    loaded = source.document && CadFileOpenDocument(cadDrawing, cadWindow, *source.document) != 0;
   }
   if (!loaded) return false;
 
@@ -337,7 +380,7 @@ bool InitChart(const QString& name, bool worldChart) {
   } else {
     countryBordersLayer = CadGetLayerByName(cadDrawing, "country_borders");
     if (countryBordersLayer != 0) CadLayerPutVisible(countryBordersLayer, false);
-    LoadCoastData(name, container.get(), worldChart);
+    LoadCoastData(name, container, worldChart);
     chartExtent = TChartRect{CadGetExtentLeft(cadDrawing), CadGetExtentBottom(cadDrawing),
                              CadGetExtentRight(cadDrawing), CadGetExtentTop(cadDrawing)};
     viewCorners[2] = CGeoPoint();

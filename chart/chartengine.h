@@ -11,12 +11,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 class QWidget;
 class TTGZContainer;
 class TOSMRender;
+namespace tdw::cad {
+struct VecDocument;
+}
 
 // Configures the kit and creates the drawing into cadDrawing. Always true: a drawing that could not
 // be made is reported by CreateCadWindow.
@@ -27,8 +31,26 @@ bool CreateCadWindow(QWidget* parent, int left, int top, int width, int height);
 // Sets the kit's palette; highQuality asks for antialiased coast and chart colours (with the
 // antialiasing setting on).
 void ApplyChartColors(bool highQuality);
-// Loads a chart: "map", "danube" (vector charts) or "OSM", "OSMSIMPLE", "GOOGLESAT" (tile sources;
-// the caller sets tileMode first). True when it loaded. Empties the vessel store in every case.
+// A chart read and checked before anything of the loaded chart changes: a switch to a chart that
+// cannot be loaded then leaves the current one, its mode, its ports and its renderer as they are.
+struct TChartSource {
+  QString name;
+  bool tiles = false;  // one of the tile sources: nothing to read
+  std::shared_ptr<const tdw::cad::VecDocument> document;  // a vector chart's file, read and checked
+  std::shared_ptr<TTGZContainer> container;                // and its container (none for a loose file)
+};
+// Reads and checks a chart by name: "map", "danube" (vector charts; the loose file map_data/NAME.vec,
+// else the entry NAME.vec of the container NAME.dat) or "OSM", "OSMSIMPLE", "GOOGLESAT" (tile sources).
+// False, with the reason in plain words, when it cannot be loaded.
+bool OpenChart(const QString& name, TChartSource& source, QString* reason = nullptr);
+// Whether a chart's data is in the program folder (the tile charts fetch theirs and always are); the
+// chart menu shows only these.
+bool ChartShipped(const QString& name);
+// Loads an opened chart (the caller sets tileMode to its kind first): empties the vessel store, the
+// tracks and the measuring line, then replaces the drawing. True when it loaded.
+bool InitChart(const TChartSource& source, bool worldChart);
+// Opens and loads a chart by name. A chart that cannot be loaded, or whose kind is not tileMode,
+// gives false and changes nothing.
 bool InitChart(const QString& name, bool worldChart);
 // Adds the coast polygons of a vector chart (from its container, or the loose file without one),
 // and with withWorld the coarse world polygons of "world.dat".

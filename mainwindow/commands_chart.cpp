@@ -34,6 +34,13 @@ constexpr int kRouteingFillColor = 93;
 }  // namespace
 
 void TfrmMain::btnClickLoadMap(QAction* sender) {
+  QString reason;
+  if (switchChart(sender, reason) || reason.isEmpty()) return;
+  tdw::dialogs().message(this, tdw::MessageKind::Error,
+                         translateText(QStringLiteral("eChartLoad")) + QStringLiteral("\n\n") + reason);
+}
+
+bool TfrmMain::switchChart(QAction* sender, QString& reason) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   while (downloadBusy) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   QString id;
@@ -46,9 +53,18 @@ void TfrmMain::btnClickLoadMap(QAction* sender) {
   else {
     QApplication::restoreOverrideCursor();
     QMessageBox::warning(this, ApplicationTitle(), QStringLiteral("Unknown chart type"));
-    return;
+    return false;  // shown already
   }
-  const bool tiles = IsTileChartName(id);
+  // Read and checked before anything changes: the mode, the ports' projection, the renderer and the
+  // menu all belong to the chart that stays when this one cannot be loaded.
+  TChartSource source;
+  if (!OpenChart(id, source, &reason)) {
+    QApplication::restoreOverrideCursor();
+    // Without any chart (a start whose charts are all missing) the polls still run.
+    if (!UpdateThreadRunning() && !tdw::MessageHub::instance().shuttingDown()) StartUpdateThread();
+    return false;
+  }
+  const bool tiles = source.tiles;
   if (tiles != tileMode) {
     tileMode = tiles;
     for (auto& port : portList) {
@@ -68,10 +84,10 @@ void TfrmMain::btnClickLoadMap(QAction* sender) {
     CreateTileRenderer(id);
     if (cadDrawing) CadUpdate(cadDrawing);
     QApplication::restoreOverrideCursor();
-    return;
+    return true;
   }
 
-  const bool ok = InitChart(id, sender == ddmWorldChart);
+  const bool ok = InitChart(source, sender == ddmWorldChart);
   if (ok) {
     params.chartType = id;
     CadSetViewCoefs(tiles ? 2.0 : settings.zoomSpeed * 0.1, 0.1, 0.1);
@@ -91,6 +107,7 @@ void TfrmMain::btnClickLoadMap(QAction* sender) {
   QApplication::restoreOverrideCursor();
   RequestFullSnapshot(3);
   if (!UpdateThreadRunning() && !tdw::MessageHub::instance().shuttingDown()) StartUpdateThread();
+  return ok;
 }
 
 void TfrmMain::loadRoutingPolygons() {

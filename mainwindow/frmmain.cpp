@@ -200,13 +200,18 @@ void TfrmMain::OnStartup(std::int64_t value) {
   if (!vessels) vessels = new CVessels();  // lives until the process ends
   CreateHttpClients(true);
   ShowSplashProgress(translateText(QStringLiteral("tSplashChartLoad")) + QStringLiteral(" 20%"));
+  // A chart whose data is not shipped is not offered; the last chart, when it cannot be loaded, gives
+  // way to the world chart.
+  ddmDanubeRiver->setVisible(ChartShipped(QStringLiteral("danube")));
   const QString chart = params.chartType.get();
   QAction* entry = ddmWorldChart;
-  if (chart == QLatin1String("danube")) entry = ddmDanubeRiver;
+  if (chart == QLatin1String("danube") && ddmDanubeRiver->isVisible()) entry = ddmDanubeRiver;
   else if (chart == QLatin1String("OSM")) entry = ddmOSM;
   else if (chart == QLatin1String("OSMSIMPLE")) entry = ddmOSMSimple;
   else if (chart == QLatin1String("GOOGLESAT")) entry = ddmGmapSat;
-  btnClickLoadMap(entry);
+  QString reason;
+  if (!switchChart(entry, reason) && entry != ddmWorldChart) switchChart(ddmWorldChart, reason);
+  if (!reason.isEmpty()) qWarning("chart: %s", qUtf8Printable(reason));
   ShowSplashProgress(translateText(QStringLiteral("tSplashStart")));
 }
 

@@ -109,7 +109,9 @@ class TfrmMain : public QMainWindow {
   std::uint16_t selectedMid = 0;  // MID of the selected vessel (1099 for a SART)
   bool noteFromMenu = false;      // the notes frame was opened from the chart's pop-up menu
 
-  // Chart switch: sender is one of the five chart entries of the chart menu.
+  // Chart switch: sender is one of the five chart entries of the chart menu. A chart that cannot be
+  // loaded changes nothing (the current chart, its mode, ports and menu mark stay) and its reason is
+  // shown.
   void btnClickLoadMap(QAction* sender);
   void actRefreshExecute();
   void actZoomInExecute();
@@ -438,6 +440,8 @@ class TfrmMain : public QMainWindow {
   void setLight(QLabel* light, bool lit);
   void showServerError(int code);
   void loadRoutingPolygons();
+  // The chart switch without its message: false, with the reason, when the chart cannot be loaded.
+  bool switchChart(QAction* sender, QString& reason);
 
   // The clean-close mark of lastlogin.ini: once the close has written it, a poll that ends during the
   // close must not overwrite it.

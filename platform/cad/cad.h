@@ -32,6 +32,7 @@ class QWidget;
 class QImage;
 namespace tdw::cad {
 class SpriteQueue;
+struct VecDocument;
 }
 
 using CadHandle = std::uint64_t;
@@ -167,6 +168,8 @@ void CadWndFeedMouseWheel(CadHandle window, int keyFlags, int winX, int winY, in
 int CadFileOpen(CadHandle drawing, CadHandle window, const std::filesystem::path& path);
 int CadFileOpenMem(CadHandle drawing, CadHandle window, const void* data, std::size_t size);
 int CadFileOpenMem(CadHandle drawing, CadHandle window, std::string_view bytes);
+// The same for a chart file already read and checked (tdw::cad::readVec).
+int CadFileOpenDocument(CadHandle drawing, CadHandle window, const tdw::cad::VecDocument& document);
 // Write the drawing's live content (coordinates quantised to unit); the file is replaced atomically.
 bool CadFileSave(CadHandle drawing, const std::filesystem::path& path, double unit = 0.001);
 std::string CadFileSaveMem(CadHandle drawing, double unit = 0.001);  // empty on failure

@@ -122,7 +122,7 @@ void askFonts(Drawing& d) {
   }
 }
 
-int open(CadHandle drawing, CadHandle window, const std::optional<VecDocument>& doc) {
+int open(CadHandle drawing, CadHandle window, const VecDocument* doc) {
   Drawing* d = drawingOf(drawing);
   if (!d || !doc || d->busy > 0) return 0;
   if (window != 0 && (!d->window || windowOf(window) != d->window.get())) return 0;
@@ -204,16 +204,23 @@ using namespace tdw::cad::detail;
 
 int CadFileOpen(CadHandle drawing, CadHandle window, const std::filesystem::path& path) {
   if (!drawingOf(drawing)) return 0;
-  return open(drawing, window, tdw::cad::readVecFile(path));
+  const auto doc = tdw::cad::readVecFile(path);
+  return open(drawing, window, doc ? &*doc : nullptr);
 }
 
 int CadFileOpenMem(CadHandle drawing, CadHandle window, const void* data, std::size_t size) {
   if (!drawingOf(drawing) || (!data && size)) return 0;
-  return open(drawing, window, tdw::cad::readVec(std::string_view(static_cast<const char*>(data), size)));
+  const auto doc = tdw::cad::readVec(std::string_view(static_cast<const char*>(data), size));
+  return open(drawing, window, doc ? &*doc : nullptr);
 }
 
 int CadFileOpenMem(CadHandle drawing, CadHandle window, std::string_view bytes) {
   return CadFileOpenMem(drawing, window, bytes.data(), bytes.size());
+}
+
+int CadFileOpenDocument(CadHandle drawing, CadHandle window, const tdw::cad::VecDocument& document) {
+  if (!drawingOf(drawing)) return 0;
+  return open(drawing, window, &document);
 }
 
 std::string CadFileSaveMem(CadHandle drawing, double unit) {

@@ -169,19 +169,29 @@ TEST_F(ChartLoad, LooseChartFilesComeFirst) {
   EXPECT_EQ(CadLayerGetEntityCount(coastLayer), 1);
 }
 
-TEST_F(ChartLoad, MissingOrBadChartLeavesFalseWithTheStoreEmptied) {
-  for (const char* name : {"danube", "../map", "map_data/map", ""}) {
+TEST_F(ChartLoad, MissingOrBadChartIsRefusedBeforeAnythingChanges) {
+  // A chart file that is not one, loose and in a container, and a container without the chart.
+  tdw::test::writeFileBytes(programDir() / "map_data" / "broken.vec", "no chart");
+  tdw::test::writeContainer(programDir() / "danube.dat", {{"danube.vec", "no chart"}});
+  tdw::test::writeContainer(programDir() / "empty.dat", {{"other.vec", "x"}});
+  for (const char* name : {"missing", "danube", "broken", "empty", "../map", "map_data/map", ""}) {
     SCOPED_TRACE(name);
     vessels->Clear();
     ASSERT_NE(addVessel(211000001, 54, 10, 90, 10), nullptr);
     params.chartType = QStringLiteral("before");
+    TChartSource source;
+    QString reason;
+    EXPECT_FALSE(OpenChart(QString::fromUtf8(name), source, &reason));
+    EXPECT_FALSE(reason.isEmpty());
     EXPECT_FALSE(InitChart(QString::fromUtf8(name), true));
-    EXPECT_EQ(vessels->GetCount(), 0);
+    EXPECT_EQ(vessels->GetCount(), 1);  // the store of the chart that stays is kept
     EXPECT_EQ(params.chartType.get(), QStringLiteral("before"));
   }
-  // A container whose chart entry is not a chart file.
-  tdw::test::writeContainer(programDir() / "danube.dat", {{"danube.vec", "no chart"}});
-  EXPECT_FALSE(InitChart(QStringLiteral("danube"), false));
+  EXPECT_FALSE(ChartShipped(QStringLiteral("missing")));
+  EXPECT_TRUE(ChartShipped(QStringLiteral("danube")));
+  EXPECT_TRUE(ChartShipped(QStringLiteral("broken")));
+  EXPECT_FALSE(ChartShipped(QStringLiteral("../map")));
+  EXPECT_TRUE(ChartShipped(QStringLiteral("OSM")));
 }
 
 TEST_F(ChartLoad, TileSourcesWithTheirExtentRendererAndEmptyLayers) {
@@ -222,9 +232,10 @@ TEST_F(ChartLoad, TileSourcesWithTheirExtentRendererAndEmptyLayers) {
     EXPECT_EQ(params.chartType.get(), QString::fromUtf8(c.name));
     EXPECT_FALSE(params.worldChartLoaded);
   }
-  // Any other name is no tile source.
+  // Any other name is no tile source: refused, and the tile chart stays.
+  const TOSMRender* renderer = TileRenderer;
   EXPECT_FALSE(InitChart(QStringLiteral("map"), false));
-  EXPECT_EQ(TileRenderer, nullptr);
+  EXPECT_EQ(TileRenderer, renderer);
 }
 
 TEST_F(ChartLoad, TileRendererUpdateRedrawsTheChart) {

@@ -1,7 +1,10 @@
 // The viewer as a whole against the stand-in data server: the real main window with its poll and live
 // threads, started the way the program starts it, on a program folder of its own.
+#include "chart/chartengine.h"
 #include "chart/chartglobals.h"
+#include "chart/osmrender.h"
 #include "core/globals.h"
+#include "core/datatables.h"
 #include "core/inifiles.h"
 #include "core/startup.h"
 #include "core/tilecoords.h"
@@ -36,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -285,6 +289,62 @@ TEST_F(ViewerRun, LiveDatagramMovesOneVesselWhenZoomedIn) {
   ASSERT_TRUE(CadPointGetCoord(v->chartEntity, &px, &py, nullptr));
   EXPECT_NEAR(px, v->GetX(), 1e-6);
   EXPECT_NEAR(py, v->GetY(), 1e-6);
+}
+
+// A chart whose data is not in the program folder (here the Danube chart's) is not offered, a start
+// that asks for it opens the world chart, and a switch to it changes nothing of the chart shown.
+TEST_F(ViewerRun, ChartThatCannotBeLoadedChangesNothing) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  {
+    std::ofstream ini(folder() / "tdw.ini");
+    ini << "[Main]\nAISServer1=" << server.hostPort() << "\nAISServer2=" << server.hostPort()
+        << "\nRefresh=1\n[LastChartPosition]\nLastChart=danube\n";
+  }
+  ASSERT_FALSE(fs::exists(folder() / "danube.dat"));
+  tdw::test::FakeDialogs dlg;
+  startViewer();
+  EXPECT_FALSE(frmMain->ddmDanubeRiver->isVisible());
+  EXPECT_EQ(params.chartType.get(), QStringLiteral("map"));
+  EXPECT_FALSE(frmMain->ddmWorldChart->isEnabled());  // the mark of the chart shown
+  EXPECT_TRUE(dlg.messages.empty());
+
+  // On a tile chart, whose mode, projection and renderer the failed switch would have to undo.
+  frmMain->btnClickLoadMap(frmMain->ddmOSM);
+  ASSERT_EQ(params.chartType.get(), QStringLiteral("OSM"));
+  ASSERT_TRUE(tileMode.load());
+  ASSERT_NE(TileRenderer, nullptr);
+  const TOSMRender* renderer = TileRenderer;
+  ASSERT_FALSE(portList.empty());
+  const double portX = portList.front().x, portY = portList.front().y;
+  const TChartRect extent = chartExtent;
+  double l0 = 0, b0 = 0, r0 = 0, t0 = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l0, &b0, &r0, &t0));
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return !downloadBusy; }, 10000));
+  const std::uint32_t lastUpdate = params.lastUpdate.load();
+  const int stored = vessels->GetCount();
+
+  frmMain->btnClickLoadMap(frmMain->ddmDanubeRiver);
+  ASSERT_EQ(dlg.messages.size(), 1u);
+  EXPECT_EQ(dlg.messages[0].kind, tdw::MessageKind::Error);
+  EXPECT_TRUE(dlg.messages[0].text.contains(QStringLiteral("danube.dat"))) << dlg.messages[0].text.toStdString();
+  EXPECT_EQ(params.chartType.get(), QStringLiteral("OSM"));
+  EXPECT_TRUE(tileMode.load());
+  EXPECT_EQ(TileRenderer, renderer);
+  EXPECT_EQ(portList.front().x, portX);
+  EXPECT_EQ(portList.front().y, portY);
+  EXPECT_EQ(chartExtent.left, extent.left);
+  EXPECT_EQ(chartExtent.top, extent.top);
+  EXPECT_EQ(vessels->GetCount(), stored);
+  EXPECT_EQ(params.lastUpdate.load(), lastUpdate);  // no full snapshot asked for
+  double l1 = 0, b1 = 0, r1 = 0, t1 = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l1, &b1, &r1, &t1));
+  EXPECT_EQ(l1, l0);
+  EXPECT_EQ(t1, t0);
+  // The menu still marks the chart shown.
+  EXPECT_FALSE(frmMain->ddmOSM->isEnabled());
+  for (QAction* a : {frmMain->ddmWorldChart, frmMain->ddmGmapSat}) EXPECT_TRUE(a->isEnabled());
+  EXPECT_FALSE(frmMain->btnZoomWindow->isEnabled());
 }
 
 // The last view on a tile chart is checked against the whole tiling: a view far north of every port and
