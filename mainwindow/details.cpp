@@ -218,6 +218,12 @@ void TfrmMain::SetupDetailsPanel() {
   for (QLabel* label : values) {
     if (!label) continue;
     label->setTextFormat(Qt::PlainText);
+    // A long value (a flag such as "Saint Vincent and the Grenadines", a long name or destination)
+    // wraps within the panel's width instead of widening the sheet past its edge.
+    label->setWordWrap(true);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
     label->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(label, &QWidget::customContextMenuRequested, this, [this, label](const QPoint& pos) {
       copyMenuSource_ = label;

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -644,3 +645,36 @@ TEST_F(Details, MyShipsRefreshAfterAPoll) {
   EXPECT_EQ(fills, 1);
   frmMain->cbMyShipsGroups->clear();
 }
+
+namespace {
+
+TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
+  const int panelWidth = frmMain->pnlTools->width();
+  CVessel* v = addVessel(375000001, 13.15, -61.23);  // MID 375: Saint Vincent and the Grenadines
+  ASSERT_NE(v, nullptr);
+  v->name = QStringLiteral("KAPITAN ALEKSANDR VLADIMIROVICH SHCHERBAKOV");
+  v->destination = QStringLiteral("KINGSTOWN SAINT VINCENT VIA BRIDGETOWN");
+  frmMain->ShowVesselDetails(375000001);
+  ASSERT_EQ(frmMain->lblD_Flag->text(), QStringLiteral("Saint Vincent and the Grenadines"));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+  auto* scroll = frmMain->findChild<QScrollArea*>(QStringLiteral("scrollShipInfo"));
+  ASSERT_NE(scroll, nullptr);
+  QWidget* viewport = scroll->viewport();
+  EXPECT_EQ(frmMain->pnlTools->width(), panelWidth);
+  EXPECT_LE(frmMain->sheetShipInfo->width(), viewport->width());
+  // The buttons and the long values lie within what the panel shows.
+  for (QWidget* w : std::initializer_list<QWidget*>{frmMain->btnInfo, frmMain->btnTrack, frmMain->lblD_Flag,
+                                                    frmMain->lblD_Name, frmMain->lblD_Destination}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    const QPoint at = w->mapTo(viewport, QPoint(0, 0));
+    EXPECT_GE(at.x(), 0);
+    EXPECT_LE(at.x() + w->width(), viewport->width());
+  }
+  // The flag's name takes a second line rather than the room of the next column.
+  EXPECT_GT(frmMain->lblD_Flag->height(), frmMain->lblD_MMSI->height());
+  thumbImo = -1;  // the thumbnail this selection asked for is not fetched by the next window
+  thumbMmsi = -1;
+}
+
+}  // namespace
