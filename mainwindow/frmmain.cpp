@@ -70,6 +70,10 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
   resize(1280, 800);
   buildLayout();
   fillChartHost();
+  // No vessel is chosen yet: the buttons and entries that act on one stay off until one is, not only
+  // from the first snapshot on.
+  selectedMmsi = -1;
+  ShowVesselDetails(-1);
   liveLoop_ = std::make_unique<tdw::LiveLoop>(tdw::MessageHub::instance(), *udpClient);
 
   // 2. The drawing kit's engine; without it nothing else is set up and the window closes when shown.

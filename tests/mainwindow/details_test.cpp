@@ -15,6 +15,7 @@
 #include "mainwindow/vesseldetails.h"
 #include "platform/cad/cad.h"
 #include "support/containers.h"
+#include "support/mainwindowforms.h"
 #include "core/translator.h"
 #include "mainwindow/myshipslist.h"
 #include "tools/frmmanagemyships.h"
@@ -675,6 +676,19 @@ TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
   EXPECT_GT(frmMain->lblD_Flag->height(), frmMain->lblD_MMSI->height());
   thumbImo = -1;  // the thumbnail this selection asked for is not fetched by the next window
   thumbMmsi = -1;
+}
+
+TEST(DetailsAtStart, VesselButtonsAreOffUntilAVesselIsChosen) {
+  thumbImo = -1;
+  thumbMmsi = -1;
+  tdw::test::MainWindowForms forms;
+  ASSERT_TRUE(forms.created());
+  ASSERT_LT(selectedMmsi, 1);
+  EXPECT_FALSE(frmMain->btnInfo->isEnabled());
+  EXPECT_FALSE(frmMain->btnTrack->isEnabled());
+  EXPECT_FALSE(frmMain->imgThumb->isEnabled());
+  EXPECT_FALSE(frmMain->popupRB_ShipTrack->isEnabled());
+  EXPECT_FALSE(frmMain->popupRB_ShipInfo->isEnabled());
 }
 
 }  // namespace
