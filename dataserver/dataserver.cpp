@@ -69,6 +69,11 @@ bool acceptableView(std::int32_t north, std::int32_t south, std::int32_t east, s
 
 std::string ipOfKey(const std::string& key) { return key.substr(0, key.rfind('|')); }
 
+// The fleet moves in whole steps, every vessel at once; transponders report at moments of their own. A
+// vessel's report therefore goes out live this many seconds after its step (fixed by its MMSI), so that a
+// zoomed-in view sees a few vessels move every second or two instead of all of them twice a minute.
+std::uint32_t liveDelay(std::uint32_t mmsi) { return (mmsi * 2654435761u >> 16) % Simulation::StepSeconds; }
+
 std::int32_t s32At(const unsigned char* p) {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= std::uint32_t(p[i]) << (8 * i);
@@ -402,11 +407,14 @@ std::size_t DataServer::pumpLive() {
   if (subscribers_.empty() || udpFd_ < 0) return 0;
   std::size_t sent = 0;
   withSimulation([&](Simulation& sim) {
-    const std::uint32_t t = sim.time();
+    const std::uint32_t t = now();
     for (auto& [key, s] : subscribers_) {
       std::size_t forThis = 0;
+      const bool newView = s.sentUpTo == 0;  // every vessel in it once, where it is now
       for (const auto& v : sim.vessels()) {
-        if (v.satellite || v.reportTime <= s.sentUpTo) continue;
+        if (v.satellite || v.reportTime == 0) continue;
+        const std::uint32_t due = v.reportTime + liveDelay(v.mmsi);
+        if (!newView && (due <= s.sentUpTo || due > t)) continue;
         const std::int32_t lat = WireDegrees(v.lat), lon = WireDegrees(v.lon);
         if (lat > s.north || lat < s.south) continue;
         const bool inLon = s.west <= s.east ? (lon >= s.west && lon <= s.east) : (lon >= s.west || lon <= s.east);

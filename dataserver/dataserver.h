@@ -122,7 +122,7 @@ class DataServer {
     std::string ip;
     std::int32_t north = 0, south = 0, east = 0, west = 0;
     std::chrono::steady_clock::time_point lastSeen;
-    std::uint32_t sentUpTo = 0;  // report time up to which positions went out
+    std::uint32_t sentUpTo = 0;  // server time up to which the reports that were due went out (0: none yet)
   };
 
   void addRoutes();

@@ -87,6 +87,7 @@ bool PollLoop::pollOnce(MemoryStream& stream) {
     params.lastUpdate = 0;
   }
   if (!hub_.send(ncDownloadBusy, 0)) return false;  // no window to deliver to: the loop ends
+  const QString polled = params.serverHost.get();
   if (FetchSnapshot(stream)) {
     store_.LoadSnapshot(stream);
     if (firstUpdateTime < 1) firstUpdateTime = static_cast<std::int32_t>(params.lastUpdate.load());
@@ -95,6 +96,10 @@ bool PollLoop::pollOnce(MemoryStream& stream) {
     hub_.send(ncPlaceVessels, 0);
     hub_.post(ncRefreshMyShips, 0);
     if (!serverMessage.isEmpty()) hub_.post(ncServerMessage, 0);
+    if (polled != keyShownTo_) {
+      keyShownTo_ = polled;
+      if (liveOn) hub_.post(ncLiveOn, 1);  // as for a new server: subscribe again, the view may be the same
+    }
     // One check of the launcher's files per good poll, until one check has completed.
     if (!launcherUpdateChecked && !stopped()) {
       // A check that throws counts as done: it is not tried again at every poll.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <map>
 #include <set>
 
 #include "core/protocols.h"
@@ -282,6 +283,48 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
   // After a stop the same view is subscribed again.
   live.Forget();
   EXPECT_TRUE(live.Subscribe(world, "demo").has_value());
+}
+
+// Transponders report at moments of their own: after the first burst of a new view, the reports of one
+// step of the fleet go out spread over the seconds of the step, each vessel once.
+TEST_F(StandIn, LiveReportsOfAStepAreSpreadOverItsSeconds) {
+  ASSERT_TRUE(poll());
+  tdw::UdpClient udp(static_cast<std::uint16_t>(server->udpPort()));
+  udp.setHost(params.serverHost.get().toStdString());
+  const auto ships = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  const auto first = std::find_if(ships.begin(), ships.end(),
+                                  [](const auto& v) { return !v.satellite && v.speed > 5 && std::abs(v.lat) < 80; });
+  ASSERT_NE(first, ships.end());
+  const std::int32_t lat0 = tdw::WireDegrees(first->lat), lon0 = tdw::WireDegrees(std::clamp(first->lon, -174.0, 174.0));
+  const auto packet = wire::UdpSubscribePacket({lat0 + 5 * 600000, lat0 - 5 * 600000, lon0 + 5 * 600000, lon0 - 5 * 600000},
+                                               UserName8bit(params.userName));
+  ASSERT_TRUE(udp.send(packet.data(), packet.size()));
+  ASSERT_TRUE(server->waitForUdpPackets(1, std::chrono::seconds(10)));
+  ASSERT_EQ(server->subscriberCount(), 1u);
+  ASSERT_GT(server->pumpLive(), 0u);  // the new view's burst
+  std::uint8_t buf[wire::UdpReceiveBufferSize];
+  while (udp.receive(buf, sizeof buf, 200) > 0) {
+  }
+
+  // One pump a second through two steps of the fleet.
+  std::map<std::uint32_t, int> sentTimes;  // per vessel
+  int secondsWithReports = 0;
+  for (std::uint32_t second = 0; second < 2 * tdw::Simulation::StepSeconds; ++second) {
+    serverClock += 1;
+    const std::size_t sent = server->pumpLive();
+    secondsWithReports += sent > 0;
+    for (std::size_t i = 0; i < sent; ++i) {
+      const int n = udp.receive(buf, sizeof buf, 5000);
+      ASSERT_GT(n, 0);
+      CVessel r;
+      ASSERT_TRUE(DecodeUdpPosition(buf, static_cast<std::size_t>(n), r));
+      ++sentTimes[r.MMSI];
+    }
+  }
+  // All at once would be two seconds with reports, one a step.
+  ASSERT_GE(sentTimes.size(), 3u);
+  EXPECT_GT(secondsWithReports, 2) << "reports of " << sentTimes.size() << " vessels";
+  for (const auto& [mmsi, times] : sentTimes) EXPECT_LE(times, 2) << mmsi;  // once a step at most
 }
 
 // The datagrams carry only an account name; a subscription needs that account's key to have come from the

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/datatables.h"
 #include "core/inifiles.h"
+#include "core/mercator.h"
 #include "core/startup.h"
 #include "core/tilecoords.h"
 #include "core/translator.h"
@@ -289,6 +290,50 @@ TEST_F(ViewerRun, LiveDatagramMovesOneVesselWhenZoomedIn) {
   ASSERT_TRUE(CadPointGetCoord(v->chartEntity, &px, &py, nullptr));
   EXPECT_NEAR(px, v->GetX(), 1e-6);
   EXPECT_NEAR(py, v->GetY(), 1e-6);
+}
+
+// A view restored zoomed in asks for live positions before the first poll has shown the server the key,
+// so the server drops that subscription; the first good poll asks again, and the datagrams come.
+TEST_F(ViewerRun, LiveViewRestoredAtTheStartIsSubscribedOnceTheServerKnowsTheKey) {
+  tdw::DataServer server(serverOptions(5));
+  ASSERT_TRUE(server.start()) << server.errorText();
+  std::uint32_t target = 0;
+  double speed = 0, lat = 0, lon = 0;
+  server.withSimulation([&](tdw::Simulation& s) {
+    for (const auto& v : s.vessels()) {
+      if (!v.satellite && v.speed > speed && std::abs(v.lat) < 60) {
+        target = v.mmsi;
+        speed = v.speed;
+        lat = v.lat;
+        lon = v.lon;
+      }
+    }
+  });
+  ASSERT_NE(target, 0u);
+  {
+    const double x = LonToX(lon, 0), y = LatToY(lat, 0);
+    std::ofstream ini(folder() / "tdw.ini");
+    ini.precision(17);
+    ini << "[Main]\nAISServer1=" << server.hostPort() << "\nAISServer2=" << server.hostPort()
+        << "\nRefresh=1\n[LastChartPosition]\nLastChart=map\nLastChartLeft=" << x - 2000
+        << "\nLastChartRight=" << x + 2000 << "\nLastChartTop=" << y + 1500 << "\nLastChartBottom=" << y - 1500
+        << "\nLastZoom=-1\n";
+  }
+  startViewer(server.udpPort());
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return liveOn.load() && server.subscriberCount() == 1; }, 20000))
+      << "live " << liveOn.load() << ", " << server.subscriberCount() << " subscriptions, " << server.snapshotRequests()
+      << " polls";
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vessels->Find(target) != nullptr && !downloadBusy; }, 20000));
+  secondsToUpdate = 1000;  // no poll may bring the position instead
+  serverClock += 60;
+  const ServerPosition moved = fleetOf(server).at(target);
+  ASSERT_GT(server.pumpLive(), 0u);
+  EXPECT_TRUE(tdw::test::waitUntil(
+      [&] {
+        const CVessel* v = vessels->Find(target);
+        return v && std::abs(v->GetLat() - moved.lat) < 2.0 / 600000 && std::abs(v->GetLon() - moved.lon) < 2.0 / 600000;
+      },
+      10000));
 }
 
 // A chart whose data is not in the program folder (here the Danube chart's) is not offered, a start
