@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -82,5 +83,15 @@ BENCHMARK(BM_Search200k)->Unit(benchmark::kMillisecond);
 // A text with a separator: the regular expression is tried on every name.
 void BM_Search200kPattern(benchmark::State& state) { runSearch(state, QStringLiteral("north star")); }
 BENCHMARK(BM_Search200kPattern)->Unit(benchmark::kMillisecond);
+
+// The plain text again, its results sorted by a language's collation (as for most users) instead of the
+// C locale's order of units.
+void BM_Search200kCollated(benchmark::State& state) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  runSearch(state, QStringLiteral("star"));
+  QLocale::setDefault(previous);
+}
+BENCHMARK(BM_Search200kCollated)->Unit(benchmark::kMillisecond);
 
 }  // namespace

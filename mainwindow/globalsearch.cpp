@@ -7,11 +7,12 @@
 #include "tools/replyjson.h"
 
 #include <QCollator>
+#include <QLocale>
 
 #include <boost/regex.hpp>
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
 
 namespace tdw {
 
@@ -23,6 +24,33 @@ bool isSeparator(QChar c) {
 
 // The name without blanks at either end, without copying it.
 QStringView trimmedView(QStringView name) { return name.trimmed(); }
+
+bool isLiteral(QChar c) { return c.isLetterOrNumber(); }
+
+// The name in upper case into `out`, whose storage the next name reuses. A name of ASCII alone (nearly
+// every vessel and port) needs no case tables, and is shared when it is in upper case already; any other
+// goes through QString::toUpper, which knows the letters that change their length.
+void upperInto(const QString& name, QString& out) {
+  const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+  const qsizetype size = name.size();
+  qsizetype i = 0;
+  while (i < size && units[i] < 0x80 && !(units[i] >= u'a' && units[i] <= u'z')) ++i;
+  if (i == size) {
+    out = name;
+    return;
+  }
+  out.resize(size);
+  char16_t* target = reinterpret_cast<char16_t*>(out.data());
+  std::copy(units, units + i, target);
+  for (; i < size; ++i) {
+    const char16_t c = units[i];
+    if (c >= 0x80) {
+      out = name.toUpper();
+      return;
+    }
+    target[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+  }
+}
 
 // One wchar_t a UTF-16 unit, so that match positions are QString positions.
 void toUnits(QStringView text, std::wstring& out) {
@@ -59,20 +87,59 @@ struct SearchMatcher::Compiled {
   mutable bool failed = false;
 };
 
-SearchMatcher::SearchMatcher(const QString& text) : text_(text) {
+SearchMatcher::UnitSearch::UnitSearch(const QString& t) : text(t) {
+  const qsizetype length = text.size();
+  const auto longest = static_cast<std::uint16_t>(std::min<qsizetype>(length, 65535));
+  shift.fill(longest);
+  for (qsizetype i = 0; i + 1 < length; ++i) {
+    const auto distance = static_cast<std::uint16_t>(std::min<qsizetype>(length - 1 - i, 65535));
+    std::uint16_t& s = shift[text[i].unicode() & 0xFF];
+    s = std::min(s, distance);
+  }
+}
+
+qsizetype SearchMatcher::UnitSearch::find(QStringView name, qsizetype from) const {
+  const qsizetype length = text.size();
+  if (length == 0) return from <= name.size() ? from : -1;
+  const char16_t* units = name.utf16();
+  const char16_t* wanted = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t last = wanted[length - 1];
+  for (qsizetype at = from; at + length <= name.size();) {
+    const char16_t end = units[at + length - 1];
+    if (end == last) {
+      qsizetype i = 0;
+      while (i + 1 < length && units[at + i] == wanted[i]) ++i;
+      if (i + 1 == length) return at;
+    }
+    at += shift[end & 0xFF];
+  }
+  return -1;
+}
+
+SearchMatcher::SearchMatcher(const QString& text) : text_(text), plain_(text) {
   patternMode_ = std::any_of(text.begin(), text.end(), isSeparator);
   if (!patternMode_) return;
   bool lastAppended = false;
+  QString piece;
   for (const QChar c : text) {
     if (isSeparator(c)) {
-      if (lastAppended) pattern_ += QStringLiteral(".*");
+      if (lastAppended) {
+        pattern_ += QStringLiteral(".*");
+        pieces_.emplace_back(std::exchange(piece, QString()));
+      }
       lastAppended = false;
     } else {
       pattern_ += c;
+      piece += c;
       lastAppended = true;
     }
   }
+  if (!piece.isEmpty()) pieces_.emplace_back(piece);
   if (pattern_.isEmpty()) return;  // separators alone: no expression, nothing matches
+  const bool literal = std::all_of(pieces_.begin(), pieces_.end(), [](const UnitSearch& p) {
+    return std::all_of(p.text.begin(), p.text.end(), isLiteral);
+  });
+  if (!literal) pieces_.clear();
   std::wstring units;
   toUnits(pattern_, units);
   try {
@@ -88,13 +155,26 @@ SearchMatcher::~SearchMatcher() = default;
 
 bool SearchMatcher::patternValid() const { return !patternMode_ || (compiled_ && !compiled_->failed); }
 
-std::optional<SearchMatcher::Match> SearchMatcher::Scan(QStringView name) const {
-  if (!patternMode_) {
-    const qsizetype at = name.indexOf(text_);
-    if (at < 0) return std::nullopt;
-    return Match{static_cast<std::int32_t>(at + 1), static_cast<std::int32_t>(text_.size())};
+bool SearchMatcher::holdsPieces(QStringView name) const {
+  qsizetype from = 0;
+  for (const UnitSearch& piece : pieces_) {
+    const qsizetype at = piece.find(name, from);
+    if (at < 0) return false;
+    from = at + piece.text.size();
   }
+  return true;
+}
+
+std::optional<SearchMatcher::Match> SearchMatcher::Scan(QStringView name) const {
+  if (patternMode_) return scanPattern(name);
+  const qsizetype at = plain_.find(name);
+  if (at < 0) return std::nullopt;
+  return Match{static_cast<std::int32_t>(at + 1), static_cast<std::int32_t>(text_.size())};
+}
+
+std::optional<SearchMatcher::Match> SearchMatcher::scanPattern(QStringView name) const {
   if (!compiled_ || compiled_->failed) return std::nullopt;
+  if (!holdsPieces(name)) return std::nullopt;
   toUnits(name, buffer_);
   try {
     boost::wsmatch found;
@@ -128,8 +208,9 @@ void addPorts(const QString& text, const SearchMatcher& matcher, const std::vect
                                      [](const TPortInfo& p, const QString& code) { return p.code < code; });
     if (it != ports.end() && it->code == text) add(*it, it->name.toUpper(), 0, length);
   }
+  QString upper;
   for (const TPortInfo& port : ports) {
-    const QString upper = port.name.toUpper();
+    upperInto(port.name, upper);
     if (upper == text) {
       add(port, upper, -1, length);
       continue;
@@ -142,19 +223,31 @@ void addPorts(const QString& text, const SearchMatcher& matcher, const std::vect
 void addStoreVessels(const QString& text, std::uint32_t number, const SearchMatcher& matcher,
                      const CVessels& store, std::vector<SSearchResult>& results) {
   const auto length = static_cast<std::int32_t>(text.size());
-  for (const auto& [mmsi, v] : store.VesselMap) {
+  const auto begin = store.VesselMap.begin(), end = store.VesselMap.end();
+  for (auto it = begin; it != end; ++it) {
+    // The walk is bound by memory: the vessel some steps ahead is fetched while this one is matched.
+    if (end - it > 16) __builtin_prefetch(&(it + 16)->second->name);
+    const CVessel* v = it->second;
     if (number != 0 && v->IMO == number) {
       // A vessel's IMO number: that vessel alone.
       results.clear();
       results.push_back({v->name, v->MMSI, v->IMO, {}, 0, -1, length});
       return;
     }
+    if (!matcher.patternMode()) {
+      // A name that does not hold the text cannot be the text once trimmed: most names end here.
+      const auto match = matcher.Scan(v->name);
+      if (!match) continue;
+      const bool exact = trimmedView(v->name) == text;
+      results.push_back({v->name, v->MMSI, v->IMO, {}, 0, exact ? -1 : match->position, match->length});
+      continue;
+    }
     const QStringView trimmed = trimmedView(v->name);
     if (trimmed == text) {
       results.push_back({v->name, v->MMSI, v->IMO, {}, 0, -1, length});
       continue;
     }
-    const auto match = matcher.Scan(matcher.patternMode() ? trimmed : QStringView(v->name));
+    const auto match = matcher.Scan(trimmed);
     if (match) results.push_back({v->name, v->MMSI, v->IMO, {}, 0, match->position, match->length});
   }
 }
@@ -206,18 +299,28 @@ std::vector<SSearchResult> FindSearchResults(const QString& boxText, const Searc
 
 void SortSearchResults(std::vector<SSearchResult>& results) {
   QCollator collator;  // the user's locale
-  std::vector<QString> upper;
-  upper.reserve(results.size());
-  for (const SSearchResult& r : results) upper.push_back(r.name.toUpper());
-  std::vector<std::size_t> order(results.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (results[a].rank != results[b].rank) return results[a].rank < results[b].rank;
-    return collator.compare(upper[a], upper[b]) < 0;
+  struct Entry {
+    std::int32_t rank;
+    std::uint32_t index;
+    QString upper;
+  };
+  std::vector<Entry> order;
+  order.reserve(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    Entry e{results[i].rank, static_cast<std::uint32_t>(i), {}};
+    upperInto(results[i].name, e.upper);
+    order.push_back(std::move(e));
+  }
+  // The C locale has no collation: the collator would compare the units, after asking each time.
+  const bool byUnits = collator.locale().language() == QLocale::C;
+  std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (byUnits) return QStringView(a.upper).compare(QStringView(b.upper), Qt::CaseSensitive) < 0;
+    return collator.compare(a.upper, b.upper) < 0;
   });
   std::vector<SSearchResult> sorted;
   sorted.reserve(results.size());
-  for (std::size_t i : order) sorted.push_back(std::move(results[i]));
+  for (const Entry& e : order) sorted.push_back(std::move(results[e.index]));
   results = std::move(sorted);
 }
 

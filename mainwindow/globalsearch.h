@@ -11,6 +11,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,9 +83,28 @@ class SearchMatcher {
 
  private:
   struct Compiled;
+  // A text searched in names by Horspool's method: the window moves by its last unit's distance from
+  // the end of the text, looked up by the unit's low byte (units that share a byte take the shorter
+  // move, which never passes a match).
+  struct UnitSearch {
+    explicit UnitSearch(const QString& text);
+    // The first place of the text in `name` from `from` on, or -1: what QStringView::indexOf answers.
+    qsizetype find(QStringView name, qsizetype from = 0) const;
+
+    QString text;
+    std::array<std::uint16_t, 256> shift{};
+  };
+  // True when the name holds the pieces in their order: no name without them can match.
+  bool holdsPieces(QStringView name) const;
+  std::optional<Match> scanPattern(QStringView name) const;
+
   QString text_;
+  UnitSearch plain_;
   QString pattern_;
   bool patternMode_ = false;
+  // A pattern's texts between its ".*", when they are letters and digits only, so that each stands
+  // for itself: a name that does not hold them in order is passed over without the engine.
+  std::vector<UnitSearch> pieces_;
   std::unique_ptr<Compiled> compiled_;
   mutable std::wstring buffer_;
 };

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -126,6 +128,62 @@ TEST(SearchMatcher, ScanGivesTheFirstMatchByItsPositionInTheName) {
   EXPECT_TRUE(tdw::SearchMatcher(QStringLiteral("A B")).patternValid());
 }
 
+// Every name and text over a few letters, two pairs of which share their low byte ("A" and "Ł", "B" and
+// "ł"): the matcher's own substring search must answer as QString::indexOf does, and a pattern of
+// letters and separators as a backtracking engine does, whatever it skips on the way.
+std::vector<QString> wordsUpTo(int length) {
+  const QString letters = QString::fromUtf8("AB\xC5\x81\xC5\x82");
+  std::vector<QString> words{QString()};
+  for (std::size_t begin = 0, end = 1; length-- > 0; begin = end, end = words.size()) {
+    for (std::size_t i = begin; i < end; ++i)
+      for (const QChar c : letters) words.push_back(words[i] + c);
+  }
+  return words;
+}
+
+TEST(SearchMatcher, PlainTextsMatchWhereIndexOfFindsThem) {
+  const std::vector<QString> names = wordsUpTo(5);
+  for (const QString& text : wordsUpTo(3)) {
+    if (text.isEmpty()) continue;
+    const tdw::SearchMatcher m(text);
+    ASSERT_FALSE(m.patternMode());
+    for (const QString& name : names) {
+      const qsizetype at = name.indexOf(text);
+      const auto match = m.Scan(name);
+      ASSERT_EQ(match.has_value(), at >= 0) << (text + " / " + name).toStdString();
+      if (match) {
+        EXPECT_EQ(match->position, at + 1) << (text + " / " + name).toStdString();
+        EXPECT_EQ(match->length, text.size()) << (text + " / " + name).toStdString();
+      }
+    }
+  }
+}
+
+TEST(SearchMatcher, LetterPatternsMatchAsTheExpressionDoes) {
+  const std::vector<QString> names = wordsUpTo(4);
+  const std::vector<QString> pieces = wordsUpTo(2);
+  for (const QString& first : pieces) {
+    for (const QString& second : pieces) {
+      if (first.isEmpty()) continue;
+      const QString text = first + QLatin1Char(' ') + second;
+      const tdw::SearchMatcher m(text);
+      ASSERT_TRUE(m.patternMode()) << text.toStdString();
+      const std::wregex expression(m.pattern().toStdWString());
+      for (const QString& name : names) {
+        const std::wstring units = name.toStdWString();
+        std::wsmatch found;
+        const bool matches = std::regex_search(units, found, expression);
+        const auto match = m.Scan(name);
+        ASSERT_EQ(match.has_value(), matches) << (text + " / " + name).toStdString();
+        if (match) {
+          EXPECT_EQ(match->position, found.position(0) + 1) << (text + " / " + name).toStdString();
+          EXPECT_EQ(match->length, found.length(0)) << (text + " / " + name).toStdString();
+        }
+      }
+    }
+  }
+}
+
 TEST(SearchText, TrimmedUpperAndNumbers) {
   EXPECT_EQ(tdw::SearchText(QStringLiteral("  north star ")), QStringLiteral("NORTH STAR"));
   const struct {
@@ -174,6 +232,20 @@ TEST_F(GlobalSearch, PortsByNameAndByUnLocode) {
   // A number is no port name.
   ports.push_back(port("ZZ123", "123 Harbour"));
   EXPECT_TRUE(find(QStringLiteral("123"), true).empty());
+}
+
+TEST_F(GlobalSearch, PortNamesBeyondAsciiInUpperCase) {
+  // Upper case as Qt writes it, also where a letter becomes two.
+  ports = {port("DEHAM", "Hafenstraße"), port("NOAES", "\xC3\x85lesund"), port("SEGOT", "G\xC3\xB6teborg"),
+           port("XXABC", "abc")};
+  auto r = find(QStringLiteral("hafenstrasse"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{"HAFENSTRASSE", tdw::kPortMmsi, -1, 12}}));
+  r = find(QString::fromUtf8("\xC3\xA5les"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("\xC3\x85LESUND"), tdw::kPortMmsi, 1, 4}}));
+  r = find(QString::fromUtf8("\xC3\xB6te"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("G\xC3\x96TEBORG"), tdw::kPortMmsi, 2, 3}}));
+  r = find(QStringLiteral("ABC"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{"ABC", tdw::kPortMmsi, -1, 3}}));
 }
 
 TEST_F(GlobalSearch, StoreVesselsByNameAndImo) {
