@@ -1,11 +1,18 @@
-// Start-up's reading of tdw.ini when it holds 100,000 favourite views: the current form, and the older form that
-// is converted (read once, written once). Each run reads every section the start-up reads from the file.
+// Start-up's work with a tdw.ini that holds 100,000 favourite views: the current form, and the older form that
+// is converted (read once, written once). Each run does what a start does with the file, in its order: the
+// translator's language, the skin's name, the start tables (favourites, reference points, settings, layers,
+// change log), the favourites box filled, and the last chart position when the main window first shows.
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/inifiles.h"
+#include "core/translator.h"
+#include "mainwindow/skins.h"
+#include "tools/frmfavorites.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -44,17 +51,42 @@ void writeOlderForm(const std::string& path) {
   }
 }
 
+// The favourites box lives in a window system of its own.
+QComboBox& favouritesBox() {
+  static int argc = 1;
+  static char name[] = "tdw_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  static QComboBox* box = new QComboBox();
+  (void)app;
+  return *box;
+}
+
 void readStartupSections() {
-  LoadStartupTables();
+  QComboBox& box = favouritesBox();
+  {
+    const CTranslator language;  // reads the language code
+    StartSkin();
+    LoadStartupTables();
+    FillFavoritesBox(box);
+  }
   double l = 0, r = 0, t = 0, b = 0;
   std::int32_t z = 0;
   LoadLastChartPosition(l, r, t, b, z);
+  benchmark::DoNotOptimize(box.count());
 }
 
 void BM_StartupReads100kFavoriteViews(benchmark::State& state) {
   ProgramFolder folder;
-  writeCurrentForm(folder.ini());
+  favouritesBox();  // the window system is up before the start's work begins
   for (auto _ : state) {
+    // A file of its own for each run, as a start finds it: nothing of it read before in this process.
+    state.PauseTiming();
+    writeCurrentForm(folder.ini());
+    state.ResumeTiming();
     readStartupSections();
     benchmark::DoNotOptimize(favoriteViews.data());
   }
@@ -64,6 +96,7 @@ BENCHMARK(BM_StartupReads100kFavoriteViews)->Unit(benchmark::kMillisecond);
 
 void BM_StartupConverts100kOlderFavoriteViews(benchmark::State& state) {
   ProgramFolder folder;
+  favouritesBox();
   for (auto _ : state) {
     state.PauseTiming();
     writeOlderForm(folder.ini());

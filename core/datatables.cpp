@@ -423,11 +423,11 @@ void readOlderFavoriteViews(const tdw::IniSnapshot& ini, int number) {
   for (int i = 1; i <= count; ++i) {
     const QString n = QString::number(i);
     TFAVORITES v;
-    v.name = ini.readString(kFavorites, "Name" + n, "View" + n);
-    v.LatMin = YToLat(ini.readInteger(kFavorites, "YMIN" + n, 0), 1);
-    v.LatMax = YToLat(ini.readInteger(kFavorites, "YMAX" + n, 0), 1);
-    v.LonMin = XToLon(ini.readInteger(kFavorites, "XMIN" + n, 0), 1);
-    v.LonMax = XToLon(ini.readInteger(kFavorites, "XMAX" + n, 0), 1);
+    v.name = ini.readString(kFavorites, QStringLiteral("Name") + n, QStringLiteral("View") + n);
+    v.LatMin = YToLat(ini.readInteger(kFavorites, QStringLiteral("YMIN") + n, 0), 1);
+    v.LatMax = YToLat(ini.readInteger(kFavorites, QStringLiteral("YMAX") + n, 0), 1);
+    v.LonMin = XToLon(ini.readInteger(kFavorites, QStringLiteral("XMIN") + n, 0), 1);
+    v.LonMax = XToLon(ini.readInteger(kFavorites, QStringLiteral("XMAX") + n, 0), 1);
     v.CLat = (v.LatMin + v.LatMax) / 2;
     v.CLon = (v.LonMin + v.LonMax) / 2;
     v.Zoom = -1;
@@ -451,37 +451,42 @@ void LoadFavoriteViews(const tdw::IniSnapshot& ini) {
   // The list ends where a name key is missing; any stored name, "0" included, is a view.
   for (int n = 0;; ++n) {
     const QString s = QString::number(n);
-    if (!ini.valueExists(kFavorites, "Name_" + s)) break;
+    if (!ini.valueExists(kFavorites, QStringLiteral("Name_") + s)) break;
     TFAVORITES v;
-    v.name = ini.readString(kFavorites, "Name_" + s, "0");
-    v.LatMin = ini.readFloat(kFavorites, "LatMin_" + s, 0);
-    v.LatMax = ini.readFloat(kFavorites, "LatMax_" + s, 0);
-    v.LonMin = ini.readFloat(kFavorites, "LonMin_" + s, 0);
-    v.LonMax = ini.readFloat(kFavorites, "LonMax_" + s, 0);
-    v.CLat = ini.readFloat(kFavorites, "CLat_" + s, 0);
-    v.CLon = ini.readFloat(kFavorites, "CLon_" + s, 0);
-    v.Zoom = ini.readInteger(kFavorites, "Zoom_" + s, 0);
+    v.name = ini.readString(kFavorites, QStringLiteral("Name_") + s, "0");
+    v.LatMin = ini.readFloat(kFavorites, QStringLiteral("LatMin_") + s, 0);
+    v.LatMax = ini.readFloat(kFavorites, QStringLiteral("LatMax_") + s, 0);
+    v.LonMin = ini.readFloat(kFavorites, QStringLiteral("LonMin_") + s, 0);
+    v.LonMax = ini.readFloat(kFavorites, QStringLiteral("LonMax_") + s, 0);
+    v.CLat = ini.readFloat(kFavorites, QStringLiteral("CLat_") + s, 0);
+    v.CLon = ini.readFloat(kFavorites, QStringLiteral("CLon_") + s, 0);
+    v.Zoom = ini.readInteger(kFavorites, QStringLiteral("Zoom_") + s, 0);
     favoriteViews.push_back(v);
   }
 }
 
 void SaveFavoriteViews(bool refresh) {
-  std::vector<std::pair<QString, QString>> keys;
-  keys.reserve(favoriteViews.size() * 8);
+  // Eight keys a view, made as they are written.
+  constexpr std::size_t kKeys = 8;
+  static const QString names[kKeys] = {QStringLiteral("Name_"),   QStringLiteral("LatMin_"), QStringLiteral("LatMax_"),
+                                       QStringLiteral("LonMin_"), QStringLiteral("LonMax_"), QStringLiteral("CLat_"),
+                                       QStringLiteral("CLon_"),   QStringLiteral("Zoom_")};
   const auto number = [](double v) { return QString::fromStdString(tdw::machineNumber(v)); };
-  for (std::size_t n = 0; n < favoriteViews.size(); ++n) {
-    const TFAVORITES& v = favoriteViews[n];
-    const QString s = QString::number(n);
-    keys.emplace_back("Name_" + s, v.name);
-    keys.emplace_back("LatMin_" + s, number(v.LatMin));
-    keys.emplace_back("LatMax_" + s, number(v.LatMax));
-    keys.emplace_back("LonMin_" + s, number(v.LonMin));
-    keys.emplace_back("LonMax_" + s, number(v.LonMax));
-    keys.emplace_back("CLat_" + s, number(v.CLat));
-    keys.emplace_back("CLon_" + s, number(v.CLon));
-    keys.emplace_back("Zoom_" + s, QString::number(v.Zoom));
-  }
-  tdw::IniFile(ProgramFilePath("tdw.ini")).writeSection(kFavorites, keys);
+  tdw::IniFile(ProgramFilePath("tdw.ini"))
+      .writeSection(kFavorites, favoriteViews.size() * kKeys, [&](std::size_t i) -> std::pair<QString, QString> {
+        const TFAVORITES& v = favoriteViews[i / kKeys];
+        const QString key = names[i % kKeys] + QString::number(i / kKeys);
+        switch (i % kKeys) {
+          case 0: return {key, v.name};
+          case 1: return {key, number(v.LatMin)};
+          case 2: return {key, number(v.LatMax)};
+          case 3: return {key, number(v.LonMin)};
+          case 4: return {key, number(v.LonMax)};
+          case 5: return {key, number(v.CLat)};
+          case 6: return {key, number(v.CLon)};
+          default: return {key, QString::number(v.Zoom)};
+        }
+      });
   if (refresh && favoriteViewsRefresh) favoriteViewsRefresh();
 }
 

@@ -83,15 +83,7 @@ void TfrmMain::SetupPlacesCommands() {
   ShowRefPointLabels();
 }
 
-void TfrmMain::FillFavorites() {
-  const QSignalBlocker quiet(cmbFavorites);
-  cmbFavorites->clear();
-  QStringList names;  // one insertion for the whole list: a long list fills in one step
-  names.reserve(static_cast<qsizetype>(favoriteViews.size()));
-  for (const TFAVORITES& v : favoriteViews) names << v.name;
-  cmbFavorites->addItems(names);
-  cmbFavorites->setCurrentIndex(-1);
-}
+void TfrmMain::FillFavorites() { FillFavoritesBox(*cmbFavorites); }
 
 void TfrmMain::actSelectFavoriteExecute() {
   const int index = cmbFavorites->currentIndex();

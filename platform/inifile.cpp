@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QStringDecoder>
+
+#include <sys/stat.h>
 
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
@@ -24,21 +27,22 @@ std::atomic<std::uint64_t> writeCount{0};
 
 struct Parsed {
   enum Kind { Other, Section, Key } kind = Other;
-  QString name;
-  QString value;
+  QStringView name;
+  QStringView value;
 };
 
-bool same(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString unquote(QString v) {
+QStringView unquote(QStringView v) {
   if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
     return v.mid(1, v.size() - 2);
   }
   return v;
 }
 
-Parsed parse(const QString& line) {
-  const QString t = line.trimmed();
+// What one line is; the names and the value are views into the line.
+Parsed parse(QStringView line) {
+  const QStringView t = line.trimmed();
   Parsed p;
   if (t.isEmpty() || t.front() == u';' || t.front() == u'#') return p;
   if (t.front() == u'[') {
@@ -57,57 +61,137 @@ Parsed parse(const QString& line) {
   return p;
 }
 
-std::vector<QString> loadLines(const std::filesystem::path& path) {
+// The whole file as text: UTF-8 (a byte-order mark skipped), else the Windows code page. Empty when it cannot be read.
+QString loadText(const std::filesystem::path& path) {
   ++readCount;
   auto read = readFileBytes(path);
   if (!read) return {};
-  std::string bytes = std::move(*read);
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  std::string_view bytes(*read);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (utf8.hasError()) text = cp1252ToQString(bytes);
-  std::vector<QString> lines;
-  for (const auto& piece : QStringView(text).split(u'\n')) {
-    QString line = piece.toString();
+  return text;
+}
+
+// The text of the file last read, with what identifies that version of the file: start-up reads one settings
+// file many times, and decoding a file of a hundred thousand list entries each time would cost seconds. A file
+// that was replaced (every write here renames a new file into place), written to or resized no longer matches,
+// and is read again.
+struct FileVersion {
+  std::filesystem::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  struct timespec modified {};
+  struct timespec changed {};
+
+  static std::optional<FileVersion> of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileVersion{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  bool operator==(const FileVersion& o) const {
+    return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// A few files are kept (tdw.ini, proxy.ini and the like are read in turn at start-up); the one used least
+// recently goes first.
+struct CachedFile {
+  FileVersion version;
+  QString text;
+};
+constexpr std::size_t kCachedFiles = 4;
+std::mutex cacheMutex;
+std::vector<CachedFile> cachedFiles;  // the most recently used last
+
+void remember(const FileVersion& version, const QString& text) {
+  std::lock_guard lock(cacheMutex);
+  std::erase_if(cachedFiles, [&](const CachedFile& f) { return f.version.path == version.path; });
+  if (cachedFiles.size() == kCachedFiles) cachedFiles.erase(cachedFiles.begin());
+  cachedFiles.push_back({version, text});
+}
+
+// The file's text for the readers: the one read last while the file is the same, else read now.
+QString currentText(const std::filesystem::path& path) {
+  const std::optional<FileVersion> version = FileVersion::of(path);
+  if (version) {
+    std::lock_guard lock(cacheMutex);
+    const auto it = std::find_if(cachedFiles.begin(), cachedFiles.end(),
+                                 [&](const CachedFile& f) { return f.version == *version; });
+    if (it != cachedFiles.end()) {
+      std::rotate(it, it + 1, cachedFiles.end());
+      return cachedFiles.back().text;
+    }
+  }
+  QString text = loadText(path);
+  // Kept only when the file did not change while it was read.
+  if (version && FileVersion::of(path) == version) remember(*version, text);
+  return text;
+}
+
+// The lines of a text without their line ends; a last empty line (after the last line end) is no line.
+std::vector<QStringView> splitLines(QStringView text) {
+  std::vector<QStringView> lines;
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(u'\n', start);
+    if (end < 0) end = text.size();
+    QStringView line = text.mid(start, end - start);
     while (line.endsWith(u'\r')) line.chop(1);
-    lines.push_back(std::move(line));
+    lines.push_back(line);
+    start = end + 1;
   }
   if (!lines.empty() && lines.back().isEmpty()) lines.pop_back();
   return lines;
 }
 
-void saveLines(const std::filesystem::path& path, const std::vector<QString>& lines) {
+std::vector<QString> loadLines(const std::filesystem::path& path) {
+  const QString text = loadText(path);
+  const std::vector<QStringView> views = splitLines(text);
+  std::vector<QString> lines;
+  lines.reserve(views.size());
+  for (const QStringView line : views) lines.push_back(line.toString());
+  return lines;
+}
+
+// Replaces the file by the text (lines ended by CR LF) in UTF-8.
+void saveText(const std::filesystem::path& path, const QString& text) {
   ++writeCount;
-  QByteArray out;
-  for (const QString& line : lines) {
-    out += line.toUtf8();
-    out += "\r\n";
-  }
+  const QByteArray out = text.toUtf8();
   std::string error;
   if (!writeFileAtomic(path, std::string_view(out.constData(), static_cast<std::size_t>(out.size())), 0666, &error)) {
     throw IniError("Unable to write to " + path.string() + (error.empty() ? "" : ": " + error));
   }
+  // The readers that follow find what was written without reading it back, when it reads back as the same text
+  // (a lone surrogate would not).
+  const std::optional<FileVersion> version = FileVersion::of(path);
+  if (version && version->size == out.size() && QStringView(text).isValidUtf16()) remember(*version, text);
+}
+
+void saveLines(const std::filesystem::path& path, const std::vector<QString>& lines) {
+  qsizetype size = 0;
+  for (const QString& line : lines) size += line.size() + 2;
+  QString text;
+  text.reserve(size);
+  for (const QString& line : lines) {
+    text += line;
+    text += QLatin1String("\r\n");
+  }
+  saveText(path, text);
 }
 
 // Index range [begin, end) of the lines after the first header of `section`; nullopt when there is none.
-std::optional<std::pair<std::size_t, std::size_t>> findSection(const std::vector<QString>& lines,
-                                                               const QString& section) {
+std::optional<std::pair<std::size_t, std::size_t>> findSection(const std::vector<QString>& lines, QStringView section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Parsed p = parse(lines[i]);
     if (p.kind != Parsed::Section || !same(p.name, section)) continue;
     std::size_t end = i + 1;
     while (end < lines.size() && parse(lines[end]).kind != Parsed::Section) ++end;
     return std::make_pair(i + 1, end);
-  }
-  return std::nullopt;
-}
-
-std::optional<QString> lookup(const std::vector<QString>& lines, const QString& section, const QString& key) {
-  const auto range = findSection(lines, section);
-  if (!range) return std::nullopt;
-  for (std::size_t i = range->first; i < range->second; ++i) {
-    const Parsed p = parse(lines[i]);
-    if (p.kind == Parsed::Key && same(p.name, key)) return p.value;
   }
   return std::nullopt;
 }
@@ -131,32 +215,37 @@ QString storedValue(QString value) {
   return value;
 }
 
-std::optional<std::int64_t> parseInteger(QString text) {
+std::optional<std::int64_t> parseInteger(QStringView text) {
   text = text.trimmed();
   bool negative = false;
   if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
     negative = text.front() == u'-';
-    text.remove(0, 1);
+    text = text.mid(1);
   }
   int base = 10;
   if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
     base = 16;
-    text.remove(0, 2);
+    text = text.mid(2);
   } else if (text.startsWith(u'$')) {
     base = 16;
-    text.remove(0, 1);
+    text = text.mid(1);
   }
-  const QByteArray digits = text.toLatin1();
-  if (digits.isEmpty() || text.size() != digits.size()) return std::nullopt;
+  std::string digits;  // short enough to stay in the string itself
+  digits.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text) {
+    if (c.unicode() > 0x7F) return std::nullopt;
+    digits += static_cast<char>(c.unicode());
+  }
+  if (digits.empty()) return std::nullopt;
   std::uint64_t v = 0;
-  const auto [p, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), v, base);
-  if (ec != std::errc() || p != digits.constData() + digits.size()) return std::nullopt;
+  const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+  if (ec != std::errc() || p != digits.data() + digits.size()) return std::nullopt;
   if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
   const auto s = static_cast<std::int64_t>(v);
   return negative ? -s : s;
 }
 
-int integerOr(const std::optional<QString>& text, int def) {
+int integerOr(std::optional<QStringView> text, int def) {
   if (!text) return def;
   const auto v = parseInteger(*text);
   // Hexadecimal values up to 0xFFFFFFFF stand for the 32-bit pattern, as the Windows reader takes them.
@@ -171,9 +260,9 @@ int integerOr(const std::optional<QString>& text, int def) {
   return static_cast<int>(*v);
 }
 
-double floatOr(const std::optional<QString>& text, double def) {
+double floatOr(std::optional<QStringView> text, double def) {
   if (!text) return def;
-  const std::string s = text->trimmed().toStdString();
+  const std::string s = text->trimmed().toString().toStdString();
   double v = 0;
   if (parseMachineNumber(s, v)) return v;
   if (s.find('.') == std::string::npos && std::count(s.begin(), s.end(), ',') == 1) {
@@ -190,6 +279,16 @@ std::uint64_t IniFile::fileReads() { return readCount.load(); }
 std::uint64_t IniFile::fileWrites() { return writeCount.load(); }
 
 std::vector<QString> IniFile::lines() const { return pending_ ? *pending_ : loadLines(path_); }
+
+QString IniFile::text() const {
+  if (!pending_) return currentText(path_);
+  QString joined;
+  for (const QString& line : *pending_) {
+    joined += line;
+    joined += u'\n';
+  }
+  return joined;
+}
 
 void IniFile::store(std::vector<QString> lines) {
   if (pending_) {
@@ -218,12 +317,13 @@ void IniFile::batch(const std::function<void(IniFile&)>& changes) {
   if (after != before) saveLines(path_, after);
 }
 
+// A single read parses no more than a snapshot does: the section headers, and the one section asked for.
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-  return lookup(lines(), section, key).value_or(def);
+  return IniSnapshot(*this).readString(section, key, def);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-  return integerOr(lookup(lines(), section, key), def);
+  return IniSnapshot(*this).readInteger(section, key, def);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
@@ -231,28 +331,16 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 double IniFile::readFloat(const QString& section, const QString& key, double def) const {
-  return floatOr(lookup(lines(), section, key), def);
+  return IniSnapshot(*this).readFloat(section, key, def);
 }
 
-bool IniFile::sectionExists(const QString& section) const {
-  return findSection(lines(), section).has_value();
-}
+bool IniFile::sectionExists(const QString& section) const { return IniSnapshot(*this).sectionExists(section); }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
-  return lookup(lines(), section, key).has_value();
+  return IniSnapshot(*this).valueExists(section, key);
 }
 
-QStringList IniFile::readSection(const QString& section) const {
-  const auto lines = this->lines();
-  QStringList keys;
-  if (const auto range = findSection(lines, section)) {
-    for (std::size_t i = range->first; i < range->second; ++i) {
-      const Parsed p = parse(lines[i]);
-      if (p.kind == Parsed::Key) keys << p.name;
-    }
-  }
-  return keys;
-}
+QStringList IniFile::readSection(const QString& section) const { return IniSnapshot(*this).readSection(section); }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
   checkNames(section, key);
@@ -265,7 +353,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     for (std::size_t i = range->first; i < range->second; ++i) {
       const Parsed p = parse(lines[i]);
       if (p.kind == Parsed::Key && same(p.name, key)) {
-        lines[i] = p.name + u'=' + storedValue(value);  // keep the key's spelling as the file has it
+        lines[i] = p.name.toString() + u'=' + storedValue(value);  // keep the key's spelling as the file has it
         store(std::move(lines));
         return;
       }
@@ -312,28 +400,52 @@ void IniFile::eraseSection(const QString& section) {
 }
 
 void IniFile::writeSection(const QString& section, const std::vector<std::pair<QString, QString>>& values) {
+  writeSection(section, values.size(), [&values](std::size_t i) { return values[i]; });
+}
+
+void IniFile::writeSection(const QString& section, std::size_t count,
+                           const std::function<std::pair<QString, QString>(std::size_t)>& entry) {
   checkNames(section, QStringLiteral("Key"));
-  std::vector<QString> body;
-  body.reserve(values.size() + 1);
-  body.push_back(u'[' + section.trimmed() + u']');
-  for (const auto& [key, value] : values) {
-    checkNames(section, key);
-    body.push_back(key.trimmed() + u'=' + storedValue(value));
-  }
   std::unique_lock lock(writeMutex, std::defer_lock);
   if (!pending_) lock.lock();
-  auto lines = this->lines();
-  std::vector<QString> kept;
-  kept.reserve(lines.size() + body.size() + 1);
+  // The file's lines without any copy of the section, then the section at the end; written as one text, so a
+  // list of a hundred thousand entries needs no string a line.
+  const QString old = pending_ ? QString() : currentText(path_);
+  std::vector<QStringView> lines;
+  if (pending_) {
+    lines.assign(pending_->begin(), pending_->end());
+  } else {
+    lines = splitLines(old);
+  }
+  QString text;
+  text.reserve(old.size() + static_cast<qsizetype>(count) * 24 + section.size() + 8);
   bool inside = false;
-  for (auto& line : lines) {
+  bool lastBlank = true;  // no line kept yet, or the last kept one is blank
+  for (const QStringView line : lines) {
     const Parsed p = parse(line);
     if (p.kind == Parsed::Section) inside = same(p.name, section);
-    if (!inside) kept.push_back(std::move(line));
+    if (inside) continue;
+    text += line;
+    text += QLatin1String("\r\n");
+    lastBlank = line.trimmed().isEmpty();
   }
-  if (!kept.empty() && !kept.back().trimmed().isEmpty()) kept.emplace_back();
-  std::move(body.begin(), body.end(), std::back_inserter(kept));
-  store(std::move(kept));
+  if (!lastBlank) text += QLatin1String("\r\n");
+  text += u'[' + section.trimmed() + u']' + QLatin1String("\r\n");
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [key, value] = entry(i);
+    checkNames(section, key);  // a refused name throws before anything is written
+    text += QStringView(key).trimmed();
+    text += u'=';
+    text += storedValue(value);
+    text += QLatin1String("\r\n");
+  }
+  if (!pending_) {
+    saveText(path_, text);
+    return;
+  }
+  std::vector<QString> kept;
+  for (const QStringView line : splitLines(text)) kept.push_back(line.toString());
+  *pending_ = std::move(kept);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
@@ -356,34 +468,141 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
 
 namespace tdw {
 
-IniSnapshot::IniSnapshot(const IniFile& file) {
+namespace {
+
+bool isAscii(QStringView s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+std::uint32_t hashUnits(QStringView s, bool fold) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (const QChar c : s) {
+    h ^= fold ? asciiFolded(c.unicode()) : c.unicode();
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// The hash of a name's case-folded form: ASCII names are folded as they are hashed, others through
+// QString::toCaseFolded, so that both kinds of name that fold alike hash alike.
+std::uint32_t foldedHash(QStringView s) {
+  if (isAscii(s)) return hashUnits(s, true);
+  return hashUnits(s.toString().toCaseFolded(), false);
+}
+
+// Equal once case-folded, as QString::toCaseFolded folds.
+bool foldedEqual(QStringView a, QStringView b) {
+  if (isAscii(a) && isAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+      if (asciiFolded(a[i].unicode()) != asciiFolded(b[i].unicode())) return false;
+    }
+    return true;
+  }
+  return a.toString().toCaseFolded() == b.toString().toCaseFolded();
+}
+
+}  // namespace
+
+IniSnapshot::IniSnapshot(const IniFile& file) : text_(file.text()) {
+  const QStringView all(text_);
   Section* current = nullptr;
-  for (const QString& line : file.lines()) {
-    const Parsed p = parse(line);
+  qsizetype bodyStart = 0;
+  // Only a line that starts with "[" once trimmed can be a header: the text is searched for those characters
+  // instead of being cut into lines, and the other lines are parsed with their section when it is asked for.
+  for (qsizetype bracket = all.indexOf(u'['); bracket >= 0;) {
+    const qsizetype start = bracket > 0 ? all.lastIndexOf(u'\n', bracket - 1) + 1 : 0;
+    qsizetype end = all.indexOf(u'\n', bracket);
+    if (end < 0) end = all.size();
+    const QStringView line = all.mid(start, end - start);
+    const Parsed p = line.trimmed().startsWith(u'[') ? parse(line) : Parsed{};
     if (p.kind == Parsed::Section) {
-      const auto [it, fresh] = sections_.try_emplace(p.name.toCaseFolded());
-      current = fresh ? &it->second : nullptr;  // a later copy of a section is not read, as by the file's readers
-    } else if (p.kind == Parsed::Key && current) {
-      current->keys << p.name;
-      current->values.try_emplace(p.name.toCaseFolded(), p.value);
+      if (current) current->body = all.mid(bodyStart, start - bodyStart);
+      current = nullptr;
+      if (!findSection(p.name)) {  // a later copy of a section is not read, as by the file's readers
+        sections_.push_back(Section{p.name, {}, false, {}, {}});
+        current = &sections_.back();
+        bodyStart = std::min(end + 1, all.size());
+      }
+    }
+    bracket = end < all.size() ? all.indexOf(u'[', end + 1) : -1;
+  }
+  if (current) current->body = all.mid(bodyStart);
+}
+
+void IniSnapshot::index(const Section& section) {
+  section.indexed = true;
+  const QStringView body = section.body;
+  section.entries.reserve(static_cast<std::size_t>(body.count(u'\n')) + 1);
+  for (qsizetype start = 0; start < body.size();) {
+    qsizetype end = body.indexOf(u'\n', start);
+    if (end < 0) end = body.size();
+    const Parsed p = parse(body.mid(start, end - start));  // a line end's "\r" goes with the trimming
+    if (p.kind == Parsed::Key) section.entries.push_back(Entry{p.name, p.value, foldedHash(p.name), true});
+    start = end + 1;
+  }
+  std::size_t size = 8;
+  while (size < section.entries.size() * 2) size *= 2;
+  section.table.assign(size, 0);
+  for (std::size_t i = 0; i < section.entries.size(); ++i) {
+    Entry& e = section.entries[i];
+    for (std::size_t s = e.hash & (size - 1);; s = (s + 1) & (size - 1)) {
+      std::uint32_t& slot = section.table[s];
+      if (slot == 0) {
+        slot = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      const Entry& other = section.entries[slot - 1];
+      if (other.hash == e.hash && foldedEqual(other.key, e.key)) {
+        e.first = false;
+        break;
+      }
     }
   }
 }
 
-const QString* IniSnapshot::find(const QString& section, const QString& key) const {
-  const auto s = sections_.find(section.toCaseFolded());
-  if (s == sections_.end()) return nullptr;
-  const auto v = s->second.values.find(key.toCaseFolded());
-  return v == s->second.values.end() ? nullptr : &v->second;
+const IniSnapshot::Section* IniSnapshot::findSection(QStringView name) const {
+  for (const Section& s : sections_) {
+    if (foldedEqual(s.name, name)) return &s;
+  }
+  return nullptr;
+}
+
+const QStringView* IniSnapshot::find(const QString& section, const QString& key) const {
+  const Section* s = findSection(section);
+  if (!s) return nullptr;
+  if (!s->indexed) index(*s);
+  if (s->entries.empty()) return nullptr;
+  const std::uint32_t hash = foldedHash(key);
+  const std::size_t near = s->lastFound > 4 ? s->lastFound - 4 : 0;
+  for (std::size_t i = near; i < s->lastFound + 8 && i < s->entries.size(); ++i) {
+    const Entry& e = s->entries[i];
+    if (e.first && e.hash == hash && foldedEqual(e.key, key)) {
+      s->lastFound = i;
+      return &e.value;
+    }
+  }
+  const std::size_t mask = s->table.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = s->table[i];
+    if (slot == 0) return nullptr;
+    const Entry& e = s->entries[slot - 1];
+    if (e.hash == hash && foldedEqual(e.key, key)) {
+      s->lastFound = slot - 1;
+      return &e.value;
+    }
+  }
 }
 
 QString IniSnapshot::readString(const QString& section, const QString& key, const QString& def) const {
-  const QString* v = find(section, key);
-  return v ? *v : def;
+  const QStringView* v = find(section, key);
+  return v ? v->toString() : def;
 }
 
 int IniSnapshot::readInteger(const QString& section, const QString& key, int def) const {
-  const QString* v = find(section, key);
+  const QStringView* v = find(section, key);
   return v ? integerOr(*v, def) : def;
 }
 
@@ -392,19 +611,22 @@ bool IniSnapshot::readBool(const QString& section, const QString& key, bool def)
 }
 
 double IniSnapshot::readFloat(const QString& section, const QString& key, double def) const {
-  const QString* v = find(section, key);
+  const QStringView* v = find(section, key);
   return v ? floatOr(*v, def) : def;
 }
 
-bool IniSnapshot::sectionExists(const QString& section) const {
-  return sections_.count(section.toCaseFolded()) != 0;
-}
+bool IniSnapshot::sectionExists(const QString& section) const { return findSection(section) != nullptr; }
 
 bool IniSnapshot::valueExists(const QString& section, const QString& key) const { return find(section, key); }
 
 QStringList IniSnapshot::readSection(const QString& section) const {
-  const auto s = sections_.find(section.toCaseFolded());
-  return s == sections_.end() ? QStringList() : s->second.keys;
+  QStringList keys;
+  if (const Section* s = findSection(section)) {
+    if (!s->indexed) index(*s);
+    keys.reserve(static_cast<qsizetype>(s->entries.size()));
+    for (const Entry& e : s->entries) keys << e.key.toString();
+  }
+  return keys;
 }
 
 }  // namespace tdw

@@ -15,12 +15,12 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace tdw {
 
@@ -66,6 +66,10 @@ class IniFile {
   // Replaces every copy of the section by one copy, at the end of the file, that holds exactly these keys in this
   // order: one pass over the file however many keys there are (a list of many entries saved at once).
   void writeSection(const QString& section, const std::vector<std::pair<QString, QString>>& values);
+  // The same for a list made entry by entry as it is written: `entry(i)` gives the key and the value of entry i,
+  // for every i below count. A long list then needs no table of all its texts at once.
+  void writeSection(const QString& section, std::size_t count,
+                    const std::function<std::pair<QString, QString>(std::size_t)>& entry);
   void deleteKey(const QString& section, const QString& key);
 
   // Runs `changes` (reads and writes through this object) against the file's content in memory and replaces the
@@ -80,6 +84,8 @@ class IniFile {
  private:
   friend class IniSnapshot;
   std::vector<QString> lines() const;
+  // The content as one text, lines ended by "\n": what the readers look through without a string a line.
+  QString text() const;
   void store(std::vector<QString> lines);
 
   std::filesystem::path path_;
@@ -89,9 +95,15 @@ class IniFile {
 // The content of an ini file parsed once, for readers of many keys (start-up reads hundreds of thousands of list
 // entries): every look-up is a hash look-up. It answers as the file's own readers would at the moment it was
 // taken (inside a batch: the pending content), and never sees later writes.
+//
+// The text is kept whole and the keys and values are views into it. Only the section headers are found when the
+// snapshot is taken; a section's keys are parsed, into one flat table, when the section is first asked for, so a
+// reader of one section does not pay for a list of a hundred thousand entries in another.
 class IniSnapshot {
  public:
   explicit IniSnapshot(const IniFile& file);
+  IniSnapshot(const IniSnapshot&) = delete;
+  IniSnapshot& operator=(const IniSnapshot&) = delete;
 
   QString readString(const QString& section, const QString& key, const QString& def) const;
   int readInteger(const QString& section, const QString& key, int def) const;
@@ -102,13 +114,28 @@ class IniSnapshot {
   QStringList readSection(const QString& section) const;
 
  private:
-  struct Section {
-    QStringList keys;                             // spelled as in the file, in file order
-    std::unordered_map<QString, QString> values;  // by case-folded key; the first of equal keys wins
+  struct Entry {
+    QStringView key;     // spelled as in the file
+    QStringView value;   // unquoted
+    std::uint32_t hash;  // of the case-folded key
+    bool first;          // no entry before it has the same key (the first of equal keys wins)
   };
-  const QString* find(const QString& section, const QString& key) const;
+  struct Section {
+    QStringView name;
+    QStringView body;                          // the lines after the header, up to the next header
+    mutable bool indexed = false;
+    mutable std::vector<Entry> entries;        // file order, equal keys included
+    mutable std::vector<std::uint32_t> table;  // index + 1 of the first entry of each folded key; 0: free
+    // The entry found last: a reader of a list asks for keys near each other in the file one after the
+    // other, so the entries around the last one found are tried before the table.
+    mutable std::size_t lastFound = 0;
+  };
+  static void index(const Section& section);
+  const Section* findSection(QStringView name) const;
+  const QStringView* find(const QString& section, const QString& key) const;
 
-  std::unordered_map<QString, Section> sections_;  // by case-folded name; the first copy of a section counts
+  QString text_;
+  std::vector<Section> sections_;  // the first copy of each section, in file order
 };
 
 }  // namespace tdw

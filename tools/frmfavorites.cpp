@@ -9,12 +9,24 @@
 #include "platform/checkedformat.h"
 #include "platform/dialogs.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <utility>
+
+void FillFavoritesBox(QComboBox& box) {
+  const QSignalBlocker quiet(&box);
+  box.clear();
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(favoriteViews.size()));
+  for (const TFAVORITES& v : favoriteViews) names << v.name;
+  box.addItems(names);
+  box.setCurrentIndex(-1);
+}
 
 TfrmFavorites* frmFavorites = nullptr;
 

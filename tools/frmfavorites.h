@@ -7,8 +7,13 @@
 
 #include "tools/toolwindow.h"
 
+class QComboBox;
 class QListWidget;
 class QPushButton;
+
+// Fills a favourites box (the main window's cmbFavorites) from favoriteViews, in table order, with nothing
+// chosen and without signals: one insertion for the whole list, so that a long list fills in one step.
+void FillFavoritesBox(QComboBox& box);
 
 class TfrmFavorites : public TToolWindow {
   Q_OBJECT

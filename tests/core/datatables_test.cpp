@@ -376,8 +376,8 @@ TEST_F(DataTablesTest, LongListsAreReadFromOneParsedCopyAndWrittenOnce) {
 
   reads = tdw::IniFile::fileReads();
   writes = tdw::IniFile::fileWrites();
-  LoadFavoriteViews();  // the current form: one reading, no write
-  EXPECT_EQ(tdw::IniFile::fileReads() - reads, 1u);
+  LoadFavoriteViews();  // the current form: at most one reading (none of the file just written), no write
+  EXPECT_LE(tdw::IniFile::fileReads() - reads, 1u);
   EXPECT_EQ(tdw::IniFile::fileWrites() - writes, 0u);
   EXPECT_EQ(favoriteViews.size(), static_cast<std::size_t>(kViews));
   EXPECT_EQ(tdwIni().readString("Main", "UserName", ""), "me");

@@ -122,9 +122,9 @@ TEST_F(StartupTest, ReadsTdwIniOnceHoweverLongItsLists) {
   };
   const struct {
     bool older;
-    std::uint64_t reads;   // of ini files: tdw.ini once and proxy.ini once, plus the conversion's write-back
+    std::uint64_t reads;   // of ini files: tdw.ini once and proxy.ini once; the conversion writes back what was read
     std::uint64_t writes;
-  } cases[] = {{false, 2, 0}, {true, 3, 1}};
+  } cases[] = {{false, 2, 0}, {true, 2, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.older ? "older form" : "current form");
     write("tdw.ini", "[Main]\r\nRefresh=180\r\n[Details]\r\nGrid=1\r\n" + views(c.older) +

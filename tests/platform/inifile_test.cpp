@@ -235,6 +235,44 @@ TEST_F(IniFileTest, SnapshotAnswersAsTheFileDoes) {
   EXPECT_EQ(snap.readString("Main", "UserName", ""), "skipper");
 }
 
+TEST_F(IniFileTest, ReadsSeeEveryNewVersionOfTheFile) {
+  // Reads of an unchanged file may share one parsed copy; any other version of the file is read again: one
+  // renamed into place with the same size, one written in place to another size, one written by this class.
+  spit(file(), "[Main]\r\nUserName=first\r\n");
+  const IniFile ini(file());
+  EXPECT_EQ(ini.readString("Main", "UserName", ""), "first");
+  const auto reads = IniFile::fileReads();
+  EXPECT_EQ(ini.readString("Main", "UserName", ""), "first");
+  EXPECT_EQ(IniFile::fileReads(), reads);
+
+  spit(file("other.ini"), "[Main]\r\nUserName=secnd\r\n");
+  fs::rename(file("other.ini"), file());
+  EXPECT_EQ(ini.readString("Main", "UserName", ""), "secnd");
+  spit(file(), "[Main]\r\nUserName=the third\r\n");
+  EXPECT_EQ(ini.readString("Main", "UserName", ""), "the third");
+  EXPECT_EQ(tdw::IniSnapshot(ini).readString("Main", "UserName", ""), "the third");
+  IniFile(file()).writeString("Main", "UserName", "fourth");
+  EXPECT_EQ(ini.readString("Main", "UserName", ""), "fourth");
+  fs::remove(file());
+  EXPECT_EQ(ini.readString("Main", "UserName", "gone"), "gone");
+}
+
+TEST_F(IniFileTest, LongListsReadInAnyOrder) {
+  // A list section of many keys, read in file order, backwards and with duplicates: the first of equal keys
+  // counts wherever the reader stands.
+  std::string text = "[List]\r\n";
+  for (int i = 0; i < 3000; ++i) text += "Key_" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  text += "key_7=duplicate\r\nKEY_2999=duplicate\r\n[After]\r\nKey_1=after\r\n";
+  spit(file(), text);
+  const tdw::IniSnapshot snap{IniFile(file())};
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(snap.readInteger("List", "Key_" + QString::number(i), -1), i) << i;
+  for (int i = 2999; i >= 0; i -= 7) ASSERT_EQ(snap.readInteger("list", "KEY_" + QString::number(i), -1), i) << i;
+  EXPECT_EQ(snap.readString("List", "Key_7", ""), "7");
+  EXPECT_EQ(snap.readString("List", "Key_3000", "none"), "none");
+  EXPECT_EQ(snap.readString("After", "Key_1", ""), "after");
+  EXPECT_EQ(snap.readSection("List").size(), 3002);
+}
+
 TEST_F(IniFileTest, WriteSectionReplacesEveryCopyInOneWrite) {
   spit(file(), "[Keep]\r\nA=1\r\n[List]\r\nOld_0=x\r\n[Other]\r\nB=2\r\n[list]\r\nOld_1=y\r\n");
   IniFile ini(file());
