@@ -87,7 +87,9 @@ tdw::HttpProxy TileHttpProxy(const TPROXY& proxy) {
 
 bool SaveTileFile(const std::string& body, int mode, const std::string& path, std::int64_t now) {
   tdw::Picture picture;
-  const bool decoded = mode == 1 ? tdw::decodeJpeg(body, picture, 1024) : tdw::decodePng(body, picture, 1024);
+  // Only a tile's own size is decoded: a larger picture is refused by its header, before its data.
+  const bool decoded =
+      mode == 1 ? tdw::decodeJpeg(body, picture, kTileSize) : tdw::decodePng(body, picture, kTileSize);
   if (!decoded || picture.width != kTileSize || picture.height != kTileSize) return false;
   const std::string bytes = tdw::encodeBmp(picture);
 

@@ -48,6 +48,14 @@ struct JpegError {
   std::longjmp(err->jump, 1);
 }
 void jpegSilent(j_common_ptr) {}
+// A warning (level -1) ends a decode at once, as an error does: a damaged or cut-off stream would otherwise be
+// decoded to its last row before being refused, seconds for a few hundred bytes that declare a large picture.
+// Trace messages (levels 0 and up) are passed over.
+void jpegStopOnWarning(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  ++info->err->num_warnings;
+  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 
 }  // namespace
 
@@ -106,6 +114,7 @@ bool decodeJpegInto(std::string_view bytes, Picture& p, const JpegDecodeOptions&
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpegErrorExit;
+  err.mgr.emit_message = jpegStopOnWarning;
   err.mgr.output_message = jpegSilent;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);

@@ -4,6 +4,10 @@
 
 #include "platform/imagecodec.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
 #include <cstring>
 
 namespace tdw {
@@ -11,7 +15,7 @@ namespace tdw {
 QImage decodeJpeg(std::string_view bytes) {
   JpegDecodeOptions options;
   options.maxSide = maxJpegSide;
-  options.maxPixels = maxJpegPixels;
+  options.maxPixels = maxPicturePixels;
   options.cmyk = true;
   Picture picture;
   if (bytes.empty() || !decodeJpeg(bytes, picture, options)) return QImage();
@@ -23,6 +27,17 @@ QImage decodeJpeg(std::string_view bytes) {
                 static_cast<std::size_t>(picture.width) * 4);
   }
   return image;
+}
+
+QImage decodeBoundedImage(std::string_view bytes, const char* format) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+  QImageReader reader(&buffer, format);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty() || static_cast<long long>(size.width()) * size.height() > maxPicturePixels)
+    return QImage();
+  return reader.read();
 }
 
 std::string encodeJpeg(const QImage& image, int quality) {

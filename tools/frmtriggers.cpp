@@ -28,6 +28,7 @@
 #include "core/protocols.h"
 #include "core/translator.h"
 #include "platform/dialogs.h"
+#include "platform/jpeg.h"
 #include "platform/waitcursor.h"
 #include "tools/frmportimage.h"
 
@@ -746,7 +747,7 @@ void TfrmTriggers::btnPortImgClick() {
     tdw::WaitCursor wait;
     ServerRequest r = request(rkPortImage, BuildPortImageRequest(zone, popupStyleSat->isChecked()));
     // A reply that is no readable picture counts as a failed request: the window shows it empty.
-    if (send(r)) picture.loadFromData(reinterpret_cast<const uchar*>(r.output.data()), static_cast<int>(r.output.size()), "PNG");
+    if (send(r)) picture = tdw::decodeBoundedImage(r.output, "PNG");
   }
   QString caption = cbTriggers->currentText();
   if (radioPort->isChecked()) caption += QStringLiteral(", ") + cbTriggersCountries->currentText();
