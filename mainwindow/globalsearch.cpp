@@ -299,24 +299,28 @@ std::vector<SSearchResult> FindSearchResults(const QString& boxText, const Searc
 
 void SortSearchResults(std::vector<SSearchResult>& results) {
   QCollator collator;  // the user's locale
+  // The C locale has no collation: the collator would compare the units, after asking each time. Then the
+  // first four units, packed into one number (0 past the end), decide most comparisons at once.
+  const bool byUnits = collator.locale().language() == QLocale::C;
   struct Entry {
     std::int32_t rank;
     std::uint32_t index;
+    std::uint64_t prefix;
     QString upper;
   };
   std::vector<Entry> order;
   order.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    Entry e{results[i].rank, static_cast<std::uint32_t>(i), {}};
+    Entry e{results[i].rank, static_cast<std::uint32_t>(i), 0, {}};
     upperInto(results[i].name, e.upper);
+    for (qsizetype u = 0; u < 4; ++u) e.prefix = (e.prefix << 16) | (u < e.upper.size() ? e.upper[u].unicode() : 0u);
     order.push_back(std::move(e));
   }
-  // The C locale has no collation: the collator would compare the units, after asking each time.
-  const bool byUnits = collator.locale().language() == QLocale::C;
   std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
-    if (byUnits) return QStringView(a.upper).compare(QStringView(b.upper), Qt::CaseSensitive) < 0;
-    return collator.compare(a.upper, b.upper) < 0;
+    if (!byUnits) return collator.compare(a.upper, b.upper) < 0;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return QStringView(a.upper).compare(QStringView(b.upper), Qt::CaseSensitive) < 0;
   });
   std::vector<SSearchResult> sorted;
   sorted.reserve(results.size());

@@ -6,10 +6,12 @@
 #include "mainwindow/mainstate.h"
 #include "support/qt_printers.h"
 
+#include <QCollator>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -326,6 +328,36 @@ TEST(SearchOrder, ByRankThenCollatedNameKeepingTies) {
   for (const auto& r : list) names.push_back(r.name);
   EXPECT_EQ(names, (std::vector<QString>{"EXACT", "delta", "Rotterdam", "Bravo", "charlie", "CHARLIE",
                                          QString::fromUtf8("Échelle"), "zulu", "ALPHA"}));
+  QLocale::setDefault(previous);
+}
+
+TEST(SearchOrder, InTheCLocaleTheCollatorsOrderOfUnits) {
+  // Names that share their first units, end early, hold lower case, letters past Latin-1 and a pair of
+  // surrogates: sorted as the collator of the C locale sorts their upper case, equal ones in their order.
+  const QLocale previous;
+  QLocale::setDefault(QLocale::c());
+  std::vector<QString> names = wordsUpTo(3);
+  for (const char* extra : {"NORDIC STAR", "NORDIC STAR 1", "NORDIC", "NORD", "nord", "NORDIC\xEF\xBC\xBA",
+                            "NOR\xF0\x9D\x90\x80", "NOR\xEF\xBF\xBD", "\xEF\xBC\xBA", "NORDIC STAR"}) {
+    names.push_back(QString::fromUtf8(extra));
+  }
+  std::vector<SSearchResult> list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SSearchResult r;
+    r.name = names[i];
+    r.rank = static_cast<std::int32_t>(i % 3);
+    r.MMSI = static_cast<std::uint32_t>(i);
+    list.push_back(r);
+  }
+  std::vector<SSearchResult> expected = list;
+  const QCollator collator;
+  std::stable_sort(expected.begin(), expected.end(), [&](const SSearchResult& a, const SSearchResult& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return collator.compare(a.name.toUpper(), b.name.toUpper()) < 0;
+  });
+  tdw::SortSearchResults(list);
+  ASSERT_EQ(list.size(), expected.size());
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].MMSI, expected[i].MMSI) << i;
   QLocale::setDefault(previous);
 }
 
