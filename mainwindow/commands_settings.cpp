@@ -5,6 +5,7 @@
 #include "chart/chartengine.h"
 #include "chart/chartglobals.h"
 #include "chart/osmrender.h"
+#include "core/configbackup.h"
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/inifiles.h"
@@ -32,16 +33,11 @@
 
 namespace {
 
-// An account name is letters A to Z and a to z, digits, "-" and "_"; the translation key of what is wrong, or
+// The translation key of what is wrong with an account name (the check a restored backup's name passes too), or
 // empty when it is good.
 QString accountNameError(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("eEmptyUname");
-  for (const QChar c : name) {
-    const char16_t u = c.unicode();
-    const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-                    u == u'_';
-    if (!ok) return QStringLiteral("eUnameInvalidChar");
-  }
+  if (!tdw::IsValidAccountName(name)) return QStringLiteral("eUnameInvalidChar");
   return {};
 }
 
