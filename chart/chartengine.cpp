@@ -578,3 +578,13 @@ void ZoomToTileRect(double latitude, double longitude, int zoom) {
   const double bottom = top - f * height;
   CadViewRect(cadDrawing, cadWindow, left, bottom, right, top);
 }
+
+void ZoomToPort(const TPortInfo& port) {
+  constexpr int kPortTileZoom = 13;
+  constexpr double kPortViewHalf = 15000;  // chart metres
+  if (tileMode)
+    ZoomToTileRect(port.lat, port.lon, kPortTileZoom);
+  else
+    CadViewRect(cadDrawing, cadWindow, port.x - kPortViewHalf, port.y - kPortViewHalf, port.x + kPortViewHalf,
+                port.y + kPortViewHalf);
+}

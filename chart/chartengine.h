@@ -57,11 +57,15 @@ bool InitChart(const QString& name, bool worldChart);
 void LoadCoastData(const QString& name, TTGZContainer* container, bool withWorld);
 // Adds the routeing marks of "objects.dat" that lie inside the chart rectangle.
 void LoadObjects(double left, double bottom, double right, double top);
+struct TPortInfo;
+
 // Shows the whole chart.
 void ZoomToWorld();
 // Centres the view on a point at a tile zoom (tile charts): the view's scale is then exactly
 // 2^(18 - zoom) canvas units a pixel and its corners fall on whole pixels of that zoom.
 void ZoomToTileRect(double latitude, double longitude, int zoom);
+// Shows a port close up: at tile zoom 13 on a tile chart, else 15 km of the vector chart on every side of it.
+void ZoomToPort(const TPortInfo& port);
 
 // The three tile sources by chart name; false for any other name.
 struct TTileSource {

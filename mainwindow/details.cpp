@@ -54,8 +54,6 @@ namespace {
 
 constexpr int kNotesGap = 5;           // between the notes frame and what it points at
 constexpr int kNotesPanelMargin = 10;  // the frame keeps inside the chart panel by this much
-constexpr double kPortViewHalf = 15000;
-constexpr int kPortTileZoom = 13;
 
 void setLabelColor(QLabel* label, std::uint32_t color, bool underline) {
   if (!label) return;
@@ -403,12 +401,7 @@ void TfrmMain::lblD_DestClick() {
   if (!v || v->destPort.isEmpty()) return;
   const int index = FindPortByCode(v->destPort);
   if (index < 0 || index >= static_cast<int>(portList.size())) return;
-  const TPortInfo& port = portList[static_cast<std::size_t>(index)];
-  if (tileMode)
-    ZoomToTileRect(port.lat, port.lon, kPortTileZoom);
-  else
-    CadViewRect(cadDrawing, cadWindow, port.x - kPortViewHalf, port.y - kPortViewHalf, port.x + kPortViewHalf,
-                port.y + kPortViewHalf);
+  ZoomToPort(portList[static_cast<std::size_t>(index)]);
   QCoreApplication::processEvents();
   CadUpdate(cadDrawing);
 }

@@ -289,11 +289,7 @@ void TframeSearchResult::portDblClick(const SSearchResult& r) {
   Close();
   const int index = FindPortByCode(r.portCode);
   if (index < 0) return;  // the loaded chart's ports no longer hold it
-  const TPortInfo& port = portList[static_cast<std::size_t>(index)];
-  if (tileMode)
-    ZoomToTileRect(port.lat, port.lon, 13);
-  else
-    CadViewRect(cadDrawing, cadWindow, port.x - 15000, port.y - 15000, port.x + 15000, port.y + 15000);
+  ZoomToPort(portList[static_cast<std::size_t>(index)]);
   QCoreApplication::processEvents();
   CadUpdate(cadDrawing);
 }

@@ -88,10 +88,7 @@ QIcon flagIcon(int country) {
 }
 
 void moveChartTo(const TPortInfo& port) {
-  if (tileMode)
-    ZoomToTileRect(port.lat, port.lon, 13);
-  else
-    CadViewRect(cadDrawing, cadWindow, port.x - 15000, port.y - 15000, port.x + 15000, port.y + 15000);
+  ZoomToPort(port);
   chartRedrawPending = true;
 }
 
