@@ -99,16 +99,8 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget* owner) : TToolWindow(own
   grid->addWidget(lblC_ProxyPass, 4, 0);
   grid->addWidget(txtPassword, 4, 1, 1, 3);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  QHBoxLayout* buttons = MakeOkCancelRow(this, btnOK, btnCancel);
   btnCancel->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(groupBoxServer);

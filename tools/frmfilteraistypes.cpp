@@ -34,20 +34,12 @@ TfrmFilterAISTypes::TfrmFilterAISTypes(QWidget* owner) : TToolWindow(owner) {
   lblCheckAll->setObjectName(QStringLiteral("lblCheckAll"));
   lblUnCheckAll = new TLinkLabel(QStringLiteral("Uncheck all"), this, true);
   lblUnCheckAll->setObjectName(QStringLiteral("lblUnCheckAll"));
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  QHBoxLayout* buttons = MakeOkCancelRow(this, btnOK, btnCancel);
 
   auto* links = new QHBoxLayout;
   links->addWidget(lblCheckAll);
   links->addStretch(1);
   links->addWidget(lblUnCheckAll);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(SelectedTypes, 1);

@@ -35,21 +35,12 @@ TfrmMyShipsFilter::TfrmMyShipsFilter(QWidget* owner) : TToolWindow(owner) {
   btnManager = new QPushButton(QStringLiteral("..."), this);
   btnManager->setObjectName(QStringLiteral("btnManager"));
   btnManager->setFixedWidth(28);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  QHBoxLayout* buttons = MakeOkCancelRow(this, btnOK, btnCancel, {btnManager});
 
   auto* links = new QHBoxLayout;
   links->addWidget(lblCheckAll);
   links->addStretch(1);
   links->addWidget(lblUnCheckAll);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnManager);
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(lstMyShips, 1);

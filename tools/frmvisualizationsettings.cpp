@@ -215,11 +215,7 @@ TfrmVisualizationSettings::TfrmVisualizationSettings(QWidget* owner) : TToolWind
   cboxSkins->addItems(SkinManager().GetSkinNames());
   (new QHBoxLayout(groupBoxSkins))->addWidget(cboxSkins);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  QHBoxLayout* buttons = MakeOkCancelRow(this, btnOK, btnCancel);
   btnCancel->setAutoDefault(false);
 
   auto* left = new QVBoxLayout;
@@ -241,10 +237,6 @@ TfrmVisualizationSettings::TfrmVisualizationSettings(QWidget* owner) : TToolWind
   columns->addLayout(left);
   columns->addLayout(middle);
   columns->addLayout(right);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
   layout->addWidget(groupBoxSatDelay);

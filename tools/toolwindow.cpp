@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -74,4 +76,19 @@ bool TToolWindow::event(QEvent* event) {
   const bool handled = QDialog::event(event);
   if (event->type() == QEvent::WindowActivate && activatePending_) runPendingActivate(true);
   return handled;
+}
+
+QHBoxLayout* MakeOkCancelRow(QWidget* window, QPushButton*& ok, QPushButton*& cancel,
+                             std::initializer_list<QWidget*> leading) {
+  ok = new QPushButton(QStringLiteral("OK"), window);
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  cancel = new QPushButton(QStringLiteral("Cancel"), window);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : leading) row->addWidget(w);
+  row->addStretch(1);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
 }

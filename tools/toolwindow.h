@@ -15,10 +15,14 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
 class QCloseEvent;
 class QEvent;
+class QHBoxLayout;
 class QHideEvent;
 class QKeyEvent;
+class QPushButton;
 class QShowEvent;
 
 class TToolWindow : public QDialog {
@@ -54,3 +58,9 @@ class TToolWindow : public QDialog {
   bool activatePending_ = false;
   bool inDismiss_ = false;
 };
+
+// The row of buttons at the foot of a settings or filter window: the `leading` widgets at the left, then OK (the
+// default button, "btnOK") and Cancel ("btnCancel") at the right. The buttons are made here, children of window;
+// the caller connects them.
+QHBoxLayout* MakeOkCancelRow(QWidget* window, QPushButton*& ok, QPushButton*& cancel,
+                             std::initializer_list<QWidget*> leading = {});
