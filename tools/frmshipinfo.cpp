@@ -96,6 +96,22 @@ JsonPtr parseReply(const std::string& output) {
   return JsonPtr(cJSON_ParseWithLength(output.data(), output.size()));
 }
 
+// Asks the information script: the reply in request.output, false when the query failed.
+bool askInfoScript(ServerRequest& request, std::string body, int kind, bool gzip) {
+  request.url = InfoScriptUrl();
+  request.body = std::move(body);
+  request.kind = kind;
+  request.gzip = gzip;
+  return ServerQuery(request);
+}
+
+// The parsed JSON reply of a query of the information script; null when the query failed or the reply is no JSON.
+JsonPtr askInfoScriptJson(std::string body, int kind) {
+  ServerRequest request;
+  if (!askInfoScript(request, std::move(body), kind, true)) return nullptr;
+  return parseReply(request.output);
+}
+
 }  // namespace
 
 TfrmShipInfo::TfrmShipInfo(QWidget* owner) : TToolWindow(owner) {
@@ -421,13 +437,7 @@ void TfrmShipInfo::setNotesButton() {
 }
 
 void TfrmShipInfo::LoadDetails() {
-  ServerRequest request;
-  request.url = InfoScriptUrl();
-  request.body = tdw::BuildDetailsRequest(IMO, MMSI);
-  request.kind = rkFullVesselInfo;
-  request.gzip = true;
-  if (!ServerQuery(request)) return;
-  const JsonPtr reply = parseReply(request.output);
+  const JsonPtr reply = askInfoScriptJson(tdw::BuildDetailsRequest(IMO, MMSI), rkFullVesselInfo);
   if (!reply) return;
   fillDetails(tdw::ReadShipDetails(reply.get(), {tdw::gcc_time(), settings.utcTime, settings.coordinates}));
 }
@@ -482,13 +492,7 @@ void TfrmShipInfo::LoadPortCalls() {
   // Also after a failure, the export follows what the list holds.
   const std::unique_ptr<void, std::function<void(void*)>> afterwards(
       this, [this](void*) { btnExportHistory->setEnabled(lvPorts->topLevelItemCount() > 0); });
-  ServerRequest request;
-  request.url = InfoScriptUrl();
-  request.body = tdw::BuildPortCallsRequest(IMO, MMSI);
-  request.kind = rkSailHistory;
-  request.gzip = true;
-  if (!ServerQuery(request)) return;
-  const JsonPtr reply = parseReply(request.output);
+  const JsonPtr reply = askInfoScriptJson(tdw::BuildPortCallsRequest(IMO, MMSI), rkSailHistory);
   if (!reply) return;
   const tdw::PortCalls calls = tdw::ReadPortCalls(reply.get(), settings.utcTime);
   lvPorts->setUpdatesEnabled(false);
@@ -500,11 +504,7 @@ void TfrmShipInfo::LoadPortCalls() {
 void TfrmShipInfo::LoadPhoto() {
   if (IMO < 1 && MMSI < 1) return;
   ServerRequest request;
-  request.url = InfoScriptUrl();
-  request.body = tdw::BuildPhotoRequest(IMO, MMSI);
-  request.kind = rkVesselPhoto;
-  request.gzip = false;
-  const bool ok = ServerQuery(request);
+  const bool ok = askInfoScript(request, tdw::BuildPhotoRequest(IMO, MMSI), rkVesselPhoto, false);
   photo_ = tdw::ShipPhotoOf(ok, request.output);
   showPhoto();
 }
@@ -561,14 +561,8 @@ void TfrmShipInfo::CopyALLtoclipboard1Click() {
 void TfrmShipInfo::lblInmarsatClick() {
   if (InmarsatText.isEmpty()) {
     tdw::WaitCursor wait;
-    ServerRequest request;
-    request.url = InfoScriptUrl();
-    request.body = tdw::BuildInmarsatRequest(IMO);
-    request.kind = rkInmarsatDetails;
-    request.gzip = true;
-    if (ServerQuery(request)) {
-      if (const JsonPtr reply = parseReply(request.output)) InmarsatText = tdw::InmarsatTextOf(reply.get());
-    }
+    if (const JsonPtr reply = askInfoScriptJson(tdw::BuildInmarsatRequest(IMO), rkInmarsatDetails))
+      InmarsatText = tdw::InmarsatTextOf(reply.get());
   }
   if (InmarsatText.isEmpty()) {
     tdw::dialogs().message(this, tdw::MessageKind::Information,
