@@ -28,8 +28,10 @@ QString ReportLine(const QString& timeText) { return QStringLiteral("Report gene
 void WriteReportHead(XlsSheet& sheet, const ReportStyles& styles, const QString& title, const QString& reportLine,
                      const QStringList& headers, const std::vector<int>& widths) {
   const int last = static_cast<int>(headers.size()) - 1;
-  sheet.setDefaultColumnWidth(8);
-  for (std::size_t c = 0; c < widths.size(); ++c) sheet.setColumnWidth(static_cast<int>(c), widths[c]);
+  if (!widths.empty()) {
+    sheet.setDefaultColumnWidth(8);
+    for (std::size_t c = 0; c < widths.size(); ++c) sheet.setColumnWidth(static_cast<int>(c), widths[c]);
+  }
   sheet.setText(0, 0, title, styles.title);
   sheet.setText(1, 0, reportLine, styles.subtitle);
   if (last > 0) {

@@ -29,10 +29,10 @@ ReportStyles PrepareReportBook(XlsWorkbook& book);
 QString ReportLine(const QString& timeText);
 
 // Rows 0 to 2 of a report sheet: the title and the report line merged over columns 0 to
-// headers.size() - 1, then the headers; the column widths (1/256 of a character) and the default
-// width of 8 characters.
+// headers.size() - 1, then the headers. With widths, also the column widths (1/256 of a character) and
+// the default width of 8 characters; without, the sheet's widths are left as they are.
 void WriteReportHead(XlsSheet& sheet, const ReportStyles& styles, const QString& title, const QString& reportLine,
-                     const QStringList& headers, const std::vector<int>& widths);
+                     const QStringList& headers, const std::vector<int>& widths = {});
 
 // The frame: the left side of column 0 and the right side of `lastColumn` from row 0 to `lastRow`,
 // and the bottom of `lastRow` from column 0 to `lastColumn`, medium in colour 30.

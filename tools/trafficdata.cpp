@@ -1,7 +1,7 @@
 #include "tools/trafficdata.h"
 
 #include "platform/xlswriter.h"
-#include "tools/reportworkbook.h"
+#include "tools/reportbook.h"
 
 #include <algorithm>
 
@@ -246,16 +246,15 @@ QString WithXlsSuffix(const QString& fileName) {
 
 void BuildTrafficWorkbook(XlsWorkbook& book, const std::vector<TExportSheet>& sheets, bool ports,
                           const QString& reportLine) {
-  const TReportStyles styles = PrepareReportWorkbook(book);
+  const ReportStyles styles = PrepareReportBook(book);
   const int columns = ports ? 7 : 5;
   static constexpr int Widths[] = {6400, 7680, 7680, 3840, 7680, 3840, 3840};
+  const std::vector<int> widths(Widths, Widths + columns);
   for (const TExportSheet& page : sheets) {
     XlsSheet& sheet = book.addSheet(page.name);
-    sheet.setDefaultColumnWidth(8);
-    for (int c = 0; c < columns; ++c) sheet.setColumnWidth(c, Widths[c]);
     QStringList captions = page.captions.mid(0, columns);
     while (captions.size() < columns) captions << QString();
-    WriteReportHeading(sheet, styles, page.title, reportLine, captions);
+    WriteReportHead(sheet, styles, page.title, reportLine, captions, widths);
     int r = 3;
     const TTrafficRows empty;
     for (const TTrafficRow& row : page.rows ? *page.rows : empty) {
@@ -270,7 +269,7 @@ void BuildTrafficWorkbook(XlsWorkbook& book, const std::vector<TExportSheet>& sh
       }
       ++r;
     }
-    DrawReportFrame(sheet, columns, r - 3);
+    FrameReport(sheet, r - 1, columns - 1);
   }
 }
 
