@@ -29,23 +29,13 @@ const char* const kMyShips =
     R"([{"Text":"Ferries","Enabled":1,"Data":null,"Childs":[{"Text":"KIEL FERRY","Enabled":1,"Data":{"MMSI":211000001,"IMO":9100001},"Childs":null}]}])";
 const char* const kNotes = R"([{"MMSI":211000001,"Note":"restored note"}])";
 
-class Backup : public ::testing::Test {
+class Backup : public tdw::test::MainWindowSuite {
  protected:
   static void SetUpTestSuite() {
     // A second language, for the language of a restored tdw.ini.
-    forms_ = new tdw::test::MainWindowForms([](tdw::test::Members& members) {
-      for (auto& [name, bytes] : members) {
-        if (name == "lang/langs.json")
-          bytes = R"({"lng": [{"caption": "English", "flag": "gb", "file": "en"},
-                              {"caption": "Testish", "flag": "de", "file": "xx"}]})";
-      }
-      members.emplace_back("lang/xx.json", R"({"Variables": {"tEdtGlobalSearch": "Look for"}})");
+    StartForms([](tdw::test::Members& members) {
+      tdw::test::AddTestLanguage(members, R"("tEdtGlobalSearch": "Look for")");
     });
-    ASSERT_TRUE(forms_->created());
-  }
-  static void TearDownTestSuite() {
-    delete forms_;
-    forms_ = nullptr;
   }
 
   void SetUp() override {
@@ -59,7 +49,7 @@ class Backup : public ::testing::Test {
   static void write(const char* name, const std::string& bytes) { ASSERT_TRUE(tdw::writeFileAtomic(folder() / name, bytes)); }
   static std::string read(const char* name) { return tdw::readFileBytes(folder() / name).value_or("<none>"); }
   static std::string backupFile(const std::string& tar) {
-    const fs::path file = forms_->folder() / "chosen.twb";
+    const fs::path file = programFile("chosen.twb");
     EXPECT_TRUE(tdw::writeFileAtomic(file, tar));
     return file.string();
   }
@@ -69,10 +59,7 @@ class Backup : public ::testing::Test {
     r.Walk([&](const tdw::TarHeaderInfo& e) { names.push_back(e.name); });
     return names;
   }
-
-  static tdw::test::MainWindowForms* forms_;
 };
-tdw::test::MainWindowForms* Backup::forms_ = nullptr;
 
 TEST_F(Backup, MenuEntriesAndButtons) {
   ASSERT_NE(frmMain->ddmExport, nullptr);
@@ -98,7 +85,7 @@ TEST_F(Backup, ExportWritesTheChosenFile) {
   write("tdw.ini", "[Main]\nUserName=demo\n");
   write("notes", kNotes);
   write("myships", kMyShips);
-  const fs::path chosen = forms_->folder() / "out.twb";
+  const fs::path chosen = programFile("out.twb");
   tdw::test::FakeDialogs dialogs;
   dialogs.saveAnswers = {tdw::FileDialogResult{QString::fromStdString(chosen.string()), 1}};
   frmMain->actExportSettignsExecute(frmMain->ddmExport);

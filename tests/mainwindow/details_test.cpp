@@ -14,7 +14,6 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/vesseldetails.h"
 #include "platform/cad/cad.h"
-#include "support/containers.h"
 #include "support/mainwindowforms.h"
 #include "core/translator.h"
 #include "mainwindow/myshipslist.h"
@@ -54,46 +53,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Details : public ::testing::Test {
+class Details : public tdw::test::MainWindowSuite {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new QTemporaryDir();
-    ASSERT_TRUE(dir_->isValid());
-    params.exeFolder = dir_->path() + QLatin1Char('/');
-    tdw::test::Members members;
-    const fs::path root = fs::path(TDW_SOURCE_DIR) / "data/json";
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file())
-        members.emplace_back(fs::relative(e.path(), root).generic_string(), tdw::test::readFileBytes(e.path()));
     // A second language with a few texts of its own, for the language switch.
-    for (auto& [name, bytes] : members) {
-      if (name == "lang/langs.json")
-        bytes = R"({"lng": [{"caption": "English", "flag": "gb", "file": "en"},
-                            {"caption": "Testish", "flag": "de", "file": "xx"}]})";
-    }
-    members.emplace_back("lang/xx.json", R"({"Variables": {"hBtnZoomIn": "Closer", "fBtnSelection": "Picked %1",
-                                                          "tEdtGlobalSearch": "Look for"}})");
-    tdw::test::writeContainer(fs::path(dir_->path().toStdString()) / "json.dat", members);
-    // The translator of the program's entry, which the first activation asks for its languages.
-    translator_ = new CTranslator();
-    translator_->SetFormLookup(tdw::FormOfSection);
-    tdw::ClearStartupFailure();
-    ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
-    // The tests play the worker threads' part themselves.
-    frmMain->StopThreads();
-    frmMain->resize(1200, 800);
-    frmMain->show();
-    // Let the first activation (it restores the last view) run before the tests move the view.
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
-  static void TearDownTestSuite() {
-    tdw::DestroyForms();
-    delete translator_;
-    translator_ = nullptr;
-    tdw::ClearStartupFailure();
-    params.exeFolder.clear();
-    delete dir_;
-    dir_ = nullptr;
+    StartForms([](tdw::test::Members& members) {
+      tdw::test::AddTestLanguage(members, R"("hBtnZoomIn": "Closer", "fBtnSelection": "Picked %1",
+                                           "tEdtGlobalSearch": "Look for")");
+    });
   }
 
   void SetUp() override {
@@ -150,12 +117,7 @@ class Details : public ::testing::Test {
     v->chartEntity = CadAddImagePlace(cadDrawing, v->slot, v->GetX(), v->GetY());
     return v;
   }
-
-  static QTemporaryDir* dir_;
-  static CTranslator* translator_;
 };
-QTemporaryDir* Details::dir_ = nullptr;
-CTranslator* Details::translator_ = nullptr;
 
 TEST_F(Details, FillingThePanelAndItsCommands) {
   CVessel* v = addVessel(211000001, 54.5, 10.25);
@@ -255,7 +217,7 @@ TEST_F(Details, NotesFrameFromTheButtonAndFromTheChartMenu) {
   EXPECT_EQ(vesselNotes[211000002], QString(250, QLatin1Char('n')));
   EXPECT_EQ(frmMain->btnNotes->property("imageIndex").toInt(), 37);
   EXPECT_EQ(frmMain->btnNotes->toolTip(), QString(200, QLatin1Char('n')));
-  std::ifstream file(fs::path(dir_->path().toStdString()) / "notes");
+  std::ifstream file(programFile("notes"));
   const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(saved.find("211000002"), std::string::npos);
 

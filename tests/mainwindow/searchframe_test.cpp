@@ -34,17 +34,8 @@
 
 namespace {
 
-class SearchFrame : public ::testing::Test {
+class SearchFrame : public tdw::test::MainWindowSuite {
  protected:
-  static void SetUpTestSuite() {
-    forms_ = new tdw::test::MainWindowForms();
-    ASSERT_TRUE(forms_->created());
-  }
-  static void TearDownTestSuite() {
-    delete forms_;
-    forms_ = nullptr;
-  }
-
   void SetUp() override {
     ASSERT_NE(frmMain, nullptr);
     ASSERT_NE(frameSearchResult, nullptr);
@@ -110,10 +101,7 @@ class SearchFrame : public ::testing::Test {
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
   }
-
-  static tdw::test::MainWindowForms* forms_;
 };
-tdw::test::MainWindowForms* SearchFrame::forms_ = nullptr;
 
 TEST_F(SearchFrame, TypedTextWaitsThenDropsTheFrameUnderTheBox) {
   addVessel(211000001, "NORDIC STAR", 9100001);

@@ -5,45 +5,20 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/protocols.h"
-#include "core/startup.h"
-#include "core/translator.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/formlist.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
-#include "support/containers.h"
 #include "tdw_build_settings.h"
-
-#include <QCoreApplication>
-
-namespace fs = std::filesystem;
 
 namespace tdw::test {
 
-QTemporaryDir* ViewerFixture::dir_ = nullptr;
-CTranslator* ViewerFixture::translator_ = nullptr;
 std::unique_ptr<tdw::DataServer> ViewerFixture::server_;
 
 void ViewerFixture::SetUpTestSuite() {
-  dir_ = new QTemporaryDir();
-  ASSERT_TRUE(dir_->isValid());
-  params.exeFolder = dir_->path() + QLatin1Char('/');
-  Members members;
-  const fs::path root = fs::path(TDW_SOURCE_DIR) / "data/json";
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file())
-      members.emplace_back(fs::relative(e.path(), root).generic_string(), readFileBytes(e.path()));
-  writeContainer(programDir() / "json.dat", members);
-  translator_ = new CTranslator();
-  translator_->SetFormLookup(tdw::FormOfSection);
-  tdw::ClearStartupFailure();
-  ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
-  frmMain->StopThreads();  // the tests play the worker threads' part
-  frmMain->resize(1200, 800);
-  frmMain->show();
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  StartForms();
+  if (HasFatalFailure()) return;
 
   tdw::DataServer::Options o;
   o.httpPort = 0;
@@ -61,14 +36,8 @@ void ViewerFixture::SetUpTestSuite() {
 void ViewerFixture::TearDownTestSuite() {
   DestroyHttpClients();
   server_.reset();
-  tdw::DestroyForms();
-  delete translator_;
-  translator_ = nullptr;
-  tdw::ClearStartupFailure();
-  params.exeFolder.clear();
+  EndForms();
   params.serverHost = QString();
-  delete dir_;
-  dir_ = nullptr;
 }
 
 void ViewerFixture::SetUp() {
@@ -116,8 +85,6 @@ void ViewerFixture::TearDown() {
   vesselNotes.clear();
   tdw::setClockForTesting({});
 }
-
-fs::path ViewerFixture::programDir() { return fs::path(dir_->path().toStdString()); }
 
 tdw::SimVessel ViewerFixture::simVessel(const std::function<bool(const tdw::SimVessel&)>& pred) {
   const auto fleet = server_->withSimulation([](tdw::Simulation& s) { return s.vessels(); });

@@ -6,9 +6,9 @@
 
 #include "core/vessels.h"
 #include "dataserver/dataserver.h"
+#include "support/mainwindowforms.h"
 
 #include <QString>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,11 +16,9 @@
 #include <functional>
 #include <memory>
 
-class CTranslator;
-
 namespace tdw::test {
 
-class ViewerFixture : public ::testing::Test {
+class ViewerFixture : public MainWindowSuite {
  public:
   static constexpr std::uint32_t Now = 1700000000;  // Tue Nov 14 2023 22:13:20 UTC
 
@@ -30,7 +28,6 @@ class ViewerFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static std::filesystem::path programDir();
   static tdw::DataServer& server() { return *server_; }
 
   // A vessel of the stand-in fleet that satisfies `pred` (the first one).
@@ -42,8 +39,6 @@ class ViewerFixture : public ::testing::Test {
   static CVessel* storeSimVessel(const tdw::SimVessel& sim, bool inChart = true);
 
  private:
-  static QTemporaryDir* dir_;
-  static CTranslator* translator_;
   static std::unique_ptr<tdw::DataServer> server_;
 };
 

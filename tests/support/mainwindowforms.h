@@ -1,7 +1,8 @@
 // The viewer's forms for window tests of the main window: a temporary program folder whose json.dat
 // holds the shipped data files (and what a test adds or changes), the translator of the program's
 // entry, every form created, the main window shown with its worker threads stopped (the tests play
-// their part). One set a test suite: start it in SetUpTestSuite, end it in TearDownTestSuite.
+// their part). One set a test suite: MainWindowSuite starts it before the suite's first test and ends
+// it after the last.
 //
 // Header only: the forms come from the suite's own libraries.
 #pragma once
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tdw::test {
 
@@ -65,6 +67,36 @@ class MainWindowForms {
   QTemporaryDir dir_;
   std::unique_ptr<CTranslator> translator_;
   bool created_ = false;
+};
+
+// Puts a second language, "Testish" (file "xx"), beside English into langs.json, with `variables` as
+// the members of its "Variables" object: for the tests of a language switch.
+inline void AddTestLanguage(Members& members, const std::string& variables) {
+  for (auto& [name, bytes] : members) {
+    if (name == "lang/langs.json")
+      bytes = R"({"lng": [{"caption": "English", "flag": "gb", "file": "en"},
+                          {"caption": "Testish", "flag": "de", "file": "xx"}]})";
+  }
+  members.emplace_back("lang/xx.json", R"({"Variables": {)" + variables + "}}");
+}
+
+// A test suite on one set of the viewer's forms. A suite that wants other data files starts the forms
+// itself: its own SetUpTestSuite calls StartForms with its edit.
+class MainWindowSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartForms(); }
+  static void TearDownTestSuite() { EndForms(); }
+
+  static void StartForms(const std::function<void(Members&)>& edit = {}) {
+    forms_ = std::make_unique<MainWindowForms>(edit);
+    ASSERT_TRUE(forms_->created());
+  }
+  static void EndForms() { forms_.reset(); }
+
+  static std::filesystem::path programDir() { return forms_->folder(); }
+  static std::filesystem::path programFile(const char* name) { return forms_->folder() / name; }
+
+  static inline std::unique_ptr<MainWindowForms> forms_;
 };
 
 }  // namespace tdw::test
