@@ -136,6 +136,17 @@ inline CVessel StoreRecord(const tdw::SimVessel& v) {
   return r;
 }
 
+// The "query" member of a printed request envelope, printed again; "<none>" without one.
+inline std::string QueryOf(const std::string& envelope) {
+  const JsonPtr root(cJSON_Parse(envelope.c_str()));
+  const cJSON* q = cJSON_GetObjectItemCaseSensitive(root.get(), "query");
+  if (!q) return "<none>";
+  char* s = cJSON_PrintUnformatted(q);
+  std::string out = s;
+  cJSON_free(s);
+  return out;
+}
+
 inline double Num(const cJSON* o, const char* key) {
   const cJSON* i = cJSON_GetObjectItemCaseSensitive(o, key);
   return cJSON_IsNumber(i) ? i->valuedouble : -12345;

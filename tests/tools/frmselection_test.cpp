@@ -35,6 +35,7 @@
 #include "tools/selectiongridview.h"
 #include "tools/trafficdata.h"
 #include "tools/triggersdata.h"
+#include "toolwindow_fixture.h"
 
 using namespace tdw::selection;
 
@@ -45,19 +46,12 @@ QString countryName(std::uint32_t mmsi) {
   return CountryTable[mid] ? CountryTable[mid]->name : QString();
 }
 
-class SelectionWindow : public infotest::InfoKinds {
+class SelectionWindow : public tdw::test::ToolWindowFixture {
  public:  // the criteria tables' lambdas take the fixture
   void SetUp() override {
-    InfoKinds::SetUp();
-    savedFolder_ = params.exeFolder;
-    params.exeFolder = QStringLiteral(TDW_PROGRAM_DIR "/");
-    if (!CountryTable[211]) LoadCountries();
+    ToolWindowFixture::SetUp();
     loadAllPorts();
-    translator_ = std::make_unique<CTranslator>();
-    savedStore_ = vessels;
-    store_ = std::make_unique<CVessels>();
-    vessels = store_.get();
-    for (const auto& v : Fleet()) ASSERT_TRUE(store_->AddOrUpdate(v.mmsi, infotest::StoreRecord(v), true));
+    storeFleet(false);
     triggers_ = std::make_unique<TfrmTriggers>();
     window_ = std::make_unique<TfrmSelection>();
     window_->Query = [this](ServerRequest& r) {
@@ -76,17 +70,8 @@ class SelectionWindow : public infotest::InfoKinds {
   void TearDown() override {
     window_.reset();
     triggers_.reset();
-    vessels = savedStore_;
-    store_.reset();
-    translator_.reset();
-    params.exeFolder = savedFolder_;
+    ToolWindowFixture::TearDown();
     selectionImoList.clear();
-    InfoKinds::TearDown();
-  }
-
-  static void loadAllPorts() {
-    const double half = LonToX(180, 1);
-    ASSERT_TRUE(LoadPortsInBox(-half, -LatToY(85, 1), half, LatToY(85, 1)));
   }
 
   TfrmSelection& w() { return *window_; }
@@ -154,10 +139,6 @@ class SelectionWindow : public infotest::InfoKinds {
   QString clipboard;
 
  private:
-  QString savedFolder_;
-  CVessels* savedStore_ = nullptr;
-  std::unique_ptr<CVessels> store_;
-  std::unique_ptr<CTranslator> translator_;
   std::unique_ptr<TfrmTriggers> triggers_;
   std::unique_ptr<TfrmSelection> window_;
 };

@@ -33,43 +33,26 @@
 #include "support/fakedialogs.h"
 #include "support/qt_printers.h"
 #include "support/xlsreaders.h"
+#include "toolwindow_fixture.h"
 #include "tools/frmtriggers.h"
 
 using namespace tdw::traffic;
 
 namespace {
 
-std::string queryOf(const std::string& envelope) {
-  JsonPtr root(cJSON_Parse(envelope.c_str()));
-  const cJSON* q = cJSON_GetObjectItemCaseSensitive(root.get(), "query");
-  if (!q) return "<none>";
-  char* s = cJSON_PrintUnformatted(q);
-  std::string out = s;
-  cJSON_free(s);
-  return out;
-}
+using infotest::QueryOf;
 
-class TrafficWindow : public infotest::InfoKinds {
+class TrafficWindow : public tdw::test::ToolWindowFixture {
  protected:
   void SetUp() override {
-    InfoKinds::SetUp();
-    savedFolder_ = params.exeFolder;
-    params.exeFolder = QStringLiteral(TDW_PROGRAM_DIR "/");
-    if (!CountryTable[211]) LoadCountries();
+    ToolWindowFixture::SetUp();
     tileMode = false;
     loadAllPorts();
-    translator_ = std::make_unique<CTranslator>();
-    savedStore_ = vessels;
-    store_ = std::make_unique<CVessels>();
-    vessels = store_.get();
-    for (const auto& v : Fleet()) {
-      ASSERT_TRUE(store_->AddOrUpdate(v.mmsi, infotest::StoreRecord(v), true));
-      store_->Find(v.mmsi)->inChart = true;
-    }
+    storeFleet(true);
     triggers_ = std::make_unique<TfrmTriggers>();
     window_ = std::make_unique<TfrmTrafficAnalysis>();
     window_->Query = [this](ServerRequest& r) {
-      sent.push_back({r.kind, queryOf(r.body)});
+      sent.push_back({r.kind, QueryOf(r.body)});
       return ServerQuery(r);
     };
     window_->MoveMap = [this](const TPortInfo& port) { moves.push_back(port.code); };
@@ -82,16 +65,7 @@ class TrafficWindow : public infotest::InfoKinds {
   void TearDown() override {
     window_.reset();
     triggers_.reset();
-    vessels = savedStore_;
-    store_.reset();
-    translator_.reset();
-    params.exeFolder = savedFolder_;
-    InfoKinds::TearDown();
-  }
-
-  static void loadAllPorts() {
-    const double half = LonToX(180, 1);
-    ASSERT_TRUE(LoadPortsInBox(-half, -LatToY(85, 1), half, LatToY(85, 1)));
+    ToolWindowFixture::TearDown();
   }
 
   // The viewer's index of the server's port with the most arrivals and departures.
@@ -140,10 +114,6 @@ class TrafficWindow : public infotest::InfoKinds {
   int triggersShown = 0;
 
  private:
-  QString savedFolder_;
-  CVessels* savedStore_ = nullptr;
-  std::unique_ptr<CVessels> store_;
-  std::unique_ptr<CTranslator> translator_;
   std::unique_ptr<TfrmTriggers> triggers_;
   std::unique_ptr<TfrmTrafficAnalysis> window_;
 };

@@ -26,6 +26,7 @@
 #include "support/fakedialogs.h"
 #include "support/qt_printers.h"
 #include "tools/frmportimage.h"
+#include "toolwindow_fixture.h"
 
 using namespace tdw::triggers;
 
@@ -36,28 +37,16 @@ struct Sent {
   std::string query;  // the printed "query" member, "<none>" without one
 };
 
-std::string queryOf(const std::string& envelope) {
-  JsonPtr root(cJSON_Parse(envelope.c_str()));
-  const cJSON* q = cJSON_GetObjectItemCaseSensitive(root.get(), "query");
-  if (!q) return "<none>";
-  char* s = cJSON_PrintUnformatted(q);
-  std::string out = s;
-  cJSON_free(s);
-  return out;
-}
+using infotest::QueryOf;
 
-class TriggersWindow : public infotest::InfoKinds {
+class TriggersWindow : public tdw::test::ToolWindowFixture {
  protected:
   void SetUp() override {
-    InfoKinds::SetUp();
-    savedFolder_ = params.exeFolder;
-    params.exeFolder = QStringLiteral(TDW_PROGRAM_DIR "/");
-    if (!CountryTable[211]) LoadCountries();
-    translator_ = std::make_unique<CTranslator>();
+    ToolWindowFixture::SetUp();
     portImage_ = std::make_unique<TfrmPortImage>();
     window_ = std::make_unique<TfrmTriggers>();
     window_->Query = [this](ServerRequest& r) {
-      sent.push_back({r.kind, queryOf(r.body)});
+      sent.push_back({r.kind, QueryOf(r.body)});
       if (auto it = canned.find(r.kind); it != canned.end()) {
         r.output = it->second;
         return !r.output.empty();
@@ -69,9 +58,7 @@ class TriggersWindow : public infotest::InfoKinds {
   void TearDown() override {
     window_.reset();
     portImage_.reset();
-    translator_.reset();
-    params.exeFolder = savedFolder_;
-    InfoKinds::TearDown();
+    ToolWindowFixture::TearDown();
   }
 
   TfrmTriggers& w() { return *window_; }
@@ -120,8 +107,6 @@ class TriggersWindow : public infotest::InfoKinds {
   int portImageShown = 0;
 
  private:
-  QString savedFolder_;
-  std::unique_ptr<CTranslator> translator_;
   std::unique_ptr<TfrmPortImage> portImage_;
   std::unique_ptr<TfrmTriggers> window_;
 };

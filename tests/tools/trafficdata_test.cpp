@@ -13,30 +13,14 @@
 #include "core/vessels.h"
 #include "dataserver/infokinds_fixture.h"
 #include "support/qt_printers.h"
+#include "support/scopedcountries.h"
 
 using namespace tdw::traffic;
 
 namespace {
 
-class ScopedCountries {
- public:
-  ScopedCountries(std::initializer_list<std::pair<int, const char*>> entries) {
-    for (const auto& [mid, name] : entries) {
-      auto info = std::make_unique<TCountryInfo>();
-      info->name = QString::fromUtf8(name);
-      saved_.push_back({mid, CountryTable[static_cast<std::size_t>(mid)]});
-      CountryTable[static_cast<std::size_t>(mid)] = info.get();
-      owned_.push_back(std::move(info));
-    }
-  }
-  ~ScopedCountries() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) CountryTable[static_cast<std::size_t>(it->first)] = it->second;
-  }
-
- private:
-  std::vector<std::pair<int, TCountryInfo*>> saved_;
-  std::vector<std::unique_ptr<TCountryInfo>> owned_;
-};
+using tdw::test::ScopedCountries;
+using infotest::QueryOf;
 
 TPortInfo port(const char* code, const char* name, int mid) {
   TPortInfo p;
@@ -57,16 +41,6 @@ void addVessel(CVessels& store, std::uint32_t mmsi, const char* name, std::uint3
   v.eta = eta;
   ASSERT_TRUE(store.AddOrUpdate(mmsi, v, true));
   store.Find(mmsi)->inChart = inChart;
-}
-
-std::string queryOf(const std::string& envelope) {
-  JsonPtr root(cJSON_Parse(envelope.c_str()));
-  const cJSON* q = cJSON_GetObjectItemCaseSensitive(root.get(), "query");
-  if (!q) return "<none>";
-  char* s = cJSON_PrintUnformatted(q);
-  std::string out = s;
-  cJSON_free(s);
-  return out;
 }
 
 std::int32_t eta(int month, int day, int hour, int minute) { return month << 16 | day << 11 | hour << 6 | minute; }
@@ -191,11 +165,11 @@ TEST(TrafficReplies, TransitZones) {
 }
 
 TEST(TrafficRequests, QueriesOfTheKinds) {
-  EXPECT_EQ(queryOf(BuildInPortRequest("DEHAM")), R"({"LOCODE":"DEHAM"})");
-  EXPECT_EQ(queryOf(BuildPortCallsRequest("DEHAM")), R"({"LOCODE":"DEHAM"})");
-  EXPECT_EQ(queryOf(BuildTransitEventsRequest(7)), R"({"LOCODE":null,"TID":7})");
-  EXPECT_EQ(queryOf(BuildTransitsRequest()), "<none>");
-  EXPECT_EQ(queryOf(BuildTonnageRequest({9000001, 9000002})), "[9000001,9000002]");
+  EXPECT_EQ(QueryOf(BuildInPortRequest("DEHAM")), R"({"LOCODE":"DEHAM"})");
+  EXPECT_EQ(QueryOf(BuildPortCallsRequest("DEHAM")), R"({"LOCODE":"DEHAM"})");
+  EXPECT_EQ(QueryOf(BuildTransitEventsRequest(7)), R"({"LOCODE":null,"TID":7})");
+  EXPECT_EQ(QueryOf(BuildTransitsRequest()), "<none>");
+  EXPECT_EQ(QueryOf(BuildTonnageRequest({9000001, 9000002})), "[9000001,9000002]");
 }
 
 TEST(TrafficTonnage, EachImoAskedOnceAndUnansweredShowBlanks) {

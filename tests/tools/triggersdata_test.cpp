@@ -14,44 +14,16 @@
 #include "core/datatables.h"
 #include "dataserver/infokinds_fixture.h"
 #include "support/qt_printers.h"
+#include "support/scopedcountries.h"
 
 using namespace tdw::triggers;
 
 namespace {
 
-// Puts countries into CountryTable for one test and takes them out again.
-class ScopedCountries {
- public:
-  ScopedCountries(std::initializer_list<std::pair<int, const char*>> entries) {
-    for (const auto& [mid, name] : entries) {
-      auto info = std::make_unique<TCountryInfo>();
-      info->name = QString::fromUtf8(name);
-      saved_.push_back({mid, CountryTable[static_cast<std::size_t>(mid)]});
-      CountryTable[static_cast<std::size_t>(mid)] = info.get();
-      owned_.push_back(std::move(info));
-    }
-  }
-  ~ScopedCountries() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) CountryTable[static_cast<std::size_t>(it->first)] = it->second;
-  }
-
- private:
-  std::vector<std::pair<int, TCountryInfo*>> saved_;
-  std::vector<std::unique_ptr<TCountryInfo>> owned_;
-};
+using tdw::test::ScopedCountries;
+using infotest::QueryOf;
 
 JsonPtr parse(const std::string& text) { return JsonPtr(cJSON_Parse(text.c_str())); }
-
-// The "query" member of a printed envelope, printed again.
-std::string queryOf(const std::string& envelope) {
-  const JsonPtr root = parse(envelope);
-  const cJSON* q = cJSON_GetObjectItemCaseSensitive(root.get(), "query");
-  if (!q) return "<none>";
-  char* s = cJSON_PrintUnformatted(q);
-  std::string out = s;
-  cJSON_free(s);
-  return out;
-}
 
 GridRow row(const char* c0, const char* c1, const char* c2, const char* c3, const char* c4, const char* c5) {
   return {QString::fromUtf8(c0), QString::fromUtf8(c1), QString::fromUtf8(c2),
@@ -155,16 +127,16 @@ TEST(TriggersReply, ZonesAndTextsIn8BitCodePage) {
 }
 
 TEST(TriggersRequests, EnvelopesCarryTheKindsQueries) {
-  EXPECT_EQ(queryOf(BuildTriggersRequest()), "<none>");
+  EXPECT_EQ(QueryOf(BuildTriggersRequest()), "<none>");
   EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(parse(BuildTriggersRequest()).get(), "query_type")->valueint, 3);
 
   TTrigger zone;
   zone.ID = 1005;
   zone.TYPE = PortZone;
-  EXPECT_EQ(queryOf(BuildPortImageRequest(zone, true)), R"({"id":1005,"type":2,"sat":true})");
-  EXPECT_EQ(queryOf(BuildPortImageRequest(zone, false)), R"({"id":1005,"type":2,"sat":false})");
+  EXPECT_EQ(QueryOf(BuildPortImageRequest(zone, true)), R"({"id":1005,"type":2,"sat":true})");
+  EXPECT_EQ(QueryOf(BuildPortImageRequest(zone, false)), R"({"id":1005,"type":2,"sat":false})");
 
-  EXPECT_EQ(queryOf(BuildContactRequest("a@b.cc", "")), R"({"email":"a@b.cc","phone":""})");
+  EXPECT_EQ(QueryOf(BuildContactRequest("a@b.cc", "")), R"({"email":"a@b.cc","phone":""})");
 
   struct Case {
     TRuleChange change;
@@ -174,7 +146,7 @@ TEST(TriggersRequests, EnvelopesCarryTheKindsQueries) {
       {{MethodUpdate, 7, "9123456", 1, false, true}, R"({"method":2,"zoneid":7,"imo":9123456,"action":1,"disabled":1,"sms":1})"},
       {{MethodDelete, 7, "91x", 2, true, true}, R"({"method":3,"zoneid":7,"imo":0,"action":3,"disabled":0,"sms":1})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(queryOf(BuildRuleRequest(c.change)), c.query);
+  for (const auto& c : cases) EXPECT_EQ(QueryOf(BuildRuleRequest(c.change)), c.query);
 }
 
 TEST(TriggersRequests, SuccessIsAnArrayStartingWithZero) {
