@@ -26,6 +26,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -192,6 +193,7 @@ bool CreateCadWindow(QWidget* parent, int left, int top, int width, int height) 
   CadOnEventMouseUp(cadDrawing, OnCadMouseUp);
   CadOnEventMouseWheel(cadDrawing, OnCadMouseWheel);
   CadOnEventDrawImage(cadDrawing, OnCadDrawImage);
+  CadOnEventPrefetchImages(cadDrawing, OnCadPrefetchImages);
   CadOnEventPaint(cadDrawing, OnCadPaint);
 
   RenderSymbolTables();
@@ -202,6 +204,32 @@ bool CreateCadWindow(QWidget* parent, int left, int top, int width, int height) 
 
 // ---- palette ---------------------------------------------------------------------------------------
 
+namespace {
+std::uint32_t settingColour(std::int32_t setting) { return static_cast<std::uint32_t>(setting) & 0x00FFFFFFu; }
+
+// The entries that high quality draws antialiased (the chart file's colours and the coast's), with
+// their colours without the flag.
+struct QualityColour {
+  int index;
+  std::uint32_t colour;
+};
+std::array<QualityColour, 7> qualityColours() {
+  return {{{42, settingColour(settings.coastLineColor)},
+           {41, settingColour(settings.coastFillColor)},
+           {30, 0x409DB6},
+           {34, 0x606A5F},
+           {15, 0x60F060},
+           {16, 0xC0A0C0},
+           {17, 0xCCCCCC}}};
+}
+}  // namespace
+
+bool HighQualityColorsApplied() {
+  for (const QualityColour& c : qualityColours())
+    if (CadGetColor(c.index) != c.colour + 0x01000000u) return false;
+  return true;
+}
+
 void ApplyChartColors(bool highQuality) {
   const bool sat = TileRenderer != nullptr && TileRenderer->mode == 1;
   if (sat && !WhiteMarkCopiesRendered()) RenderWhiteMarkCopies();
@@ -209,21 +237,14 @@ void ApplyChartColors(bool highQuality) {
   const bool aa = settings.antialiasing;
   const bool hq = aa && highQuality;
   const std::uint32_t hqFlag = hq ? 0x01000000u : 0u;
-  const auto colour = [](std::int32_t setting) { return static_cast<std::uint32_t>(setting) & 0x00FFFFFFu; };
 
-  CadSetColor(131, colour(settings.seaColor));
+  CadSetColor(131, settingColour(settings.seaColor));
   CadSetColor(10, 0x5F5F5F);
   CadSetColor(11, 0x7F7F7F);
   CadSetColor(12, 0x00007F);
   CadSetColor(13, 0x9F0000);
   CadSetColor(14, 0x00007F);
-  CadSetColor(42, colour(settings.coastLineColor) + hqFlag);
-  CadSetColor(41, colour(settings.coastFillColor) + hqFlag);
-  CadSetColor(30, 0x409DB6 + hqFlag);
-  CadSetColor(34, 0x606A5F + hqFlag);
-  CadSetColor(15, 0x60F060 + hqFlag);
-  CadSetColor(16, 0xC0A0C0 + hqFlag);
-  CadSetColor(17, 0xCCCCCC + hqFlag);
+  for (const QualityColour& c : qualityColours()) CadSetColor(c.index, c.colour + hqFlag);
 
   if (aa)
     CadSetColor(61, sat ? 0x01FFFFFF : 0x014F4F4F);

@@ -31,6 +31,8 @@ bool CreateCadWindow(QWidget* parent, int left, int top, int width, int height);
 // Sets the kit's palette; highQuality asks for antialiased coast and chart colours (with the
 // antialiasing setting on).
 void ApplyChartColors(bool highQuality);
+// The palette holds the high-quality colours (ApplyChartColors(true) with antialiasing on).
+bool HighQualityColorsApplied();
 // A chart read and checked before anything of the loaded chart changes: a switch to a chart that
 // cannot be loaded then leaves the current one, its mode, its ports and its renderer as they are.
 struct TChartSource {

@@ -134,8 +134,31 @@ void ensureOverlay(int width, int height) {
 
 // ---- paint -----------------------------------------------------------------------------------------
 
-void paintStage0(CadDC& dc, int width, int height, double left, double bottom, double right, double top,
-                 double scale) {
+// The chart is drawn with the high-quality colours when it has settled close in: no pan, no range
+// tool, and five ticks of the refresh timer since the last wheel step.
+bool highQualityFrame() {
+  return viewScale < kPortNameScale && panMoveCount == 0 && tickCounter >= 5 && !rangeActive;
+}
+
+// Decluttered vessels are left out above world scale unless the selection, My Ships or the ship
+// types decide what is shown; the selected vessel is always drawn.
+bool declutteredSkipped() {
+  const TChartSwitches& sw = chartSwitches;
+  return viewScale > kWorldScale && !sw.chkSelection && !sw.chkMyShips && !sw.chkFilter;
+}
+
+void setPlaceSkip(CadHandle drawing) {
+  if (!declutteredSkipped()) {
+    CadSetImageSkip(drawing, 0);
+    return;
+  }
+  const CVessel* selected =
+      vessels && selectedMmsi >= 0 ? vessels->Find(static_cast<std::uint32_t>(selectedMmsi)) : nullptr;
+  CadSetImageSkip(drawing, kPlaceDecluttered, selected ? selected->chartEntity : 0);
+}
+
+void paintStage0(CadHandle drawing, CadDC& dc, int width, int height, double left, double bottom, double right,
+                 double top, double scale) {
   viewScale = scale;
   viewUnitsPerPixelX = width > 0 ? (right - left) / width : 0.0;
   viewUnitsPerPixelY = height > 0 ? (top - bottom) / height : 0.0;
@@ -146,6 +169,7 @@ void paintStage0(CadDC& dc, int width, int height, double left, double bottom, d
   viewCorners[1] = CGeoPoint();
   viewCorners[1].SetX(right);
   viewCorners[1].SetY(top);
+  setPlaceSkip(drawing);
 
   if (tileMode) {
     const int zoom = TileZoomForScale(scale);
@@ -180,7 +204,7 @@ void paintStage0(CadDC& dc, int width, int height, double left, double bottom, d
 
   tdw::MessageHub::instance().post(scale < kLiveScale ? ncLiveOn : ncLiveOff, 0);
 
-  ApplyChartColors(viewScale < kPortNameScale && panMoveCount == 0 && tickCounter >= 5 && !rangeActive);
+  ApplyChartColors(highQualityFrame());
   vesselsDrawnCount = 0;
 }
 
@@ -332,8 +356,8 @@ void drawVessel(CadDC& dc, const CVessel& v, int x, int y) {
   const bool sat = SatelliteTilesShown();
   const bool myShips = sw.chkMyShips;
 
-  if (v.decluttered && viewScale > kWorldScale && !selected && !sw.chkSelection && !sw.chkMyShips && !sw.chkFilter)
-    return;
+  // Places made with their flags never get here (the kit passes them over); this covers the others.
+  if (v.decluttered && !selected && declutteredSkipped()) return;
 
   if (viewScale < kHullScale) {
     const int length = v.dimA + v.dimB, beam = v.dimC + v.dimD;
@@ -577,13 +601,13 @@ void drawImage(CadDC& dc, int id, int x, int y) {
 
 // ---- public ----------------------------------------------------------------------------------------
 
-void OnCadPaint(CadHandle /*drawing*/, CadDC& dc, int stage, int width, int height, double left, double bottom,
+void OnCadPaint(CadHandle drawing, CadDC& dc, int stage, int width, int height, double left, double bottom,
                 double right, double top, double scale) {
   if (!dc.cr) return;
   // A failure leaves this frame's overlay as it is; the next repaint starts afresh.
   tdw::swallowed("chart paint", [&] {
     if (stage == 0)
-      paintStage0(dc, width, height, left, bottom, right, top, scale);
+      paintStage0(drawing, dc, width, height, left, bottom, right, top, scale);
     else
       paintStage1(dc, width, height, left, bottom, right, top);
   });
@@ -595,6 +619,17 @@ void OnCadDrawImage(CadHandle /*drawing*/, CadDC& dc, CadHandle /*entity*/, int 
   cadTextCanvas->Bind(dc.cr);
   cadTextCanvas->SetTextAlign(TCadCanvas::TextAlign::Baseline);
   tdw::swallowed("chart: drawing a place", [&] { drawImage(dc, id, x, y); });  // that place is skipped
+}
+
+void OnCadPrefetchImages(CadHandle /*drawing*/, const int* ids, int count) {
+  if (!vessels || !ids) return;
+  for (int i = 0; i < count; ++i) {
+    const int id = ids[i];
+    if (id < 0 || id >= MaxVessels) continue;
+    const auto* v = reinterpret_cast<const char*>(vessels->slotTable[static_cast<std::size_t>(id)]);
+    if (!v) continue;
+    for (std::size_t offset = 0; offset < sizeof(CVessel); offset += 64) __builtin_prefetch(v + offset);
+  }
 }
 
 void FreeChartOverlay() {
@@ -625,6 +660,13 @@ int DimmedAlpha(int alpha) {
   if (dim <= 0) return alpha;
   return static_cast<int>(std::trunc((1.0 - dim * 0.8 / 255.0) * alpha));
 }
+
+bool HighQualityRedrawDue() {
+  // A tile chart has nothing that these colours draw: its coast layers are empty.
+  return settings.antialiasing && !tileMode && highQualityFrame() && !HighQualityColorsApplied();
+}
+
+int VesselPlaceFlags(const CVessel& vessel) { return vessel.decluttered ? kPlaceDecluttered : 0; }
 
 int VesselSymbolAlpha(const CVessel& vessel) { return DimmedAlpha(vessel.age <= 60 ? 255 : 128); }
 

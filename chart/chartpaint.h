@@ -39,6 +39,13 @@ inline constexpr double kLabelScale = 1000;       // labels, flags, ports and he
 inline constexpr double kAtonScale = 3500;        // AtoNs below
 inline constexpr double kWorldScale = 5000;       // above: world layer, decluttered vessels skipped
 
+// ---- vessel places ---------------------------------------------------------------------------------
+// Flags of a vessel's image place (CadImagePutFlags), set when the vessel is placed: the frames at
+// world scale pass decluttered vessels over in the kit, before their draw-image call, instead of
+// looking each one up in the store to skip it.
+inline constexpr int kPlaceDecluttered = 1;
+int VesselPlaceFlags(const CVessel& vessel);
+
 // ---- the overlay -----------------------------------------------------------------------------------
 // A surface of the window's size, drawn on between stage 0 and stage 1 and blended onto the window
 // at stage 1: label boxes, speed vectors, heading lines, tool labels. Remade only when the window
@@ -55,6 +62,16 @@ extern int vesselsDrawnCount;
 void OnCadPaint(CadHandle drawing, CadDC& dc, int stage, int width, int height, double left, double bottom,
                 double right, double top, double scale);
 void OnCadDrawImage(CadHandle drawing, CadDC& dc, CadHandle entity, int id, int x, int y);
+// The kit's hint before a run of draw-image calls: starts loading the vessels they will draw, which
+// lie scattered over the store (drawn in MMSI order, kept in slot order).
+void OnCadPrefetchImages(CadHandle drawing, const int* ids, int count);
+
+// With antialiasing on, a frame after the view has settled draws the coast and the chart's own
+// colours antialiased. True when a redraw now would do that, i.e. would look different from the last
+// frame: the view is close in and settled, a vector chart shows, and the palette does not hold those
+// colours yet. The refresh timer asks for that frame only then, so a wheel step at world scale or on
+// a tile chart draws one frame, not two.
+bool HighQualityRedrawDue();
 
 // Frees the overlay (at exit, and in tests).
 void FreeChartOverlay();

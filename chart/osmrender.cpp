@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 TOSMRender* TileRenderer = nullptr;
 
@@ -25,6 +26,37 @@ constexpr off_t kMaxTileFileBytes = 16 * 1024 * 1024;
 int ceilTiles(std::int64_t pixels) {
   if (pixels <= 0) return 0;
   return static_cast<int>(std::min<std::int64_t>((pixels + kTileSize - 1) / kTileSize, INT_MAX));
+}
+
+TileFileIdentity identityOf(const struct stat& st) {
+  TileFileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+// The last use of a fresh tile: brought up to date when a day old or more; as an unsigned
+// difference a last use in the future counts as old.
+bool useStampOld(const struct stat& st, std::int64_t now) {
+  return static_cast<std::uint64_t>(now - static_cast<std::int64_t>(st.st_atim.tv_sec)) >=
+         static_cast<std::uint64_t>(kDay);
+}
+
+// Copies a kept tile (256 x 256, rows top down) to (left, top) of a 32-bit pixel buffer, clipped to it.
+void blitPixels(const std::uint32_t* tile, std::uint8_t* pixels, int stride, int width, int height, int left,
+                int top) {
+  if (!pixels) return;
+  const int x0 = std::max(left, 0), x1 = std::min(left + kTileSize, width);
+  const int y0 = std::max(top, 0), y1 = std::min(top + kTileSize, height);
+  if (x1 <= x0) return;
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    std::memcpy(row + x0, tile + static_cast<std::ptrdiff_t>(y - top) * kTileSize + (x0 - left),
+                static_cast<std::size_t>(x1 - x0) * 4);
+  }
 }
 
 bool readWhole(int fd, off_t size, std::string& bytes) {
@@ -74,7 +106,8 @@ std::uint64_t FetchTileUpdateTime(const std::string& baseAddress, const tdw::Htt
 
 // ---- cache files --------------------------------------------------------------------------------------------
 
-TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes) {
+TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes,
+                          TileFileIdentity* identity) {
   bytes.clear();
   // Reading must not move the access time: it is the last-use stamp, set by the rules below only.
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
@@ -94,11 +127,11 @@ TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std
     ::close(fd);
     return TileState::Stale;
   }
-  // As an unsigned difference a last use in the future counts as old.
-  if (static_cast<std::uint64_t>(now - static_cast<std::int64_t>(st.st_atim.tv_sec)) >= static_cast<std::uint64_t>(kDay)) {
+  if (useStampOld(st, now)) {
     const timespec used[2] = {{static_cast<time_t>(now), 0}, {0, UTIME_OMIT}};
-    ::futimens(fd, used);
+    if (::futimens(fd, used) == 0 && identity) ::fstat(fd, &st);  // the change time moved
   }
+  if (identity) *identity = identityOf(st);
   if (st.st_size <= kMaxTileFileBytes) readWhole(fd, st.st_size, bytes);
   ::close(fd);
   return TileState::Fresh;
@@ -166,7 +199,14 @@ void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int first
                        static_cast<int>(std::clamp<std::int64_t>(lastX, -1, n - 1)),
                        static_cast<int>(std::clamp<std::int64_t>(lastY, -1, n - 1)));
 
+  ++paints_;
+  const std::size_t bound =
+      std::max(kMinKeptTiles, 2 * static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0)));
   bool touched = false;
+  const auto touch = [&] {
+    if (!touched && dc.surface) cairo_surface_flush(dc.surface);
+    touched = true;
+  };
   for (int i = 0; i < columns; ++i) {
     const std::int64_t x = static_cast<std::int64_t>(firstTileX) + i;
     if (x < 0 || x >= n) continue;  // the tiling does not wrap at the date line
@@ -175,13 +215,38 @@ void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int first
       if (y < 0 || y >= n) continue;
       const int tx = static_cast<int>(x), ty = static_cast<int>(y);
       const std::string path = TileCachePath(cacheRootUtf8_, zoom, tx, ty);
-      const TileState state = InspectTileFile(path, updateTime, now, tileFile_);
-      if (state == TileState::Fresh) {
-        if (!touched && dc.surface) cairo_surface_flush(dc.surface);
-        touched = true;
-        if (BlitTileBitmap(tileFile_, dc.pixels, dc.stride, dc.width, dc.height, i * kTileSize - offsetX,
-                           j * kTileSize - offsetY))
+      const int left = i * kTileSize - offsetX, top = j * kTileSize - offsetY;
+      if (KeptTile* k = findKept(zoom, tx, ty)) {
+        // The file it came from, unchanged: fresh as it was when read, since the update time of a
+        // renderer never changes.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && identityOf(st) == k->file) {
+          if (useStampOld(st, now)) {
+            const timespec used[2] = {{static_cast<time_t>(now), 0}, {0, UTIME_OMIT}};
+            if (::utimensat(AT_FDCWD, path.c_str(), used, 0) == 0 && ::stat(path.c_str(), &st) == 0)
+              k->file = identityOf(st);
+          }
+          touch();
+          blitPixels(k->pixels.data(), dc.pixels, dc.stride, dc.width, dc.height, left, top);
+          k->lastDrawn = paints_;
+          ++fromMemory_;
           continue;
+        }
+        k->zoom = -1;  // replaced, restamped or gone: looked at afresh below
+      }
+      TileFileIdentity identity;
+      const TileState state = InspectTileFile(path, updateTime, now, tileFile_, &identity);
+      if (state == TileState::Fresh) {
+        ++fileReads_;
+        touch();
+        KeptTile& k = keep(zoom, tx, ty, bound);
+        if (BlitTileBitmap(tileFile_, reinterpret_cast<std::uint8_t*>(k.pixels.data()), kTileSize * 4, kTileSize,
+                           kTileSize, 0, 0)) {
+          k.file = identity;
+          blitPixels(k.pixels.data(), dc.pixels, dc.stride, dc.width, dc.height, left, top);
+          continue;
+        }
+        k.zoom = -1;
         // Only a damaged write leaves a file that is no tile: it is fetched again rather than left blank
         // for good (drawing it keeps its last use fresh, so the trim would never take it either).
         ::unlink(path.c_str());
@@ -190,6 +255,33 @@ void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int first
     }
   }
   if (touched && dc.surface) cairo_surface_mark_dirty(dc.surface);
+}
+
+TOSMRender::KeptTile* TOSMRender::findKept(int zoom, int x, int y) {
+  for (KeptTile& k : kept_)
+    if (k.zoom == zoom && k.x == x && k.y == y) return &k;
+  return nullptr;
+}
+
+TOSMRender::KeptTile& TOSMRender::keep(int zoom, int x, int y, std::size_t bound) {
+  KeptTile* slot = nullptr;
+  for (KeptTile& k : kept_)
+    if (k.zoom < 0) {
+      slot = &k;
+      break;
+    }
+  if (!slot && kept_.size() < bound) {
+    slot = &kept_.emplace_back();
+    slot->pixels.resize(static_cast<std::size_t>(kTileSize) * kTileSize);
+  }
+  if (!slot)
+    slot = &*std::min_element(kept_.begin(), kept_.end(),
+                              [](const KeptTile& a, const KeptTile& b) { return a.lastDrawn < b.lastDrawn; });
+  slot->zoom = zoom;
+  slot->x = x;
+  slot->y = y;
+  slot->lastDrawn = paints_;
+  return *slot;
 }
 
 // ---- trim ---------------------------------------------------------------------------------------------------

@@ -10,6 +10,11 @@
 //    more, so that drawing seldom writes to the disk; the trim at exit deletes the least recently used
 //    tiles first.
 // Tile files are read without changing their access time, so only these rules move it.
+//
+// Decoded tiles are kept in memory between paints (a bounded number, the least recently drawn given
+// up first), each with the identity of the file it came from: while that file is unchanged a paint
+// draws the kept pixels after a look at the file's times (the stamp rules above still apply), and a
+// file the downloader has replaced, or one that was restamped or removed, is read again.
 #pragma once
 
 #include "chart/tiledownloader.h"
@@ -25,6 +30,15 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Which file a cache path held when it was looked at: a replaced, rewritten or restamped file
+// differs (the change time moves with every write and every change of the times).
+struct TileFileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const TileFileIdentity&) const = default;
+};
 
 class TOSMRender {
  public:
@@ -47,6 +61,14 @@ class TOSMRender {
   // Called on the UI thread when new tiles have been saved.
   std::function<void()> OnUpdate;
 
+  // Tiles kept decoded: at least kMinKeptTiles, and twice what the last paint drew when that is more,
+  // so that a window of any size pans from memory.
+  static constexpr std::size_t kMinKeptTiles = 96;
+  std::size_t KeptTiles() const { return kept_.size(); }
+  // Paints that drew a tile from memory, and reads of a tile file, since the renderer was made.
+  std::uint64_t TilesFromMemory() const { return fromMemory_; }
+  std::uint64_t TileFileReads() const { return fileReads_; }
+
   int mode = 0;
   QString cacheFolder;
   QString baseAddress;
@@ -55,9 +77,23 @@ class TOSMRender {
   std::unique_ptr<TImageDownloader> downloader;
 
  private:
+  struct KeptTile {
+    int zoom = -1, x = 0, y = 0;
+    TileFileIdentity file;
+    std::uint64_t lastDrawn = 0;  // paint number
+    std::vector<std::uint32_t> pixels;  // 256 x 256, rows top down
+  };
+  KeptTile* findKept(int zoom, int x, int y);
+  // The decoded tile as the entry to keep, reusing the least recently drawn entry when the bound is
+  // reached.
+  KeptTile& keep(int zoom, int x, int y, std::size_t bound);
+
   std::string cacheRootUtf8_;
   std::string baseUtf8_;
   std::string tileFile_;  // the bytes of the tile being drawn, reused for every tile
+  std::vector<KeptTile> kept_;
+  std::uint64_t paints_ = 0;
+  std::uint64_t fromMemory_ = 0, fileReads_ = 0;
 };
 
 extern TOSMRender* TileRenderer;
@@ -81,7 +117,8 @@ enum class TileState {
 };
 // Looks at one cache file at time `now` (Unix seconds), applying the stamp rules above, and reads a
 // fresh file's bytes into `bytes`.
-TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes);
+TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes,
+                          TileFileIdentity* identity = nullptr);
 
 // Copies a tile's bitmap file, 256 by 256 pixels, to (left, top) of a 32-bit pixel buffer, clipped to
 // it. False when the bytes are no bitmap of that size.

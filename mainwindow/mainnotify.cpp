@@ -5,6 +5,7 @@
 
 #include "chart/chartengine.h"
 #include "chart/chartglobals.h"
+#include "chart/chartpaint.h"
 #include "chart/mousetools.h"
 #include "chart/tiledownloader.h"
 #include "core/globals.h"
@@ -41,7 +42,7 @@ void TfrmMain::timerUDPPingTimer() { tdw::MessageHub::instance().post(ncKeepAliv
 void TfrmMain::timerRefreshEventsTimer() {
   UpdateRangeTool(mousePoint.GetX(), mousePoint.GetY());
   ++tickCounter;
-  if (settings.antialiasing && tickCounter == 5 && cadDrawing) CadUpdate(cadDrawing);
+  if (settings.antialiasing && tickCounter == 5 && cadDrawing && HighQualityRedrawDue()) CadUpdate(cadDrawing);
   setLight(sbData, false);
   if (vesselsDrawn && tickCounter > 1500 && !panning && erasedEntityCount > 50000 && cadDrawing) {
     vesselsDrawn = false;

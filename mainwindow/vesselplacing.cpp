@@ -1,5 +1,6 @@
 #include "mainwindow/vesselplacing.h"
 
+#include "chart/chartpaint.h"
 #include "core/vessels.h"
 
 namespace {
@@ -52,12 +53,15 @@ int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const
       v.chartEntity = CadAddImagePlace(drawing, v.slot, v.GetX(), v.GetY());
       if (v.chartEntity) CadEntityPutVisible(v.chartEntity, shown);
     }
+    // The frames skip decluttered vessels by their place's flags, without a look at the vessel.
+    CadImagePutFlags(v.chartEntity, VesselPlaceFlags(v));
   }
   if (selected) {
     // The selected vessel is placed afresh, so that it is the last of the layer and drawn above the others;
     // no filter hides it.
     if (selected->chartEntity != 0 && CadEntityErase(selected->chartEntity)) ++erased;
     selected->chartEntity = CadAddImagePlace(drawing, selected->slot, selected->GetX(), selected->GetY());
+    CadImagePutFlags(selected->chartEntity, VesselPlaceFlags(*selected));
   }
   return erased;
 }

@@ -253,22 +253,22 @@ void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all) {
   if (pos < cell.size()) {
     const std::uint32_t last = cell.back();
     cell[pos] = last;
-    all[last].cellPos = pos;
+    all[layer.placeRecs[last].entity].cellPos = pos;
     cell.pop_back();
   }
   e.cell = -1;
 }
 
-void placeInGrid(Layer& layer, std::uint32_t index, Entity& e, std::vector<Entity>& /*all*/) {
+void placeInGrid(Layer& layer, Entity& e) {
   PlaceGrid& g = layer.grid;
-  if (!g.built) return;
+  if (!g.built || e.placePos == kNoIndex) return;
   bool out = false;
   const int c = g.cellOf(e.x, e.y, &out);
   if (out) ++g.outside;
   auto& cell = g.cells[static_cast<std::size_t>(c)];
   e.cell = c;
   e.cellPos = static_cast<std::uint32_t>(cell.size());
-  cell.push_back(index);
+  cell.push_back(e.placePos);
   if (g.outside > std::max<std::size_t>(256, g.builtFor / 4)) g.stale = true;
   if (layer.places > std::max<std::size_t>(1024, g.builtFor * 4)) g.stale = true;
 }
@@ -278,19 +278,17 @@ void buildGrid(Drawing& d, Layer& layer) {
   g = PlaceGrid{};
   double b[4] = {0, 0, 0, 0};
   bool any = false;
-  for (std::uint32_t i : layer.order) {
-    if (i == kNoIndex) continue;
-    const Entity& e = d.entities[i];
-    if (e.type != kImagePlace || !std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+  for (const PlaceRec& r : layer.placeRecs) {
+    if (r.entity == kNoIndex || !std::isfinite(r.x) || !std::isfinite(r.y)) continue;
     if (!any) {
-      b[0] = b[2] = e.x;
-      b[1] = b[3] = e.y;
+      b[0] = b[2] = r.x;
+      b[1] = b[3] = r.y;
       any = true;
     } else {
-      b[0] = std::min(b[0], e.x);
-      b[2] = std::max(b[2], e.x);
-      b[1] = std::min(b[1], e.y);
-      b[3] = std::max(b[3], e.y);
+      b[0] = std::min(b[0], r.x);
+      b[2] = std::max(b[2], r.x);
+      b[1] = std::min(b[1], r.y);
+      b[3] = std::max(b[3], r.y);
     }
   }
   const double w = std::max(b[2] - b[0], 1e-9);
@@ -308,13 +306,58 @@ void buildGrid(Drawing& d, Layer& layer) {
   g.cells.assign(static_cast<std::size_t>(nx) * ny, {});
   g.built = true;
   g.builtFor = layer.places;
-  for (std::uint32_t i : layer.order) {
-    if (i == kNoIndex) continue;
-    Entity& e = d.entities[i];
-    if (e.type == kImagePlace) placeInGrid(layer, i, e, d.entities);
-  }
+  for (const PlaceRec& r : layer.placeRecs)
+    if (r.entity != kNoIndex) placeInGrid(layer, d.entities[r.entity]);
   g.outside = 0;
   g.stale = false;
+}
+
+namespace {
+// Closes the holes of erased places. The grid holds positions of the list, so it is dropped and
+// made again by the next frame that needs it.
+void compactPlaces(Drawing& d, Layer& layer) {
+  if (d.busy > 0) return;  // a frame may be going through the list
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < layer.placeRecs.size(); ++i) {
+    const PlaceRec r = layer.placeRecs[i];
+    if (r.entity == kNoIndex) continue;
+    Entity& e = d.entities[r.entity];
+    e.placePos = static_cast<std::uint32_t>(out);
+    e.cell = -1;
+    layer.placeRecs[out++] = r;
+  }
+  layer.placeRecs.resize(out);
+  layer.placeHoles = 0;
+  layer.grid = PlaceGrid{};
+}
+}  // namespace
+
+void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e) {
+  PlaceRec r;
+  r.x = e.x;
+  r.y = e.y;
+  r.entity = index;
+  r.serial = e.serial;
+  r.imageId = e.imageId;
+  r.visible = e.visible;
+  e.placePos = static_cast<std::uint32_t>(layer.placeRecs.size());
+  layer.placeRecs.push_back(r);
+  placeInGrid(layer, e);
+}
+
+void removePlaceRec(Drawing& d, Layer& layer, Entity& e) {
+  if (e.placePos == kNoIndex || e.placePos >= layer.placeRecs.size()) return;
+  detachFromGrid(layer, e, d.entities);
+  layer.placeRecs[e.placePos].entity = kNoIndex;
+  e.placePos = kNoIndex;
+  ++layer.placeHoles;
+  if (layer.placeHoles > 1024 && layer.placeHoles * 2 > layer.placeRecs.size()) compactPlaces(d, layer);
+}
+
+PlaceRec* placeRecOf(Drawing& d, const Entity& e) {
+  if (e.type != kImagePlace || e.layer >= d.layers.size()) return nullptr;
+  Layer& layer = d.layers[e.layer];
+  return e.placePos < layer.placeRecs.size() ? &layer.placeRecs[e.placePos] : nullptr;
 }
 
 void compactLayer(Drawing& d, Layer& layer) {
@@ -328,6 +371,7 @@ void compactLayer(Drawing& d, Layer& layer) {
   }
   layer.order.resize(out);
   layer.holes = 0;
+  if (layer.placeHoles > 0) compactPlaces(d, layer);
 }
 
 }  // namespace tdw::cad::detail
@@ -430,6 +474,9 @@ void CadOnEventPaint(CadHandle drawing, CadPaintFn fn) {
 }
 void CadOnEventDrawImage(CadHandle drawing, CadDrawImageFn fn) {
   if (Drawing* d = drawingOf(drawing)) d->onDrawImage = std::move(fn);
+}
+void CadOnEventPrefetchImages(CadHandle drawing, CadPrefetchImagesFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onPrefetchImages = std::move(fn);
 }
 void CadOnEventMouseDown(CadHandle drawing, CadMouseFn fn) {
   if (Drawing* d = drawingOf(drawing)) d->onMouseDown = std::move(fn);
@@ -571,7 +618,7 @@ static void eraseEntity(Drawing& d, std::uint32_t idx) {
   Entity& e = d.entities[idx];
   Layer& layer = d.layers[e.layer];
   if (e.type == kImagePlace) {
-    detachFromGrid(layer, e, d.entities);
+    removePlaceRec(d, layer, e);
     --layer.places;
   } else {
     --layer.shapes;
@@ -641,7 +688,7 @@ static CadHandle addEntity(Drawing& d, Entity&& e) {
   layer.order.push_back(idx);
   if (d.entities[idx].type == kImagePlace) {
     ++layer.places;
-    placeInGrid(layer, idx, d.entities[idx], d.entities);
+    addPlaceRec(layer, idx, d.entities[idx]);
   } else {
     ++layer.shapes;
   }
@@ -749,6 +796,7 @@ bool CadEntityPutVisible(CadHandle entity, bool visible) {
   if (!e) return false;
   if (e->visible != visible) {
     e->visible = visible;
+    if (PlaceRec* r = placeRecOf(*d, *e)) r->visible = visible;
     changed(*d, *e);
   }
   return true;
@@ -775,12 +823,16 @@ static void movePlace(Drawing& d, std::uint32_t idx, double x, double y) {
   e.x = x;
   e.y = y;
   updateBounds(e);
+  if (PlaceRec* r = placeRecOf(d, e)) {
+    r->x = x;
+    r->y = y;
+  }
   if (layer.grid.built) {
     bool out = false;
     const int c = layer.grid.cellOf(x, y, &out);
     if (c != e.cell) {
       detachFromGrid(layer, e, d.entities);
-      placeInGrid(layer, idx, e, d.entities);
+      placeInGrid(layer, e);
     } else if (out) {
       ++layer.grid.outside;
     }
@@ -830,6 +882,33 @@ int CadImageGetId(CadHandle entity) {
   return (e && e->type == kImagePlace) ? e->imageId : 0;
 }
 
+bool CadImagePutFlags(CadHandle entity, int flags) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  if (!r || flags < 0 || flags > 255) return false;
+  if (r->flags != flags) {
+    r->flags = static_cast<std::uint8_t>(flags);
+    invalidate(*d);
+  }
+  return true;
+}
+
+int CadImageGetFlags(CadHandle entity) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  const PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  return r ? r->flags : 0;
+}
+
+void CadSetImageSkip(CadHandle drawing, int mask, CadHandle keep) {
+  Drawing* d = drawingOf(drawing);
+  if (!d) return;
+  if (d->skipMask != mask || d->skipKeep != keep) invalidate(*d);
+  d->skipMask = mask & 0xFF;
+  d->skipKeep = keep;
+}
+
 bool CadImagePutPoint(CadHandle entity, double x, double y, double /*z*/) {
   Drawing* d = nullptr;
   std::uint32_t idx = 0;
@@ -850,6 +929,7 @@ bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double 
   if (e->x != x || e->y != y) movePlace(*d, idx, x, y);
   if (e->visible != visible) {
     e->visible = visible;
+    if (PlaceRec* r = placeRecOf(*d, *e)) r->visible = visible;
     changed(*d, *e);
   }
   return true;

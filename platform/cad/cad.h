@@ -89,6 +89,10 @@ using CadPaintFn = std::function<void(CadHandle drawing, CadDC& dc, int stage, i
 // One call a visible image place; x and y are its window pixel.
 using CadDrawImageFn =
     std::function<void(CadHandle drawing, CadDC& dc, CadHandle entity, int id, int x, int y)>;
+// A hint before a run of draw-image calls: the ids of the places they are for, in the order the
+// calls come, so that the program can start loading what it will draw. It draws nothing, and a
+// place may still be left out (erased by a call before it).
+using CadPrefetchImagesFn = std::function<void(CadHandle drawing, const int* ids, int count)>;
 // Down and up: button is the one that changed; move: button is the set of buttons held.
 using CadMouseFn = std::function<void(CadHandle drawing, int button, int keyFlags, int winX, int winY,
                                       double x, double y, double z)>;
@@ -128,6 +132,7 @@ void CadPutPaintMark(CadHandle drawing, int mark);
 
 void CadOnEventPaint(CadHandle drawing, CadPaintFn fn);
 void CadOnEventDrawImage(CadHandle drawing, CadDrawImageFn fn);
+void CadOnEventPrefetchImages(CadHandle drawing, CadPrefetchImagesFn fn);
 void CadOnEventMouseDown(CadHandle drawing, CadMouseFn fn);
 void CadOnEventMouseUp(CadHandle drawing, CadMouseFn fn);
 void CadOnEventMouseMove(CadHandle drawing, CadMouseFn fn);
@@ -223,6 +228,15 @@ std::int64_t CadEntityGetUserData(CadHandle entity);
 bool CadEntityMove(CadHandle entity, double dx, double dy, double dz = 0);
 bool CadEntityErase(CadHandle entity);
 int CadImageGetId(CadHandle entity);
+// A byte of the program's own meaning kept with an image place (0 when it is made), for
+// CadSetImageSkip. False for a stale handle, another entity type or a value outside 0..255.
+bool CadImagePutFlags(CadHandle entity, int flags);
+int CadImageGetFlags(CadHandle entity);  // 0 for a stale handle
+// From now on the frames give no draw-image call to the image places whose flags share a bit with
+// mask, except the place keep (0: none): they are passed over as if hidden, without a look at
+// anything of the program's. A paint callback sets it at stage 0 for the frame being drawn; mask 0
+// draws every place again.
+void CadSetImageSkip(CadHandle drawing, int mask, CadHandle keep = 0);
 bool CadImagePutPoint(CadHandle entity, double x, double y, double z = 0);
 // Moves a live image place of `layer` showing image `imageId` to (x, y) and shows or hides it: what
 // erasing it and adding it again would leave, without the erased slot. False, and nothing changes, when

@@ -93,6 +93,9 @@ bool load(Drawing& d, const VecDocument& doc) {
   d.entities = std::move(entities);
   d.liveCount = d.entities.size();
   d.layers = std::move(layers);
+  for (Layer& layer : d.layers)
+    for (std::uint32_t idx : layer.order)
+      if (d.entities[idx].type == kImagePlace) addPlaceRec(layer, idx, d.entities[idx]);
   d.curLayer = d.layers.empty() ? -1 : 0;
   d.linetypes = std::move(linetypes);
   d.curLinetype = 0;

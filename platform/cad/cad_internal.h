@@ -63,6 +63,7 @@ struct Entity {
   bool filled = true;
   std::uint32_t layer = 0;
   std::uint32_t orderPos = 0;  // position in the layer's order list
+  std::uint32_t placePos = kNoIndex;  // image places: position in the layer's place records
   std::int32_t cell = -1;      // image places: cell of the layer's grid, -1 when not in it
   std::uint32_t cellPos = 0;
   std::int32_t color = 0;
@@ -77,8 +78,23 @@ struct Entity {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;  // shapes: cached bounds
 };
 
+// What a frame reads of an image place, kept beside the entity in the layer's list of places (in
+// the order they were added): a pass over 200000 places then walks a few megabytes instead of the
+// whole entity table. The entity stays the place's record for every other use; the functions that
+// change a place's point, visibility or flags change both.
+struct PlaceRec {
+  double x = 0, y = 0;
+  std::uint32_t entity = kNoIndex;  // kNoIndex: erased (a hole until the list is compacted)
+  std::uint32_t serial = 0;
+  std::int32_t imageId = 0;
+  std::uint8_t flags = 0;
+  bool visible = true;
+};
+static_assert(sizeof(PlaceRec) == 32);
+
 // Uniform grid over the image places of one layer, so that a zoomed-in frame visits only the
-// cells it sees. Places outside the grid's bounds sit in the nearest edge cell.
+// cells it sees. Places outside the grid's bounds sit in the nearest edge cell. A cell holds
+// positions in the layer's place records.
 struct PlaceGrid {
   bool built = false;
   bool stale = false;      // rebuild before the next use
@@ -97,6 +113,8 @@ struct Layer {
   bool visible = true;
   std::vector<std::uint32_t> order;  // entity indexes in insertion order; kNoIndex = erased
   std::size_t holes = 0;
+  std::vector<PlaceRec> placeRecs;  // its image places in insertion order, with holes
+  std::size_t placeHoles = 0;
   std::size_t shapes = 0;  // live entities other than image places
   std::size_t places = 0;  // live image places
   std::uint64_t shapeVersion = 0;  // counts changes to what the layer's shapes look like
@@ -132,9 +150,14 @@ struct Drawing {
   double ext[4] = {0, 0, 0, 0};
   std::vector<std::string> fonts;
   int paintMark = 0;
+  // CadSetImageSkip: places whose flags share a bit with skipMask get no draw-image call, except
+  // the place skipKeep.
+  int skipMask = 0;
+  CadHandle skipKeep = 0;
   int busy = 0;  // > 0 while a frame renders or a file loads: deferred housekeeping
   CadPaintFn onPaint;
   CadDrawImageFn onDrawImage;
+  CadPrefetchImagesFn onPrefetchImages;
   CadMouseFn onMouseDown, onMouseUp, onMouseMove;
   CadWheelFn onWheel;
   CadFontReplaceFn onFontReplace;
@@ -233,9 +256,14 @@ void invalidate(Drawing& d);  // the window needs a new frame (no scheduling)
 void changed(Drawing& d, const Entity& e);  // invalidate, and the entity's layer looks different
 void clearContent(Drawing& d);
 void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all);
-void placeInGrid(Layer& layer, std::uint32_t index, Entity& e, std::vector<Entity>& all);
+void placeInGrid(Layer& layer, Entity& e);
 void buildGrid(Drawing& d, Layer& layer);
 void compactLayer(Drawing& d, Layer& layer);
+// The place records of image place `index` (entity e on layer): made when it is added, dropped when
+// it is erased.
+void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e);
+void removePlaceRec(Drawing& d, Layer& layer, Entity& e);
+PlaceRec* placeRecOf(Drawing& d, const Entity& e);
 void updateBounds(Entity& e);
 bool drawingBounds(const Drawing& d, double out[4]);
 std::vector<double> parseLinetype(std::string_view definition, bool* ok);

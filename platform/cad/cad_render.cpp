@@ -46,6 +46,13 @@ void setSource(cairo_t* cr, const PaletteColor& c) {
   cairo_set_antialias(cr, c.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
 }
 
+// floor() for a place's pixel: places lie within the margin of the window, far inside int's range
+// (the bounds test comes first).
+inline int floorToInt(double v) {
+  const int i = static_cast<int>(v);
+  return v < i ? i - 1 : i;
+}
+
 struct Frame {
   double left, top, scale, inv;
   int width, height;
@@ -220,13 +227,10 @@ class Renderer {
     c.layers.clear();
     for (std::size_t li = first; li < last; ++li) c.layers.push_back(keyOf(li));
     cairo_surface_flush(c.surface);
-    cairo_save(dc_.cr);
-    cairo_identity_matrix(dc_.cr);
-    cairo_reset_clip(dc_.cr);
-    cairo_set_operator(dc_.cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(dc_.cr, c.surface, 0, 0);
-    cairo_paint(dc_.cr);
-    cairo_restore(dc_.cr);
+    cairo_surface_flush(dc_.surface);
+    compositeOver(dc_.pixels, dc_.stride, cairo_image_surface_get_data(c.surface),
+                  cairo_image_surface_get_stride(c.surface), f_.width, f_.height);
+    cairo_surface_mark_dirty(dc_.surface);
   }
 
   // The view moved by whole pixels at the same scale: move the cached pixels and draw only the
@@ -369,7 +373,9 @@ class Renderer {
     cairo_stroke(cr);
   }
 
-  // Visible image places of a layer in insertion order, through the grid when it pays.
+  // Visible image places of a layer in insertion order: a walk over the layer's place records, or,
+  // when the window sees only a small part of them, over the grid cells it sees, marking the places
+  // of those cells in a bitmap of record positions that is then read in order (no sorting).
   void places(std::size_t li) {
     const double mx0 = f_.left - kPlaceMargin * f_.scale;
     const double mx1 = f_.left + (f_.width + kPlaceMargin) * f_.scale;
@@ -377,14 +383,22 @@ class Renderer {
     const double my0 = f_.top - (f_.height + kPlaceMargin) * f_.scale;
     const CadDrawImageFn fn = d_.onDrawImage;
     const CadHandle dh = d_.handle();
+    const std::uint8_t skipMask = static_cast<std::uint8_t>(d_.skipMask);
+    std::uint32_t keepIndex = kNoIndex, keepSerial = 0;
+    if (skipMask != 0 && d_.skipKeep != 0) {
+      const HandleParts keep = splitHandle(d_.skipKeep);
+      if (keep.kind == Kind::Entity && keep.slot == d_.slot) {
+        keepIndex = keep.index;
+        keepSerial = keep.serial;
+      }
+    }
 
-    std::vector<std::uint32_t> picked;
     bool useGrid = false;
     {
       Layer& layer = d_.layers[li];
       if (layer.places >= kGridMinPlaces) {
         if (!layer.grid.built || layer.grid.stale) buildGrid(d_, layer);
-        useGrid = gather(layer, mx0, my0, mx1, my1, picked);
+        useGrid = markSeen(layer, mx0, my0, mx1, my1);
       }
     }
 
@@ -408,32 +422,68 @@ class Renderer {
         cairo_restore(r.dc_.cr);
       }
     } done{*this, k};
-    auto visit = [&](std::uint32_t idx) {
-      if (idx >= d_.entities.size()) return;
-      const Entity& e = d_.entities[idx];
-      if (e.type != kImagePlace || !e.visible || e.erased || e.serial == 0) return;
-      if (e.x < mx0 || e.x > mx1 || e.y < my0 || e.y > my1) return;
-      const int x = static_cast<int>(std::floor(f_.px(e.x)));
-      const int y = static_cast<int>(std::floor(f_.py(e.y)));
-      const CadHandle eh = d_.entityHandle(idx);
-      const int id = e.imageId;
+    // The list is read afresh for every place: a callback may add places (after the end, seen by
+    // the next frame) or erase some (their records become holes; the list is not compacted while a
+    // frame renders).
+    auto drawable = [&](std::size_t pos) -> const PlaceRec* {
+      const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
+      if (pos >= recs.size()) return nullptr;
+      const PlaceRec& r = recs[pos];
+      if (r.entity == kNoIndex || !r.visible) return nullptr;
+      if ((r.flags & skipMask) != 0 && !(r.entity == keepIndex && r.serial == keepSerial)) return nullptr;
+      if (r.x < mx0 || r.x > mx1 || r.y < my0 || r.y > my1) return nullptr;
+      return &r;
+    };
+    auto call = [&](std::size_t pos) {
+      const PlaceRec* r = drawable(pos);
+      if (!r) return;
+      const int x = floorToInt(f_.px(r->x));
+      const int y = floorToInt(f_.py(r->y));
+      const CadHandle eh = makeHandle(Kind::Entity, d_.slot, r->serial, r->entity);
+      const int id = r->imageId;
       // A place that fails to draw is skipped; the frame goes on.
       tdw::swallowed("drawing kit: an image place", [&] { fn(dh, dc_, eh, id, x, y); });
     };
-    if (useGrid) {
-      for (std::uint32_t idx : picked) visit(idx);
-    } else {
-      const std::size_t n = d_.layers[li].order.size();
-      for (std::size_t i = 0; i < n && i < d_.layers[li].order.size(); ++i) {
-        const std::uint32_t idx = d_.layers[li].order[i];
-        if (idx != kNoIndex) visit(idx);
+    // The places go to the callback in runs, each announced first through the prefetch hint, so
+    // that the program's look-ups for a run overlap instead of waiting one after the other.
+    const CadPrefetchImagesFn prefetch = d_.onPrefetchImages;
+    constexpr std::size_t kRun = 32;
+    std::size_t run[kRun];
+    int runIds[kRun];
+    std::size_t inRun = 0;
+    auto flushRun = [&] {
+      if (prefetch && inRun > 1)
+        tdw::swallowed("drawing kit: a prefetch hint", [&] { prefetch(dh, runIds, static_cast<int>(inRun)); });
+      for (std::size_t i = 0; i < inRun; ++i) call(run[i]);
+      inRun = 0;
+    };
+    auto visit = [&](std::size_t pos) {
+      if (!prefetch) {
+        call(pos);
+        return;
       }
+      const PlaceRec* r = drawable(pos);
+      if (!r) return;
+      runIds[inRun] = r->imageId;
+      run[inRun++] = pos;
+      if (inRun == kRun) flushRun();
+    };
+    if (useGrid) {
+      const std::size_t words = seen_.size();
+      for (std::size_t wi = 0; wi < words; ++wi) {
+        for (std::uint64_t bits = seen_[wi]; bits != 0; bits &= bits - 1)
+          visit(wi * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      }
+    } else {
+      const std::size_t n = d_.layers[li].placeRecs.size();
+      for (std::size_t i = 0; i < n; ++i) visit(i);
     }
+    flushRun();
   }
 
-  // Collects the places of the grid cells the rectangle touches, in insertion order. False when
-  // the rectangle covers so much that walking the whole layer is cheaper.
-  bool gather(Layer& layer, double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) {
+  // Marks in seen_ the place records of the grid cells the rectangle touches. False when the
+  // rectangle covers so much that walking the whole list is cheaper.
+  bool markSeen(Layer& layer, double x0, double y0, double x1, double y1) {
     const PlaceGrid& g = layer.grid;
     auto col = [&](double x) { return static_cast<int>(std::clamp(std::floor((x - g.x0) / g.cellW), 0.0, g.nx - 1.0)); };
     auto row = [&](double y) { return static_cast<int>(std::clamp(std::floor((y - g.y0) / g.cellH), 0.0, g.ny - 1.0)); };
@@ -444,20 +494,11 @@ class Renderer {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) total += g.cells[static_cast<std::size_t>(r) * g.nx + c].size();
     if (total * 2 > layer.places) return false;
-    std::vector<std::uint64_t> keyed;
-    keyed.reserve(total);
-    for (int r = r0; r <= r1; ++r) {
-      for (int c = c0; c <= c1; ++c) {
-        for (std::uint32_t idx : g.cells[static_cast<std::size_t>(r) * g.nx + c]) {
-          const Entity& e = d_.entities[idx];
-          if (e.x < x0 || e.x > x1 || e.y < y0 || e.y > y1 || !e.visible) continue;
-          keyed.push_back((static_cast<std::uint64_t>(e.orderPos) << 32) | idx);
-        }
-      }
-    }
-    std::sort(keyed.begin(), keyed.end());
-    out.resize(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = static_cast<std::uint32_t>(keyed[i]);
+    seen_.assign((layer.placeRecs.size() + 63) / 64, 0);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        for (std::uint32_t pos : g.cells[static_cast<std::size_t>(r) * g.nx + c])
+          seen_[pos / 64] |= std::uint64_t{1} << (pos % 64);
     return true;
   }
 
@@ -466,6 +507,7 @@ class Renderer {
   CadDC& dc_;
   Frame f_{};
   std::vector<Point> pix_;
+  std::vector<std::uint64_t> seen_;
 };
 
 int callPaint(Window& w, CadDC& dc, int stage) {

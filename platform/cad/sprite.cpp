@@ -95,6 +95,36 @@ __attribute__((target("avx2"), always_inline)) inline void blendGroupsAvx2(std::
   }
 }
 
+// A row of source-over, eight pixels at a time: groups that are all transparent are skipped, all
+// opaque ones copied, the others blended with exact rounding (x * a / 255 as pixman does it).
+__attribute__((target("avx2"))) void overRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i alphaLo = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                           6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i a = _mm256_and_si256(s, alphaMask);
+    if (_mm256_testz_si256(s, s)) continue;  // all transparent
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1) {  // all opaque
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    // 255 - source alpha in every 16-bit lane of its pixel
+    const __m256i ialo = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(slo, alphaLo));
+    const __m256i iahi = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(shi, alphaLo));
+    const __m256i out =
+        _mm256_packus_epi16(_mm256_add_epi16(slo, mul255(dlo, ialo)), _mm256_add_epi16(shi, mul255(dhi, iahi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+  }
+  blendSpanScalar(dst + i, src + i, n - i, 255);
+}
+
 const bool haveAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
@@ -288,6 +318,22 @@ void blendSprite(const CadDC& dc, const Sprite& sprite, int x, int y, std::uint8
 
 void flushSprites(const CadDC& dc) {
   if (dc.sprites) dc.sprites->flush();
+}
+
+void compositeOver(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width,
+                   int height) {
+  if (!dst || !src || width <= 0 || height <= 0) return;
+  for (int y = 0; y < height; ++y) {
+    auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+    const auto* s = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * srcStride);
+#ifdef TDW_SPRITE_X86
+    if (useSimd) {
+      overRowAvx2(d, s, width);
+      continue;
+    }
+#endif
+    blendSpanScalar(d, s, width, 255);  // exact, as pixman rounds
+  }
 }
 
 // ---- the queue ----------------------------------------------------------------------------------

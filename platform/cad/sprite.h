@@ -71,6 +71,12 @@ void blendSprite(std::uint8_t* pixels, int stride, int width, int height, const 
 // Applies every active queue (before a queued sprite changes).
 void flushQueuedSprites();
 
+// Source-over of a whole premultiplied ARGB32 picture onto another of the same size: the same
+// pixels as cairo's OVER, but transparent stretches of the source are passed over and opaque ones
+// copied, so that a layer cache that is mostly sea costs little more than a look at its pixels.
+void compositeOver(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width,
+                   int height);
+
 // Copies queued during a frame (the kit owns one a window).
 class SpriteQueue {
  public:

@@ -256,19 +256,80 @@ TEST_F(ChartPaint, DeclutteredVesselsSkippedAbove5000UnlessChosen) {
       {"My Ships radio", 5001, false, false, true, false, true},
       {"AIS Type radio", 5001, false, false, false, true, true},
   };
+  int imageCalls = 0;
+  CadOnEventDrawImage(cadDrawing, [&imageCalls](CadHandle d, CadDC& dc, CadHandle e, int id, int x, int y) {
+    ++imageCalls;
+    OnCadDrawImage(d, dc, e, id, x, y);
+  });
+  // A place made without flags is skipped by the vessel's own flag; one placed with its flags, as the
+  // main window places vessels, is passed over by the kit: no call, no look at the store.
+  for (const bool flagged : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (flagged ? ", flags on the place" : ""));
+      clearShips();
+      CVessel* v = vesselAtCentre(c.scale, 90, 0.5);
+      ASSERT_NE(v, nullptr);
+      v->decluttered = true;
+      if (flagged) {
+        EXPECT_EQ(VesselPlaceFlags(*v), kPlaceDecluttered);
+        ASSERT_TRUE(CadImagePutFlags(v->chartEntity, VesselPlaceFlags(*v)));
+      }
+      selectedMmsi = c.selected ? static_cast<std::int32_t>(v->MMSI) : -1;
+      chartSwitches.chkSelection = c.selectionRadio;
+      chartSwitches.chkMyShips = c.myShipsRadio;
+      chartSwitches.chkFilter = c.filterRadio;
+      imageCalls = 0;
+      render();
+      EXPECT_EQ(vesselsDrawnCount, c.drawn ? 1 : 0);
+      if (flagged) EXPECT_EQ(imageCalls, c.drawn ? 1 : 0);
+    }
+  }
+  clearShips();
+  CVessel* shown = vesselAtCentre(6000, 90, 0.5);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(VesselPlaceFlags(*shown), 0);
+}
+
+TEST_F(ChartPaint, RefreshTimerAsksForTheHighQualityFrameOnlyWhenItLooksDifferent) {
+  struct Case {
+    const char* what;
+    bool antialiasing;
+    bool tiles;
+    double scale;
+    int ticks;
+    int panMoves;
+    bool range;
+    bool drawnSettled;  // the last frame was drawn after the view settled
+    bool due;
+  };
+  const Case cases[] = {
+      {"settled close in after a wheel step", true, false, 400, 5, 0, false, false, true},
+      {"its frame drawn already", true, false, 400, 5, 0, false, true, false},
+      {"antialiasing off", false, false, 400, 5, 0, false, false, false},
+      {"world scale", true, false, 600, 5, 0, false, false, false},
+      {"tile chart", true, true, 400, 5, 0, false, false, false},
+      {"still panning", true, false, 400, 5, 3, false, false, false},
+      {"range tool on", true, false, 400, 5, 0, true, false, false},
+      {"too early", true, false, 400, 4, 0, false, false, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clearShips();
-    CVessel* v = vesselAtCentre(c.scale, 90, 0.5);
-    ASSERT_NE(v, nullptr);
-    v->decluttered = true;
-    selectedMmsi = c.selected ? static_cast<std::int32_t>(v->MMSI) : -1;
-    chartSwitches.chkSelection = c.selectionRadio;
-    chartSwitches.chkMyShips = c.myShipsRadio;
-    chartSwitches.chkFilter = c.filterRadio;
+    settings.antialiasing = c.antialiasing;
+    tileMode = false;
+    panMoveCount = 0;
+    rangeActive = false;
+    tickCounter = c.drawnSettled ? 5 : 0;  // a wheel step sets it to 0
+    setView(0, 0, c.scale);
     render();
-    EXPECT_EQ(vesselsDrawnCount, c.drawn ? 1 : 0);
+    tileMode = c.tiles;
+    tickCounter = c.ticks;
+    panMoveCount = c.panMoves;
+    rangeActive = c.range;
+    EXPECT_EQ(HighQualityRedrawDue(), c.due);
   }
+  tileMode = false;
+  panMoveCount = 0;
+  rangeActive = false;
 }
 
 TEST_F(ChartPaint, AtonsAt500000PlusIndexByTypeUnderTheirThreshold) {

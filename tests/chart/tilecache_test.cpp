@@ -229,6 +229,89 @@ TEST_F(TileCache, StaleTileIsRestampedQueuedAndDrawnOnLaterPasses) {
   EXPECT_EQ(r->downloader->QueuedRequests().size(), 1u);
 }
 
+TEST_F(TileCache, DecodedTilesAreKeptWhileTheirFilesStayTheSame) {
+  std::int64_t now = kNow;
+  tdw::setClockForTesting([&now] { return now; });
+  auto r = renderer();
+  const int z = 3;
+  const std::string p = path(z, 0, 0);
+  writeCacheTile(p, 0x3366CC, {kNow - kDay, kNow - 60});
+  TestDC first(256, 256);
+  r->DrawTiles(first.dc, 256, 256, z, 0, 0, 0, 0);
+  EXPECT_EQ(first.at(5, 5), 0xFF3366CCu);
+  EXPECT_EQ(r->TileFileReads(), 1u);
+
+  // Drawn again from memory, at an offset that cuts it; the file's stamps are left alone.
+  TestDC second(300, 300);
+  r->DrawTiles(second.dc, 300, 300, z, 0, 0, 100, 50);
+  EXPECT_EQ(second.at(0, 0), 0xFF3366CCu);
+  EXPECT_EQ(second.at(155, 205), 0xFF3366CCu);
+  EXPECT_EQ(second.at(156, 0), 0xFF000000u);  // the next tile is not cached
+  EXPECT_EQ(second.at(0, 206), 0xFF000000u);
+  EXPECT_EQ(r->TileFileReads(), 1u);
+  EXPECT_EQ(r->TilesFromMemory(), 1u);
+  EXPECT_EQ(stampsOf(p).used, kNow - 60);
+
+  // A new picture, renamed onto the file as the downloader does, is read and drawn.
+  writeCacheTile(p + ".new", 0x00AA00, {kNow, kNow - 30});
+  std::filesystem::rename(p + ".new", p);
+  TestDC third(256, 256);
+  r->DrawTiles(third.dc, 256, 256, z, 0, 0, 0, 0);
+  EXPECT_EQ(third.at(5, 5), 0xFF00AA00u);
+  EXPECT_EQ(r->TileFileReads(), 2u);
+
+  // A day later drawing from memory still brings the last use up to date, once.
+  now = kNow + kDay;
+  for (int i = 0; i < 2; ++i) {
+    TestDC later(256, 256);
+    r->DrawTiles(later.dc, 256, 256, z, 0, 0, 0, 0);
+    EXPECT_EQ(later.at(5, 5), 0xFF00AA00u);
+  }
+  EXPECT_EQ(stampsOf(p).used, kNow + kDay);
+  EXPECT_EQ(stampsOf(p).fetched, kNow);
+  EXPECT_EQ(r->TileFileReads(), 2u);
+
+  // Restamped, or gone: looked at afresh, so the stamp rules decide again.
+  setStamps(p, {kNow, kNow + kDay});
+  TestDC restamped(256, 256);
+  r->DrawTiles(restamped.dc, 256, 256, z, 0, 0, 0, 0);
+  EXPECT_EQ(restamped.at(5, 5), 0xFF00AA00u);
+  EXPECT_EQ(r->TileFileReads(), 3u);
+  std::filesystem::remove(p);
+  TestDC gone(256, 256);
+  r->DrawTiles(gone.dc, 256, 256, z, 0, 0, 0, 0);
+  EXPECT_EQ(gone.at(5, 5), 0xFF000000u);
+  EXPECT_EQ(queued(*r).count({z, 0, 0}), 1u);
+}
+
+TEST_F(TileCache, KeptTilesStayWithinTheirBound) {
+  auto r = renderer();
+  const int z = 9;
+  const int tiles = static_cast<int>(TOSMRender::kMinKeptTiles) * 3;
+  for (int x = 0; x < tiles; ++x) writeCacheTile(path(z, x, 0), tileColour(z, x, 0), {kNow, kNow});
+  for (int x = 0; x < tiles; ++x) {
+    TestDC out(256, 256);
+    r->DrawTiles(out.dc, 256, 256, z, x, 0, 0, 0);
+    EXPECT_EQ(out.at(5, 5), tileColour(z, x, 0)) << x;
+  }
+  EXPECT_EQ(r->KeptTiles(), TOSMRender::kMinKeptTiles);
+  EXPECT_EQ(r->TileFileReads(), static_cast<std::uint64_t>(tiles));
+  // The last ones drawn are the ones kept.
+  TestDC again(256, 256);
+  r->DrawTiles(again.dc, 256, 256, z, tiles - 1, 0, 0, 0);
+  EXPECT_EQ(r->TileFileReads(), static_cast<std::uint64_t>(tiles));
+  r->DrawTiles(again.dc, 256, 256, z, 0, 0, 0, 0);
+  EXPECT_EQ(r->TileFileReads(), static_cast<std::uint64_t>(tiles) + 1);
+  // A paint of more tiles than the least bound keeps twice its own: a big window pans from memory.
+  const int wide = static_cast<int>(TOSMRender::kMinKeptTiles) / 2 + 10;
+  TestDC big(256 * wide, 256);
+  r->DrawTiles(big.dc, 256 * wide, 256, z, 0, 0, 0, 0);
+  const std::uint64_t reads = r->TileFileReads();
+  r->DrawTiles(big.dc, 256 * wide, 256, z, 0, 0, 0, 0);
+  EXPECT_EQ(r->TileFileReads(), reads);
+  EXPECT_LE(r->KeptTiles(), 2u * static_cast<std::size_t>(wide));
+}
+
 TEST_F(TileCache, DamagedTileIsDeletedAndFetchedAgain) {
   auto r = renderer();
   const struct {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "chart/chartpaint.h"
 #include "core/globals.h"
 #include "core/vessels.h"
 
@@ -153,6 +154,34 @@ TEST_F(VesselPlacing, RulesApplyToMovedPlaces) {
   rules.isTypeShown = [](std::uint8_t type) { return type == 80; };
   place(selected->MMSI);
   EXPECT_FALSE(CadEntityGetVisible(plain->chartEntity));
+}
+
+}  // namespace
+
+namespace {
+
+// The frames pass decluttered vessels over by their place's flags: every placement, moved or new, the
+// selected vessel's too, carries the vessel's declutter state of that poll.
+TEST_F(VesselPlacing, PlacesCarryTheDeclutterStateOfEachPoll) {
+  CVessel* a = put(211000001, 54.0, 10.0);
+  CVessel* b = put(211000002, 54.01, 10.01);  // the same 1/3-degree cell: hidden behind a
+  CVessel* c = put(211000003, 20.0, -40.0);
+  store->RebuildDeclutter();
+  ASSERT_TRUE(b->decluttered);
+  place();
+  EXPECT_EQ(CadImageGetFlags(a->chartEntity), 0);
+  EXPECT_EQ(CadImageGetFlags(b->chartEntity), kPlaceDecluttered);
+  EXPECT_EQ(CadImageGetFlags(c->chartEntity), 0);
+
+  // a moves away: b shows now, on its kept place; c, selected, is decluttered behind a new vessel
+  a->SetLat(60.0);
+  put(211000000, 20.01, -39.99);
+  store->RebuildDeclutter();
+  ASSERT_TRUE(c->decluttered);
+  place(c->MMSI);
+  EXPECT_EQ(CadImageGetFlags(b->chartEntity), 0);
+  EXPECT_EQ(CadImageGetFlags(a->chartEntity), 0);
+  EXPECT_EQ(CadImageGetFlags(c->chartEntity), kPlaceDecluttered);  // drawn anyway: the paint keeps the selected one
 }
 
 }  // namespace

@@ -241,6 +241,22 @@ TEST_F(CadCallbacks, UpdatesMergeIntoOneFrame) {
   EXPECT_FALSE(CadWndRenderPending(window));
 }
 
+// The ids of a layer's live, visible places within 32 pixels of the window, in the layer's order:
+// what a frame must hand the draw-image callback.
+std::vector<int> placesInView(CadHandle drawing, CadHandle layer) {
+  double l, b, r, t;
+  CadGetWinRect(drawing, &l, &b, &r, &t);
+  const double m = 32 * CadGetViewScale(drawing);
+  std::vector<int> ids;
+  for (CadHandle e = CadLayerGetFirstEntity(layer); e; e = CadLayerGetNextEntity(layer, e)) {
+    double x, y;
+    CadPointGetCoord(e, &x, &y, nullptr);
+    if (CadEntityGetVisible(e) && x >= l - m && x <= r + m && y >= b - m && y <= t + m)
+      ids.push_back(CadImageGetId(e));
+  }
+  return ids;
+}
+
 TEST_F(CadCallbacks, GridVisitsTheSamePlacesInTheSameOrderAsAFullWalk) {
   const CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
   CadSetCurLayer(drawing, layer);
@@ -270,16 +286,7 @@ TEST_F(CadCallbacks, GridVisitsTheSamePlacesInTheSameOrderAsAFullWalk) {
     for (const Call& c : calls)
       if (c.what == "image") seen.push_back(c.id);
     // the same walk done by hand: every live, visible place within 32 pixels of the window
-    double l, b, r, t;
-    CadGetWinRect(drawing, &l, &b, &r, &t);
-    const double m = 32 * CadGetViewScale(drawing);
-    std::vector<int> expected;
-    for (CadHandle e = CadLayerGetFirstEntity(layer); e; e = CadLayerGetNextEntity(layer, e)) {
-      double x, y;
-      CadPointGetCoord(e, &x, &y, nullptr);
-      if (CadEntityGetVisible(e) && x >= l - m && x <= r + m && y >= b - m && y <= t + m)
-        expected.push_back(CadImageGetId(e));
-    }
+    const std::vector<int> expected = placesInView(drawing, layer);
     EXPECT_EQ(seen, expected) << v.l;
     EXPECT_FALSE(expected.empty());
   }
@@ -307,6 +314,121 @@ TEST_F(CadCallbacks, CallbacksMayChangeTheDrawingWhileItRenders) {
   tdw::resetSwallowedFailures();
   render();  // the next frame sees the new places
   EXPECT_GT(visited, 300);
+}
+
+// The ids the last frame handed the draw-image callback, in order.
+std::vector<int> imageIds(const std::vector<Call>& calls) {
+  std::vector<int> ids;
+  for (const Call& c : calls)
+    if (c.what == "image") ids.push_back(c.id);
+  return ids;
+}
+
+TEST_F(CadCallbacks, FlaggedPlacesAreSkippedBeforeTheirCallbackExceptTheOneKept) {
+  const CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, layer);
+  // Enough places for the grid; the first six lie in the window, the rest far off to the east.
+  std::vector<CadHandle> places;
+  for (int i = 0; i < 6; ++i) places.push_back(CadAddImagePlace(drawing, i, 20 + 30 * i, 50));
+  for (int i = 6; i < 2000; ++i) places.push_back(CadAddImagePlace(drawing, i, 5000 + i, 5000));
+  EXPECT_TRUE(CadImagePutFlags(places[1], 1));
+  EXPECT_TRUE(CadImagePutFlags(places[2], 3));
+  EXPECT_TRUE(CadImagePutFlags(places[4], 2));
+  EXPECT_EQ(CadImageGetFlags(places[2]), 3);
+  EXPECT_EQ(CadImageGetFlags(places[0]), 0);
+  EXPECT_FALSE(CadImagePutFlags(places[3], 256));
+  EXPECT_FALSE(CadImagePutFlags(places[3], -1));
+  EXPECT_EQ(CadImageGetFlags(places[3]), 0);
+
+  struct Case {
+    const char* what;
+    int mask;
+    int keep;  // index into places, -1: none
+    std::vector<int> drawn;
+  };
+  const Case cases[] = {
+      {"no mask", 0, -1, {0, 1, 2, 3, 4, 5}},
+      {"bit 1", 1, -1, {0, 3, 4, 5}},
+      {"bit 2", 2, -1, {0, 1, 3, 5}},
+      {"either bit", 3, -1, {0, 3, 5}},
+      {"bit 1, place 2 kept", 1, 2, {0, 2, 3, 4, 5}},
+      {"keeping an unflagged place changes nothing", 1, 0, {0, 3, 4, 5}},
+      {"a mask no place has", 8, -1, {0, 1, 2, 3, 4, 5}},
+  };
+  // A view of every place (walked in full), and one so small that the grid picks the places.
+  struct View {
+    double cx, cy, halfWidth;
+    bool all;
+  };
+  for (const View v : {View{3500, 2500, 8000, true}, View{80, 50, 10, false}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (v.all ? " (walk)" : " (grid)"));
+      CadSetImageSkip(drawing, c.mask, c.keep >= 0 ? places[static_cast<std::size_t>(c.keep)] : 0);
+      std::vector<int> expected;
+      for (int id : c.drawn)
+        if (v.all || id == 2) expected.push_back(id);  // the small view sees the place at x = 80 only
+      if (v.all)
+        for (int id = 6; id < 2000; ++id) expected.push_back(id);
+      ASSERT_TRUE(CadViewRect(drawing, window, v.cx - v.halfWidth, v.cy - v.halfWidth / 2, v.cx + v.halfWidth,
+                              v.cy + v.halfWidth / 2));
+      calls.clear();
+      render();
+      EXPECT_EQ(imageIds(calls), expected);
+    }
+  }
+
+  // The flags belong to the place: erased, it takes them along; a place added in its stead starts
+  // without any; stale handles do nothing.
+  CadSetImageSkip(drawing, 1);
+  ASSERT_TRUE(CadViewRect(drawing, window, 0, 0, kWidth, kHeight));
+  for (std::size_t i = 6; i < places.size(); ++i) CadEntityErase(places[i]);
+  CadEntityErase(places[1]);
+  EXPECT_FALSE(CadImagePutFlags(places[1], 1));
+  EXPECT_EQ(CadImageGetFlags(places[1]), 0);
+  CadAddImagePlace(drawing, 1, 50, 50);
+  CadImagePutFlags(places[2], 0);
+  calls.clear();
+  render();
+  EXPECT_EQ(imageIds(calls), (std::vector<int>{0, 2, 3, 4, 5, 1}));
+  // only image places carry flags
+  addRect(0, 0, 10, 10);
+  EXPECT_FALSE(CadImagePutFlags(CadAddPolygon(drawing, 41, 1), 1));
+}
+
+TEST_F(CadCallbacks, PlacesKeepTheirOrderThroughMassErasesPurgesAndFileLoads) {
+  CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, layer);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> coord(-2000, 2000);
+  std::vector<CadHandle> places;
+  for (int i = 0; i < 6000; ++i) places.push_back(CadAddImagePlace(drawing, i, coord(rng), coord(rng)));
+  // every frame, zoomed in (the grid) and out (the walk), visits what the layer walk says
+  const auto check = [&](const char* when) {
+    for (const double side : {4000.0, 300.0}) {
+      SCOPED_TRACE(std::string(when) + " " + std::to_string(side));
+      ASSERT_TRUE(CadViewRect(drawing, window, -side, -side / 2, side, side / 2));
+      calls.clear();
+      render();
+      const std::vector<int> expected = placesInView(drawing, layer);
+      EXPECT_EQ(imageIds(calls), expected);
+      EXPECT_FALSE(expected.empty());
+    }
+  };
+  check("at first");
+  // Erasing most of them closes the holes of the place list; moves and visibility must survive it.
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (i % 5 != 0) CadEntityErase(places[i]);
+  for (std::size_t i = 0; i < places.size(); i += 10) CadImagePutPoint(places[i], coord(rng) / 8, coord(rng) / 8);
+  for (std::size_t i = 5; i < places.size(); i += 20) CadEntityPutVisible(places[i], false);
+  check("after the erases");
+  CadPurge(drawing, 3);
+  for (int i = 0; i < 3000; ++i) CadAddImagePlace(drawing, 10000 + i, coord(rng), coord(rng));
+  check("after the purge");
+  const std::string file = CadFileSaveMem(drawing, 0.001);
+  ASSERT_FALSE(file.empty());
+  ASSERT_NE(CadFileOpenMem(drawing, 0, file), 0);
+  layer = CadGetLayerByName(drawing, "tdw_ships");
+  check("after a load");
 }
 
 }  // namespace

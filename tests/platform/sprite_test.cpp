@@ -185,3 +185,53 @@ TEST(SpriteQueue, ChangingAQueuedSpriteAppliesTheQueueFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Composite, OverMatchesCairoOverExactly) {
+  // Rows of 37 pixels: whole groups of eight and a tail; a source with transparent, opaque and
+  // translucent stretches, as a layer cache has them.
+  constexpr int kW = 37, kH = 9;
+  cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  cairo_surface_flush(src);
+  std::mt19937 rng(5);
+  for (int y = 0; y < kH; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(src) +
+                                                 y * cairo_image_surface_get_stride(src));
+    for (int x = 0; x < kW; ++x) {
+      const int kind = (x / 8 + y) % 4;  // a group of each kind, then mixed pixels
+      const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? rng() % 256 : (rng() % 2) * 255;
+      auto c = [&] { return static_cast<std::uint32_t>(rng() % (a + 1)); };
+      row[x] = (a << 24) | (c() << 16) | (c() << 8) | c();
+    }
+  }
+  cairo_surface_mark_dirty(src);
+  for (bool simd : {true, false}) {
+    SCOPED_TRACE(simd ? "eight pixels at a time" : "pixel by pixel");
+    tdw::cad::detail::setSpriteSimdForTesting(simd);
+    cairo_surface_t* ours = background(kW, kH, 2);
+    cairo_surface_t* ref = background(kW, kH, 2);
+    cairo_surface_flush(ours);
+    tdw::cad::compositeOver(cairo_image_surface_get_data(ours), cairo_image_surface_get_stride(ours),
+                            cairo_image_surface_get_data(src), cairo_image_surface_get_stride(src), kW, kH);
+    cairo_surface_mark_dirty(ours);
+    cairo_t* cr = cairo_create(ref);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(ref);
+    cairo_surface_flush(ours);
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+      differing += std::memcmp(cairo_image_surface_get_data(ours) + y * cairo_image_surface_get_stride(ours),
+                               cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref),
+                               kW * 4) != 0;
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(ours);
+    cairo_surface_destroy(ref);
+  }
+  tdw::cad::detail::setSpriteSimdForTesting(true);
+  cairo_surface_destroy(src);
+}
+
+}  // namespace
