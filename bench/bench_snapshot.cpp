@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchsupport.h"
 #include "core/globals.h"
 #include "core/protocols.h"
 #include "core/snapshot.h"
@@ -66,18 +67,6 @@ struct Payload {
 const Payload& payload() {
   static const Payload p;
   return p;
-}
-
-// The chart extent: the whole world in Mercator metres.
-void setWorldChart() {
-  tileMode = false;
-  viewCorners[2] = CGeoPoint();
-  viewCorners[3] = CGeoPoint();
-  viewCorners[2].SetLat(-85.0);
-  viewCorners[2].SetLon(-180.0);
-  viewCorners[3].SetLat(85.0);
-  viewCorners[3].SetLon(180.0);
-  settings.satDelay = 3;
 }
 
 void BM_Gunzip200k(benchmark::State& state) {
@@ -179,7 +168,7 @@ BENCHMARK(BM_DecodeSnapshot200k)->Unit(benchmark::kMillisecond);
 // application the hub delivers nothing, so the two halves are called as LoadSnapshot's handler would.
 void BM_LoadSnapshot200k(benchmark::State& state) {
   const Payload& p = payload();
-  setWorldChart();
+  tdw::bench::setWorldChart(ServerTime);
   auto store = std::make_unique<CVessels>();
   params.lastUpdate = ServerTime;
   // One batch for all rounds, as the snapshot thread keeps one between snapshots.
@@ -233,7 +222,7 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
   // The payloads a round takes, back and forth.
   const int even = state.range(0) == 1 ? 3 : 0;
   const int odd = state.range(0) == 1 ? 2 : 1;
-  setWorldChart();
+  tdw::bench::setWorldChart(ServerTime);
   auto store = std::make_unique<CVessels>();
   Chart chart;
   const VesselShowRules rules;
@@ -313,7 +302,7 @@ std::size_t heapInUse() {
 // poll thread's payload, the kept batch, the texts, the drawing kit's places) and the store's own mapping.
 void BM_BytesPerVessel200k(benchmark::State& state) {
   const Payload& p = payload();
-  setWorldChart();
+  tdw::bench::setWorldChart(ServerTime);
   double perVessel = 0;
   for (auto _ : state) {
     const std::size_t before = heapInUse();

@@ -1,5 +1,6 @@
 // Speed of the vessel store: filling an empty store with 200,000 vessels, and updating 200,000
 // known vessels, all in random MMSI order (the worst case for the look-ups).
+#include "bench/benchsupport.h"
 #include "core/globals.h"
 #include "core/vessels.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kCount = MaxVessels;
+constexpr std::uint32_t kServerTime = 1700000000u;
 
 std::vector<CVessel> makeRecords(std::uint32_t seed) {
   std::mt19937 rng(seed);
@@ -45,16 +47,6 @@ std::vector<CVessel> makeRecords(std::uint32_t seed) {
   return records;
 }
 
-void setChartExtent() {
-  viewCorners[2] = CGeoPoint();
-  viewCorners[3] = CGeoPoint();
-  viewCorners[2].SetLat(-85.0);
-  viewCorners[2].SetLon(-180.0);
-  viewCorners[3].SetLat(85.0);
-  viewCorners[3].SetLon(180.0);
-  params.lastUpdate = 1700000000u;
-}
-
 void perVessel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
   state.counters["per_vessel"] =
@@ -65,7 +57,7 @@ void perVessel(benchmark::State& state) {
 // the merge uses up: the texts move into the store). The store was emptied by Clear, as every
 // chart load empties it before the next snapshot fills it again.
 void BM_StoreFill200k(benchmark::State& state) {
-  setChartExtent();
+  tdw::bench::setWorldChart(kServerTime);
   const std::vector<CVessel> records = makeRecords(1);
   auto store = std::make_unique<CVessels>();
   store->Merge(records, true, CVessels::AddNew::Always);
@@ -89,7 +81,7 @@ BENCHMARK(BM_StoreFill200k)->Unit(benchmark::kMillisecond);
 // The same into a store just created: the first snapshot of the process, which also pays for
 // the system's first touch of the store's memory.
 void BM_StoreFillFirst200k(benchmark::State& state) {
-  setChartExtent();
+  tdw::bench::setWorldChart(kServerTime);
   const std::vector<CVessel> records = makeRecords(1);
   std::vector<CVessel> batch;
   batch.reserve(records.size());
@@ -110,7 +102,7 @@ BENCHMARK(BM_StoreFillFirst200k)->Unit(benchmark::kMillisecond);
 
 // The same, one AddOrUpdate call a vessel (texts copied).
 void BM_StoreFillOneByOne200k(benchmark::State& state) {
-  setChartExtent();
+  tdw::bench::setWorldChart(kServerTime);
   const std::vector<CVessel> records = makeRecords(1);
   for (auto _ : state) {
     state.PauseTiming();
@@ -133,7 +125,7 @@ struct KnownVessels {
 
 // A full store and, in another random order, a moved position for every vessel in it.
 KnownVessels makeKnown(std::uint32_t seed) {
-  setChartExtent();
+  tdw::bench::setWorldChart(kServerTime);
   KnownVessels k;
   const std::vector<CVessel> records = makeRecords(seed);
   k.store->Merge(records, true, CVessels::AddNew::Always);
@@ -175,7 +167,7 @@ BENCHMARK(BM_StoreUpdateOneByOne200k)->Unit(benchmark::kMillisecond);
 // Position records in the order the store was filled: a server that sends its records in a
 // stable order meets the vessels in storage order.
 void BM_StoreUpdateSameOrder200k(benchmark::State& state) {
-  setChartExtent();
+  tdw::bench::setWorldChart(kServerTime);
   const std::vector<CVessel> records = makeRecords(7);
   auto store = std::make_unique<CVessels>();
   store->Merge(records, true, CVessels::AddNew::Always);
@@ -189,7 +181,7 @@ BENCHMARK(BM_StoreUpdateSameOrder200k)->Unit(benchmark::kMillisecond);
 // The first walk in MMSI order after a random-order fill (sorts the order once), followed by the
 // declutter grid that every snapshot rebuilds.
 void BM_StoreOrderAndDeclutter200k(benchmark::State& state) {
-  setChartExtent();
+  tdw::bench::setWorldChart(kServerTime);
   const std::vector<CVessel> records = makeRecords(6);
   for (auto _ : state) {
     state.PauseTiming();
