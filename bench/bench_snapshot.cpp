@@ -212,7 +212,8 @@ void decodePieces(const std::string& plain, std::uint32_t serverTime, CVessels& 
 
 // The UI thread's part of a poll, exactly as the snapshot's hub handler and code 1 run it: the merge of
 // every piece (the last one with RemoveOld and the declutter grid) and placing every vessel on the chart.
-// Argument 0: the first poll, into an empty store and an empty layer; 1: a steady poll (what changed in a
+// Argument 0: the first poll, into a new store and a new drawing, as the viewer meets it (the memory of the
+// store, the places and the drawing's tables is touched for the first time); 1: a steady poll (what changed in a
 // minute) into a store and a chart that hold the fleet; 2: the full snapshot that the poll asks for every
 // five minutes, likewise. Counters: the merge and the placing apart, and the longest single step the UI
 // thread takes (a merge of one piece, or placing).
@@ -224,7 +225,7 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
   const int odd = state.range(0) == 1 ? 2 : 1;
   tdw::bench::setWorldChart(ServerTime);
   auto store = std::make_unique<CVessels>();
-  Chart chart;
+  auto chart = std::make_unique<Chart>();
   const VesselShowRules rules;
   std::vector<SnapshotBatch> pieces;
   int round = 0;
@@ -249,16 +250,17 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
       decode(2);
       mergeAll();
     }
-    PlaceStoreVessels(*store, chart.drawing, chart.ships, rules, -1);
+    PlaceStoreVessels(*store, chart->drawing, chart->ships, rules, -1);
   }
   for (auto _ : state) {
     state.PauseTiming();
     // A steady round goes back and forth between the two times.
     const int which = steady ? ((++round & 1) ? even : odd) : 0;
     if (!steady) {
-      store->Clear();
-      CadLayerEraseEntities(chart.ships);
-      CadPurge(chart.drawing, 3);
+      chart.reset();
+      store.reset();
+      store = std::make_unique<CVessels>();
+      chart = std::make_unique<Chart>();
     }
     decode(which);
     state.ResumeTiming();
@@ -272,20 +274,20 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
       stepStart = now;
     }
     const auto t1 = std::chrono::steady_clock::now();
-    PlaceStoreVessels(*store, chart.drawing, chart.ships, rules, -1);
+    PlaceStoreVessels(*store, chart->drawing, chart->ships, rules, -1);
     const auto t2 = std::chrono::steady_clock::now();
     state.PauseTiming();
     mergeSeconds += std::chrono::duration<double>(t1 - t0).count();
     placeSeconds += std::chrono::duration<double>(t2 - t1).count();
     longestStep = std::max({longestStep, longest, std::chrono::duration<double>(t2 - t1).count()});
-    CadPurge(chart.drawing, 3);  // what the timer does later on an idle chart
+    CadPurge(chart->drawing, 3);  // what the timer does later on an idle chart
     state.ResumeTiming();
   }
   // Steady polls let the vessels whose last report grows too old expire, as the viewer does.
   if (store->GetCount() < (steady ? kFleet * 99 / 100 : kFleet)) state.SkipWithError("not every vessel arrived");
   state.counters["vessels"] = store->GetCount();
   state.counters["records"] = static_cast<double>(records);
-  state.counters["places"] = CadLayerGetEntityCount(chart.ships);
+  state.counters["places"] = CadLayerGetEntityCount(chart->ships);
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["merge_ms"] = mergeSeconds * 1e3 / n;
   state.counters["place_ms"] = placeSeconds * 1e3 / n;

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/mercator.h"
 #include "core/notifycodes.h"
+#include "core/polltiming.h"
 #include "core/tilecoords.h"
 #include "core/vessels.h"
 #include "chart/charthost.h"
@@ -611,6 +612,7 @@ void OnCadPaint(CadHandle drawing, CadDC& dc, int stage, int width, int height, 
     else
       paintStage1(dc, width, height, left, bottom, right, top);
   });
+  if (stage != 0) tdw::polltiming::FramePainted();
 }
 
 void OnCadDrawImage(CadHandle /*drawing*/, CadDC& dc, CadHandle /*entity*/, int id, int x, int y) {

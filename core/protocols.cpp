@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/datatables.h"
+#include "core/polltiming.h"
 #include "core/snapshot.h"
 #include "platform/codepage.h"
 #include "platform/gzip.h"
@@ -218,9 +219,11 @@ bool FetchSnapshot(tdw::MemoryStream& output) {
     static thread_local std::string reply;
     reply.clear();
     if (client->get(SnapshotUrl(client->proxy().host), reply) && !reply.empty()) {
+      tdw::polltiming::ReplyArrived();
       const std::uint8_t key = params.feedKeyByte ? params.feedKeyByte : FeedKeyByteFor(params.userKey);
       tdw::wire::XorBytes(reply, key);
       ok = UnpackSnapshot(reply, output);
+      tdw::polltiming::Stage("unpacked");
     }
   } catch (const std::exception&) {
     ok = false;

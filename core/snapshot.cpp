@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/datatables.h"
+#include "core/polltiming.h"
 #include "platform/codepage.h"
 #include "platform/hub.h"
 #include "platform/lereader.h"
@@ -399,6 +400,7 @@ bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
       delivered = hub.send(ncMergeSnapshot, 0, batch);
       if (!delivered) break;
     }
+    tdw::polltiming::Stage("decoded and merged");
     complete = decode && batch->complete;
   }
   // The send has returned, so the UI thread is done with the batch: keep it for the next snapshot.

@@ -10,6 +10,7 @@
 #include "chart/tiledownloader.h"
 #include "core/globals.h"
 #include "core/mercator.h"
+#include "core/polltiming.h"
 #include "core/protocols.h"
 #include "core/snapshot.h"
 #include "core/startup.h"
@@ -171,6 +172,7 @@ void TfrmMain::showServerError(int code) {
 
 void TfrmMain::PlaceVessels() {
   if (!vessels || cadDrawing == 0) return;
+  tdw::polltiming::Stage("placing begins");
   sbVessels->setText(QString::number(vessels->GetCount()));
   VesselShowRules rules;
   rules.satellite = chkSat->isChecked();
@@ -199,6 +201,7 @@ void TfrmMain::PlaceVessels() {
   }
   CadSetCurLayer(cadDrawing, shipsLayer);
   CadUpdate(cadDrawing);
+  tdw::polltiming::Placed();
   ShowVesselDetails(selectedMmsi);
   vesselsDrawn = true;
 }
