@@ -5,6 +5,9 @@
 
 namespace {
 
+// Above every MMSI (nine digits).
+constexpr std::uint32_t kSelectedPlaceOrder = 0xFFFFFFFFu;
+
 bool shownByRules(const CVessel& v, const VesselShowRules& rules) {
   bool shown = true;
   if (v.satellite) shown = rules.satellite;
@@ -30,7 +33,6 @@ int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const
   const auto begin = store.VesselMap.begin();
   const auto end = store.VesselMap.end();
   const std::size_t count = static_cast<std::size_t>(end - begin);
-  CVessel* selected = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
       const char* ahead = reinterpret_cast<const char*>(begin[static_cast<std::ptrdiff_t>(i + kAhead)].second);
@@ -44,24 +46,18 @@ int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const
       v.chartEntity = 0;
       continue;
     }
-    if (static_cast<std::int64_t>(v.MMSI) == selectedMmsi) {
-      selected = &v;
-      continue;
-    }
-    const bool shown = shownByRules(v, rules);
+    // No filter hides the selected vessel, and its key draws it above the others.
+    const bool isSelected = static_cast<std::int64_t>(v.MMSI) == selectedMmsi;
+    const bool shown = isSelected || shownByRules(v, rules);
     if (!CadImagePlaceUpdate(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown)) {
       v.chartEntity = CadAddImagePlace(drawing, v.slot, v.GetX(), v.GetY());
       if (v.chartEntity) CadEntityPutVisible(v.chartEntity, shown);
     }
+    CadImagePutOrder(v.chartEntity, isSelected ? kSelectedPlaceOrder : v.MMSI);
     // The frames skip decluttered vessels by their place's flags, without a look at the vessel.
     CadImagePutFlags(v.chartEntity, VesselPlaceFlags(v));
   }
-  if (selected) {
-    // The selected vessel is placed afresh, so that it is the last of the layer and drawn above the others;
-    // no filter hides it.
-    if (selected->chartEntity != 0 && CadEntityErase(selected->chartEntity)) ++erased;
-    selected->chartEntity = CadAddImagePlace(drawing, selected->slot, selected->GetX(), selected->GetY());
-    CadImagePutFlags(selected->chartEntity, VesselPlaceFlags(*selected));
-  }
+  // Newcomers and a changed selection take their places in the order now rather than in the next frame.
+  CadLayerSortPlaces(layer);
   return erased;
 }

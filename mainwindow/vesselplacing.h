@@ -19,8 +19,8 @@ struct VesselShowRules {
 };
 
 // Places every vessel of the store that lies in the chart extent on `layer` of `drawing`; a vessel
-// outside it keeps no image place. The vessel `selectedMmsi` is shown whatever the rules say and is
-// placed last, so that it is drawn above the others. Returns how many image places were erased (for
-// the purge's count).
+// outside it keeps no image place. The places are drawn in MMSI order, newcomers among them, and the
+// vessel `selectedMmsi` last, above the others; it is shown whatever the rules say. Returns how many
+// image places were erased (for the purge's count).
 int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const VesselShowRules& rules,
                       std::int64_t selectedMmsi);

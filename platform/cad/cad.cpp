@@ -312,23 +312,63 @@ void buildGrid(Drawing& d, Layer& layer) {
   g.stale = false;
 }
 
-namespace {
-// Closes the holes of erased places. The grid holds positions of the list, so it is dropped and
-// made again by the next frame that needs it.
-void compactPlaces(Drawing& d, Layer& layer) {
-  if (d.busy > 0) return;  // a frame may be going through the list
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < layer.placeRecs.size(); ++i) {
-    const PlaceRec r = layer.placeRecs[i];
+void orderPlaces(Drawing& d, Layer& layer) {
+  std::vector<PlaceRec>& recs = layer.placeRecs;
+  if (layer.unordered.empty() && layer.placeHoles == 0) return;
+  // The records out of order are taken out (leaving holes) and sorted; equal keys keep the order
+  // in which they got them, after the records already in order with that key.
+  std::size_t firstHole = layer.placeHoles > 0 ? layer.firstPlaceHole : recs.size();
+  std::vector<PlaceRec> moved;
+  moved.reserve(layer.unordered.size());
+  for (const std::uint32_t pos : layer.unordered) {
+    PlaceRec& r = recs[pos];
+    if (!r.unordered) continue;
+    r.unordered = false;
     if (r.entity == kNoIndex) continue;
-    Entity& e = d.entities[r.entity];
-    e.placePos = static_cast<std::uint32_t>(out);
-    e.cell = -1;
-    layer.placeRecs[out++] = r;
+    moved.push_back(r);
+    r.entity = kNoIndex;
+    firstHole = std::min<std::size_t>(firstHole, pos);
   }
-  layer.placeRecs.resize(out);
+  layer.unordered.clear();
+  std::stable_sort(moved.begin(), moved.end(), [](const PlaceRec& a, const PlaceRec& b) { return a.key < b.key; });
+  // Close the holes from the first one on: the records in order then lie in [0, inOrder).
+  std::size_t inOrder = firstHole;
+  for (std::size_t i = firstHole; i < recs.size(); ++i)
+    if (recs[i].entity != kNoIndex) recs[inOrder++] = recs[i];
+  // Merge from the back, so that no record is overwritten before it is read; nothing before the place
+  // of the smallest moved key changes.
+  std::size_t from = firstHole;
+  if (!moved.empty()) {
+    const auto at = std::upper_bound(recs.begin(), recs.begin() + static_cast<std::ptrdiff_t>(inOrder), moved.front().key,
+                                     [](std::uint32_t key, const PlaceRec& r) { return key < r.key; });
+    from = std::min(from, static_cast<std::size_t>(at - recs.begin()));
+  }
+  recs.resize(inOrder + moved.size());
+  std::size_t a = inOrder, b = moved.size(), out = recs.size();
+  while (b > 0) {
+    if (a > from && recs[a - 1].key > moved[b - 1].key)
+      recs[--out] = recs[--a];
+    else
+      recs[--out] = moved[--b];
+  }
   layer.placeHoles = 0;
-  layer.grid = PlaceGrid{};
+  layer.firstPlaceHole = recs.size();
+  layer.tailKey = recs.empty() ? 0 : recs.back().key;
+  // Every record from `from` on may have moved: its entity and its grid cell learn where it is now.
+  PlaceGrid& g = layer.grid;
+  for (std::size_t pos = from; pos < recs.size(); ++pos) {
+    Entity& e = d.entities[recs[pos].entity];
+    e.placePos = static_cast<std::uint32_t>(pos);
+    if (g.built && e.cell >= 0) g.cells[static_cast<std::size_t>(e.cell)][e.cellPos] = static_cast<std::uint32_t>(pos);
+  }
+}
+
+namespace {
+void markUnordered(Layer& layer, std::uint32_t pos) {
+  PlaceRec& r = layer.placeRecs[pos];
+  if (r.unordered) return;
+  r.unordered = true;
+  layer.unordered.push_back(pos);
 }
 }  // namespace
 
@@ -342,6 +382,8 @@ void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e) {
   r.visible = e.visible;
   e.placePos = static_cast<std::uint32_t>(layer.placeRecs.size());
   layer.placeRecs.push_back(r);
+  // A new place has key 0: in a layer of keyed places it waits for its key to be put in order.
+  if (layer.tailKey > 0) markUnordered(layer, e.placePos);
   placeInGrid(layer, e);
 }
 
@@ -349,9 +391,30 @@ void removePlaceRec(Drawing& d, Layer& layer, Entity& e) {
   if (e.placePos == kNoIndex || e.placePos >= layer.placeRecs.size()) return;
   detachFromGrid(layer, e, d.entities);
   layer.placeRecs[e.placePos].entity = kNoIndex;
+  if (layer.placeHoles == 0 || e.placePos < layer.firstPlaceHole) layer.firstPlaceHole = e.placePos;
   e.placePos = kNoIndex;
   ++layer.placeHoles;
-  if (layer.placeHoles > 1024 && layer.placeHoles * 2 > layer.placeRecs.size()) compactPlaces(d, layer);
+  if (layer.placeHoles > 1024 && layer.placeHoles * 2 > layer.placeRecs.size() && d.busy == 0) orderPlaces(d, layer);
+}
+
+bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key) {
+  if (e.placePos >= layer.placeRecs.size()) return false;
+  PlaceRec& r = layer.placeRecs[e.placePos];
+  if (r.key == key) return true;
+  r.key = key;
+  invalidate(d);
+  // The usual case, a place just added and given a key no lower than the last: it is in order already.
+  const bool last = e.placePos + 1 == layer.placeRecs.size();
+  if (last && key >= layer.tailKey && (!r.unordered || layer.unordered.back() == e.placePos)) {
+    if (r.unordered) {
+      layer.unordered.pop_back();
+      r.unordered = false;
+    }
+    layer.tailKey = key;
+    return true;
+  }
+  markUnordered(layer, e.placePos);
+  return true;
 }
 
 PlaceRec* placeRecOf(Drawing& d, const Entity& e) {
@@ -371,7 +434,7 @@ void compactLayer(Drawing& d, Layer& layer) {
   }
   layer.order.resize(out);
   layer.holes = 0;
-  if (layer.placeHoles > 0) compactPlaces(d, layer);
+  orderPlaces(d, layer);
 }
 
 }  // namespace tdw::cad::detail
@@ -932,6 +995,28 @@ bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double 
     if (PlaceRec* r = placeRecOf(*d, *e)) r->visible = visible;
     changed(*d, *e);
   }
+  return true;
+}
+
+bool CadImagePutOrder(CadHandle entity, std::uint32_t key) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  if (!e || e->type != kImagePlace || e->layer >= d->layers.size()) return false;
+  return putPlaceKey(*d, d->layers[e->layer], *e, key);
+}
+
+std::uint32_t CadImageGetOrder(CadHandle entity) {
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  const PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  return r ? r->key : 0;
+}
+
+bool CadLayerSortPlaces(CadHandle layer) {
+  Drawing* d = nullptr;
+  Layer* l = layerOf(layer, &d);
+  if (!l || d->busy > 0) return false;
+  orderPlaces(*d, *l);
   return true;
 }
 

@@ -242,6 +242,16 @@ bool CadImagePutPoint(CadHandle entity, double x, double y, double z = 0);
 // erasing it and adding it again would leave, without the erased slot. False, and nothing changes, when
 // the handle names no such place (stale, erased, another layer or another image).
 bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible);
+// The drawing order of a layer's image places: by order key, lowest first; places of equal keys in the
+// order they got that key, after the places that had it already. A place is made with key 0, so a
+// layer whose places keep that key draws them in the order they were added. False for a stale handle
+// or another entity type. The frames put new keys in order before they draw; CadLayerSortPlaces does
+// it at once.
+bool CadImagePutOrder(CadHandle entity, std::uint32_t key);
+std::uint32_t CadImageGetOrder(CadHandle entity);  // 0 for a stale handle
+// Puts the layer's image places in key order now (a cost that would otherwise fall to the next frame).
+// Refused (false) while the drawing renders; the next frame then does it.
+bool CadLayerSortPlaces(CadHandle layer);
 bool CadLinePutPoint2(CadHandle entity, double x, double y, double z = 0);
 bool CadArcPutRadius(CadHandle entity, double radius);
 double CadArcGetRadius(CadHandle entity);

@@ -79,18 +79,21 @@ struct Entity {
 };
 
 // What a frame reads of an image place, kept beside the entity in the layer's list of places (in
-// the order they were added): a pass over 200000 places then walks a few megabytes instead of the
-// whole entity table. The entity stays the place's record for every other use; the functions that
-// change a place's point, visibility or flags change both.
+// the order they are drawn: by order key, equal keys in the order they got them): a pass over 200000
+// places then walks a few megabytes instead of the whole entity table. The entity stays the place's
+// record for every other use; the functions that change a place's point, visibility or flags change
+// both.
 struct PlaceRec {
   double x = 0, y = 0;
   std::uint32_t entity = kNoIndex;  // kNoIndex: erased (a hole until the list is compacted)
   std::uint32_t serial = 0;
   std::int32_t imageId = 0;
+  std::uint32_t key = 0;  // CadImagePutOrder
   std::uint8_t flags = 0;
   bool visible = true;
+  bool unordered = false;  // listed in the layer's `unordered`: not yet where its key puts it
 };
-static_assert(sizeof(PlaceRec) == 32);
+static_assert(sizeof(PlaceRec) == 40);
 
 // Uniform grid over the image places of one layer, so that a zoomed-in frame visits only the
 // cells it sees. Places outside the grid's bounds sit in the nearest edge cell. A cell holds
@@ -113,8 +116,13 @@ struct Layer {
   bool visible = true;
   std::vector<std::uint32_t> order;  // entity indexes in insertion order; kNoIndex = erased
   std::size_t holes = 0;
-  std::vector<PlaceRec> placeRecs;  // its image places in insertion order, with holes
+  std::vector<PlaceRec> placeRecs;  // its image places in drawing order, with holes
   std::size_t placeHoles = 0;
+  std::size_t firstPlaceHole = 0;  // no hole before it
+  // Positions of records whose key does not fit where they lie (added with a key below the last one,
+  // or given a new key); every other live record is in key order. orderPlaces merges them in.
+  std::vector<std::uint32_t> unordered;
+  std::uint32_t tailKey = 0;  // the key of the last record in order
   std::size_t shapes = 0;  // live entities other than image places
   std::size_t places = 0;  // live image places
   std::uint64_t shapeVersion = 0;  // counts changes to what the layer's shapes look like
@@ -259,11 +267,16 @@ void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all);
 void placeInGrid(Layer& layer, Entity& e);
 void buildGrid(Drawing& d, Layer& layer);
 void compactLayer(Drawing& d, Layer& layer);
+// Puts the layer's place records in key order and closes their holes, keeping the entities' and the
+// grid's positions right. Not while anything walks the records (the frame calls it before its pass).
+void orderPlaces(Drawing& d, Layer& layer);
 // The place records of image place `index` (entity e on layer): made when it is added, dropped when
 // it is erased.
 void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e);
 void removePlaceRec(Drawing& d, Layer& layer, Entity& e);
 PlaceRec* placeRecOf(Drawing& d, const Entity& e);
+// CadImagePutOrder on a live image place of `layer`.
+bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key);
 void updateBounds(Entity& e);
 bool drawingBounds(const Drawing& d, double out[4]);
 std::vector<double> parseLinetype(std::string_view definition, bool* ok);

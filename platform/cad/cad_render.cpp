@@ -1,5 +1,5 @@
 // One frame of the drawing kit: background, paint stage 0, each visible layer in creation order
-// (its lines and areas in insertion order, then its image places in insertion order through the
+// (its lines and areas in insertion order, then its image places in their order keys' order through the
 // draw-image callback), paint stage 1, the zoom rectangle while one is dragged.
 #include "platform/cad/cad_internal.h"
 #include "platform/clip.h"
@@ -373,7 +373,7 @@ class Renderer {
     cairo_stroke(cr);
   }
 
-  // Visible image places of a layer in insertion order: a walk over the layer's place records, or,
+  // Visible image places of a layer in their drawing order: a walk over the layer's place records, or,
   // when the window sees only a small part of them, over the grid cells it sees, marking the places
   // of those cells in a bitmap of record positions that is then read in order (no sorting).
   void places(std::size_t li) {
@@ -396,6 +396,7 @@ class Renderer {
     bool useGrid = false;
     {
       Layer& layer = d_.layers[li];
+      if (d_.busy == 1) orderPlaces(d_, layer);  // places given new keys since the last frame
       if (layer.places >= kGridMinPlaces) {
         if (!layer.grid.built || layer.grid.stale) buildGrid(d_, layer);
         useGrid = markSeen(layer, mx0, my0, mx1, my1);

@@ -584,8 +584,8 @@ TEST_F(Details, ShowFilterChainAndTheSelectedVesselLast) {
       ASSERT_NE(v[i]->chartEntity, 0) << i;  // hidden ones are placed too
       EXPECT_EQ(CadEntityGetVisible(v[i]->chartEntity), c.shown[i]) << i;
     }
-    // The selected vessel is placed last, so it is drawn above the others.
-    for (int i = 1; i <= 4; ++i) EXPECT_LT(v[i]->chartEntity, v[5]->chartEntity) << i;
+    // The selected vessel's place comes last in the drawing order, so it is drawn above the others.
+    for (int i = 1; i <= 4; ++i) EXPECT_LT(CadImageGetOrder(v[i]->chartEntity), CadImageGetOrder(v[5]->chartEntity)) << i;
   }
   const QSignalBlocker b1(frmMain->chkAllShips), b2(frmMain->chkSat);
   frmMain->chkAllShips->setChecked(true);

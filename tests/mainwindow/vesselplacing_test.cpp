@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <functional>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "chart/chartpaint.h"
 #include "core/globals.h"
@@ -108,7 +111,7 @@ TEST_F(VesselPlacing, AHandleThatIsNotTheVesselsPlaceGetsANewOne) {
 }
 
 // Vessels that leave the chart's extent or the store (expired, or the store emptied) give their place back;
-// the selected vessel's place is made afresh each time, so that it is the last and drawn on top.
+// the selected vessel keeps its own.
 TEST_F(VesselPlacing, PlacesOfVesselsThatLeftAreErased) {
   CVessel* stays = put(211000001, 54.0, 10.0);
   CVessel* outside = put(211000002, 54.0, 10.1);
@@ -118,16 +121,16 @@ TEST_F(VesselPlacing, PlacesOfVesselsThatLeftAreErased) {
   ASSERT_EQ(CadLayerGetEntityCount(ships), 4);
   const CadHandle outsidePlace = outside->chartEntity;
   const CadHandle selectedPlace = selected->chartEntity;
-  EXPECT_GT(selectedPlace, stays->chartEntity);
+  const CadHandle staysPlace = stays->chartEntity;
 
   outside->inChart = false;
   store->RemoveOld(0);
   ASSERT_EQ(store->GetCount(), 3);
-  EXPECT_EQ(place(selected->MMSI), 3);  // the expired one, the one outside and the selected one's old place
+  EXPECT_EQ(place(selected->MMSI), 2);  // the expired one and the one outside
   EXPECT_EQ(outside->chartEntity, 0u);
   EXPECT_EQ(CadEntityGetType(outsidePlace), 0);
-  EXPECT_NE(selected->chartEntity, selectedPlace);
-  EXPECT_GT(selected->chartEntity, stays->chartEntity);
+  EXPECT_EQ(selected->chartEntity, selectedPlace);
+  EXPECT_EQ(stays->chartEntity, staysPlace);
   EXPECT_EQ(CadLayerGetEntityCount(ships), 2);
 
   store->Clear();
@@ -182,6 +185,82 @@ TEST_F(VesselPlacing, PlacesCarryTheDeclutterStateOfEachPoll) {
   EXPECT_EQ(CadImageGetFlags(b->chartEntity), 0);
   EXPECT_EQ(CadImageGetFlags(a->chartEntity), 0);
   EXPECT_EQ(CadImageGetFlags(c->chartEntity), kPlaceDecluttered);  // drawn anyway: the paint keeps the selected one
+}
+
+}  // namespace
+
+namespace {
+
+// The frames draw the ships layer in MMSI order with the selected vessel last, on top, at every poll:
+// after newcomers with MMSIs below those already placed, departures, vessels that leave the chart's
+// extent and come back, and a change of selection.
+TEST_F(VesselPlacing, VesselsAreDrawnInMmsiOrderWithTheSelectedOneLast) {
+  const CadHandle window = CadWndCreate(drawing, nullptr, 4, 0, 0, 400, 200);
+  ASSERT_NE(window, 0u);
+  std::vector<std::uint32_t> drawn;
+  std::map<int, std::uint32_t> mmsiOfSlot;
+  CadOnEventDrawImage(drawing, [&](CadHandle, CadDC&, CadHandle, int id, int, int) {
+    const auto found = mmsiOfSlot.find(id);
+    drawn.push_back(found == mmsiOfSlot.end() ? 0 : found->second);
+  });
+  const auto frame = [&] {
+    drawn.clear();
+    mmsiOfSlot.clear();
+    for (const auto& [mmsi, v] : store->VesselMap) mmsiOfSlot[v->slot] = mmsi;
+    EXPECT_TRUE(CadViewRect(drawing, window, viewCorners[2].GetX(), viewCorners[2].GetY(), viewCorners[3].GetX(),
+                            viewCorners[3].GetY()));
+    EXPECT_TRUE(CadWndRender(window));
+    return drawn;
+  };
+  // What a frame must show: the vessels in the chart extent by MMSI, the selected one moved to the end.
+  const auto expected = [&](std::int64_t selected) {
+    std::vector<std::uint32_t> order;
+    for (const auto& [mmsi, v] : store->VesselMap)
+      if (v->inChart && static_cast<std::int64_t>(mmsi) != selected) order.push_back(mmsi);
+    if (selected >= 0) order.push_back(static_cast<std::uint32_t>(selected));
+    return order;
+  };
+  for (std::uint32_t m = 211000100; m < 211000140; ++m) put(m, 50.0 + (m % 7), 5.0 + (m % 11));
+  store->RebuildDeclutter();
+
+  struct Poll {
+    const char* what;
+    std::function<void()> change;
+    std::int64_t selected;
+  };
+  const Poll polls[] = {
+      {"the first poll", [] {}, 211000120},
+      {"newcomers below, among and above the others",
+       [&] {
+         for (const std::uint32_t m : {211000001u, 211000115u, 211000500u, 211000050u}) put(m, 40.0, -20.0);
+       },
+       211000120},
+      {"the selection moves to a newcomer",
+       [&] {
+         put(211000002, 41.0, -21.0);
+       },
+       211000002},
+      {"one leaves the chart, one expires",
+       [&] {
+         store->Find(211000105)->inChart = false;
+         put(211000130, 54.0, 10.0, 300);
+         store->RemoveOld(0);
+       },
+       211000002},
+      {"the one outside comes back, no selection",
+       [&] {
+         store->Find(211000105)->inChart = true;
+       },
+       -1},
+      {"the lowest vessel selected", [] {}, 211000001},
+  };
+  for (const Poll& poll : polls) {
+    SCOPED_TRACE(poll.what);
+    poll.change();
+    place(poll.selected);
+    EXPECT_EQ(frame(), expected(poll.selected));
+  }
+  EXPECT_EQ(CadLayerGetEntityCount(ships), static_cast<int>(expected(-1).size()));
 }
 
 }  // namespace

@@ -431,6 +431,122 @@ TEST_F(CadCallbacks, PlacesKeepTheirOrderThroughMassErasesPurgesAndFileLoads) {
   check("after a load");
 }
 
+// Keyed places are drawn by key, equal keys in the order they got it, whatever the order of adding:
+// newcomers below places already drawn, places given a new key, erased and moved ones, with and
+// without CadLayerSortPlaces, through the full walk and through the grid.
+TEST_F(CadCallbacks, KeyedPlacesAreDrawnInKeyOrder) {
+  const CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, layer);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> coord(-2000, 2000);
+  // What the kit is told, kept aside: every live place with its key and the moment it got it.
+  struct Model {
+    CadHandle handle;
+    int id;
+    std::uint32_t key;
+    int stamp;
+  };
+  std::vector<Model> model;
+  int clock = 0;
+  const auto add = [&](int id, std::uint32_t key) {
+    const CadHandle h = CadAddImagePlace(drawing, id, coord(rng), coord(rng));
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(CadImagePutOrder(h, key));
+    model.push_back(Model{h, id, key, ++clock});
+  };
+  const auto rekey = [&](std::size_t i, std::uint32_t key) {
+    ASSERT_TRUE(CadImagePutOrder(model[i].handle, key));
+    if (model[i].key != key) model[i].stamp = ++clock;
+    model[i].key = key;
+  };
+  const auto check = [&](const std::string& when) {
+    std::vector<Model> sorted = model;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Model& a, const Model& b) { return a.key != b.key ? a.key < b.key : a.stamp < b.stamp; });
+    for (const double side : {4000.0, 300.0}) {  // the walk and the grid
+      SCOPED_TRACE(when + " " + std::to_string(side));
+      ASSERT_TRUE(CadViewRect(drawing, window, -side, -side / 2, side, side / 2));
+      double l, b, r, t;
+      CadGetWinRect(drawing, &l, &b, &r, &t);
+      const double m = 32 * CadGetViewScale(drawing);
+      std::vector<int> expected;
+      for (const Model& p : sorted) {
+        double x, y;
+        ASSERT_TRUE(CadPointGetCoord(p.handle, &x, &y, nullptr));
+        if (CadEntityGetVisible(p.handle) && x >= l - m && x <= r + m && y >= b - m && y <= t + m)
+          expected.push_back(p.id);
+      }
+      calls.clear();
+      render();
+      EXPECT_EQ(imageIds(calls), expected);
+      EXPECT_FALSE(expected.empty());
+    }
+  };
+  // Added in key order with gaps between the keys, some sharing one.
+  for (int i = 0; i < 3000; ++i) add(i, static_cast<std::uint32_t>(1000 + 10 * (i / 2)));
+  check("in order");
+  EXPECT_EQ(CadImageGetOrder(model[7].handle), 1030u);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool sortNow;
+  };
+  const Step steps[] = {
+      {"newcomers below and among the others",
+       [&] {
+         for (int i = 0; i < 40; ++i) add(5000 + i, static_cast<std::uint32_t>(5 + 400 * i));
+       },
+       false},
+      {"newcomers sorted at once", [&] { for (int i = 0; i < 40; ++i) add(6000 + i, static_cast<std::uint32_t>(7 + 390 * i)); }, true},
+      {"one to the top, one to the bottom, one to a key others have",
+       [&] {
+         rekey(10, 0xFFFFFFFFu);
+         rekey(2500, 0);
+         rekey(20, 1030);
+       },
+       true},
+      {"back from the top, erased ones, moved and hidden ones",
+       [&] {
+         rekey(10, 1050);
+         for (std::size_t i = 100; i < model.size(); i += 37) {
+           ASSERT_TRUE(CadEntityErase(model[i].handle));
+           model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+         }
+         for (std::size_t i = 3; i < model.size(); i += 11) CadImagePutPoint(model[i].handle, coord(rng) / 8, coord(rng) / 8);
+         for (std::size_t i = 5; i < model.size(); i += 29) CadEntityPutVisible(model[i].handle, false);
+         add(7000, 1001);
+       },
+       false},
+      {"a key given back unchanged keeps the place where it is", [&] { rekey(30, model[30].key); }, true},
+      {"most erased, the holes closed",
+       [&] {
+         for (std::size_t i = model.size(); i-- > 0;)
+           if (i % 4 != 0) {
+             CadEntityErase(model[i].handle);
+             model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+           }
+         add(7001, 3);
+       },
+       true},
+      {"after a purge", [&] { CadPurge(drawing, 3); add(7002, 2000); }, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    if (step.sortNow) {
+      EXPECT_TRUE(CadLayerSortPlaces(layer));
+    }
+    check(step.what);
+  }
+  // Only image places take a key; stale handles do nothing.
+  addRect(0, 0, 10, 10);
+  EXPECT_FALSE(CadImagePutOrder(CadAddPolygon(drawing, 41, 1), 1));
+  const CadHandle gone = model[0].handle;
+  CadEntityErase(gone);
+  EXPECT_FALSE(CadImagePutOrder(gone, 1));
+  EXPECT_EQ(CadImageGetOrder(gone), 0u);
+}
+
 }  // namespace
 
 namespace {
