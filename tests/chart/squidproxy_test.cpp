@@ -10,6 +10,7 @@
 #include "platform/atomicfile.h"
 #include "platform/hub.h"
 #include "platform/memorystream.h"
+#include "support/standinserver.h"
 #include "tdw_build_settings.h"
 
 #include <QProcess>
@@ -122,13 +123,8 @@ class SquidProxy : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kSquid)) << "squid is not installed (scripts/packages.txt)";
-    tdw::DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = 50;
-    o.useLand = false;
-    o.livePeriodMs = 0;
-    o.accounts = {{"demo", tdw::build::UserKey, false, {}}};
+    tdw::DataServer::Options o = tdw::test::standInOptions(50);
+    o.accounts = {tdw::test::demoAccount()};
     server = std::make_unique<tdw::DataServer>(std::move(o));
     ASSERT_TRUE(server->start()) << server->errorText();
     params.serverHost = QString::fromStdString(server->hostPort());

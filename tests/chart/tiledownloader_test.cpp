@@ -9,6 +9,7 @@
 #include "platform/gcctime.h"
 #include "platform/hub.h"
 #include "support/eventwait.h"
+#include "support/standinserver.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -274,13 +275,7 @@ TEST_F(TileDownload, StoppingWithDownloadsInFlightReturnsAndCallsNothingAfterwar
 }
 
 TEST_F(TileDownload, StandInServerTilesDrawForAllThreeSources) {
-  tdw::DataServer::Options so;
-  so.httpPort = 0;
-  so.udpPort = 0;
-  so.vesselCount = 10;
-  so.useLand = false;
-  so.livePeriodMs = 0;
-  tdw::DataServer ds(so);
+  tdw::DataServer ds(tdw::test::standInOptions(10));
   ASSERT_TRUE(ds.start()) << ds.errorText();
   const struct {
     const char* style;

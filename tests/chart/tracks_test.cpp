@@ -14,6 +14,7 @@
 #include "platform/textformat.h"
 #include "support/loopback_http.h"
 #include "support/ogrkml.h"
+#include "support/standinserver.h"
 #include "support/xlsreaders.h"
 #include "tdw_build_settings.h"
 
@@ -624,15 +625,8 @@ class ServerTracks : public Tracks {
  protected:
   void SetUp() override {
     Tracks::SetUp();
-    tdw::DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = 200;
-    o.seed = 7;
-    o.useLand = false;
-    o.livePeriodMs = 0;
-    o.clock = [] { return kNow; };
-    o.accounts = {{"demo", tdw::build::UserKey, false, {}}};
+    tdw::DataServer::Options o = tdw::test::standInOptions(200, 7, [] { return kNow; });
+    o.accounts = {tdw::test::demoAccount()};
     server_ = std::make_unique<tdw::DataServer>(std::move(o));
     ASSERT_TRUE(server_->start()) << server_->errorText();
     useServer(server_->hostPort());

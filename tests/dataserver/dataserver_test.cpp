@@ -17,6 +17,7 @@
 #include "platform/hub.h"
 #include "platform/memorystream.h"
 #include "platform/udpclient.h"
+#include "support/standinserver.h"
 #include "tdw_build_settings.h"
 
 namespace {
@@ -32,15 +33,8 @@ class StandIn : public ::testing::Test {
  protected:
   void SetUp() override {
     serverClock = 1700000000u;
-    DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = 400;
-    o.seed = 7;
-    o.useLand = false;
-    o.livePeriodMs = 0;
-    o.clock = [] { return serverClock.load(); };
-    o.accounts = {{"demo", tdw::build::UserKey, false, {}}, {"stopped", tdw::build::UserKey, true, {}},
+    DataServer::Options o = tdw::test::standInOptions(400, 7, [] { return serverClock.load(); });
+    o.accounts = {tdw::test::demoAccount(), {"stopped", tdw::build::UserKey, true, {}},
                   {"elsewhere", tdw::build::UserKey, false, {"192.0.2.1"}}};
     server = std::make_unique<DataServer>(o);
     ASSERT_TRUE(server->start()) << server->errorText();

@@ -17,6 +17,7 @@
 #include "core/protocols.h"
 #include "core/vessels.h"
 #include "dataserver/dataserver.h"
+#include "support/standinserver.h"
 #include "tdw_build_settings.h"
 
 namespace infotest {
@@ -43,15 +44,8 @@ inline cJSON* Json(const char* text) { return cJSON_Parse(text); }
 class InfoKinds : public ::testing::Test {
  protected:
   static tdw::DataServer::Options Options(std::size_t vessels = 300, std::uint64_t seed = 11) {
-    tdw::DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = vessels;
-    o.seed = seed;
-    o.useLand = false;
-    o.livePeriodMs = 0;
-    o.clock = [] { return serverTime.load(); };
-    o.accounts = {{"demo", tdw::build::UserKey, false, {}}, {"other", tdw::build::UserKey, false, {}}};
+    tdw::DataServer::Options o = tdw::test::standInOptions(vessels, seed, [] { return serverTime.load(); });
+    o.accounts = {tdw::test::demoAccount(), {"other", tdw::build::UserKey, false, {}}};
     return o;
   }
 

@@ -6,6 +6,7 @@
 #include "platform/gzip.h"
 #include "platform/httpclient.h"
 #include "support/fake_update_server.h"
+#include "support/standinserver.h"
 #include "tdw_build_settings.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,7 @@ class HostileClients : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(updateDir.isValid());
-    tdw::DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = 50;
-    o.useLand = false;
-    o.livePeriodMs = 0;
+    tdw::DataServer::Options o = tdw::test::standInOptions(50);
     o.updateFolder = tdw::test::pathOf(updateDir);
     o.httpLimits.requestDeadline = 1500ms;
     o.httpLimits.writeIdle = 1000ms;

@@ -3,6 +3,7 @@
 
 #include "dataserver/dataserver.h"
 #include "platform/imagecodec.h"
+#include "support/standinserver.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -94,13 +95,7 @@ TEST(StandInTiles, ShippedChartDataGivesLandWhereLandIs) {
 }
 
 TEST(StandInTiles, RoutesServeTheViewersPaths) {
-  tdw::DataServer::Options so;
-  so.httpPort = 0;
-  so.udpPort = 0;
-  so.vesselCount = 10;
-  so.useLand = false;
-  so.livePeriodMs = 0;
-  tdw::DataServer server(so);
+  tdw::DataServer server(tdw::test::standInOptions(10));
   ASSERT_TRUE(server.start()) << server.errorText();
   httplib::Client client("127.0.0.1", server.httpPort());
   client.set_url_encode(false);

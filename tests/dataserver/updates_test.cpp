@@ -5,6 +5,7 @@
 #include "core/webupdater.h"
 #include "platform/httpclient.h"
 #include "support/fake_update_server.h"
+#include "support/standinserver.h"
 
 #include <gtest/gtest.h>
 
@@ -116,12 +117,7 @@ TEST_F(UpdateRoutes, ViewerUpdatesTheLauncherFromTheStandInServer) {
 
 // A small stand-in server on free ports that serves an update folder signed with the given key.
 tdw::DataServer::Options updateServerOptions(const fs::path& folder, const std::string& privateKeyHex) {
-  tdw::DataServer::Options o;
-  o.httpPort = 0;
-  o.udpPort = 0;
-  o.vesselCount = 10;
-  o.useLand = false;
-  o.livePeriodMs = 0;
+  tdw::DataServer::Options o = tdw::test::standInOptions(10);
   o.updateFolder = folder;
   o.updateSigningKeyHex = privateKeyHex;
   return o;

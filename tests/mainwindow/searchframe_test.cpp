@@ -15,6 +15,7 @@
 #include "support/fakemodal.h"
 #include "support/mainwindowforms.h"
 #include "support/qt_printers.h"
+#include "support/standinserver.h"
 #include "tools/frmtriggers.h"
 
 #include <QAction>
@@ -345,14 +346,7 @@ TEST_F(SearchFrame, CtrlFPutsTheFocusIntoTheBox) {
 }
 
 TEST_F(SearchFrame, AllVesselsAsksTheServer) {
-  tdw::DataServer::Options o;
-  o.httpPort = 0;
-  o.udpPort = 0;
-  o.vesselCount = 300;
-  o.seed = 11;
-  o.useLand = false;
-  o.livePeriodMs = 0;
-  tdw::DataServer server(o);
+  tdw::DataServer server(tdw::test::standInOptions(300, 11));
   ASSERT_TRUE(server.start()) << server.errorText();
   const QString previousHost = params.serverHost.get();
   params.serverHost = QString::fromStdString(server.hostPort());

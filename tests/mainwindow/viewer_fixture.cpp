@@ -10,6 +10,7 @@
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
+#include "support/standinserver.h"
 #include "tdw_build_settings.h"
 
 namespace tdw::test {
@@ -20,15 +21,8 @@ void ViewerFixture::SetUpTestSuite() {
   StartForms();
   if (HasFatalFailure()) return;
 
-  tdw::DataServer::Options o;
-  o.httpPort = 0;
-  o.udpPort = 0;
-  o.vesselCount = 300;
-  o.seed = 7;
-  o.useLand = false;
-  o.livePeriodMs = 0;
-  o.clock = [] { return Now; };
-  o.accounts = {{"demo", tdw::build::UserKey, false, {}}};
+  tdw::DataServer::Options o = standInOptions(300, 7, [] { return Now; });
+  o.accounts = {demoAccount()};
   server_ = std::make_unique<tdw::DataServer>(std::move(o));
   ASSERT_TRUE(server_->start()) << server_->errorText();
 }

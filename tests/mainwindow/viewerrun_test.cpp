@@ -27,6 +27,7 @@
 #include "support/fakemodal.h"
 #include "support/loopback_http.h"
 #include "support/qt_printers.h"
+#include "support/standinserver.h"
 #include "tdw_build_settings.h"
 #include "tools/aistypecategories.h"
 #include "tools/frmfilteraistypes.h"
@@ -103,15 +104,8 @@ class ViewerRun : public ::testing::Test {
   fs::path folder() const { return fs::path(dir_.path().toStdString()); }
 
   static tdw::DataServer::Options serverOptions(std::uint64_t seed = 3) {
-    tdw::DataServer::Options o;
-    o.httpPort = 0;
-    o.udpPort = 0;
-    o.vesselCount = 300;
-    o.seed = seed;
-    o.useLand = false;
+    tdw::DataServer::Options o = tdw::test::standInOptions(300, seed, [] { return serverClock.load(); });
     o.rateSeconds = 1;
-    o.livePeriodMs = 0;
-    o.clock = [] { return serverClock.load(); };
     return o;
   }
 
