@@ -22,51 +22,31 @@ LiveLoop::LiveLoop(MessageHub& hub, UdpClient& udp) : hub_(hub), udp_(udp) {}
 
 LiveLoop::~LiveLoop() { stop(); }
 
-void LiveLoop::start() {
-  if (thread_.joinable()) return;
-  {
-    std::lock_guard lock(stopMutex_);
-    stop_ = false;
-  }
-  thread_ = std::thread([this] { run(); });
-}
+void LiveLoop::start() { worker_.start([this] { run(); }); }
 
-void LiveLoop::stop() {
-  {
-    std::lock_guard lock(stopMutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
-bool LiveLoop::stopped() {
-  std::lock_guard lock(stopMutex_);
-  return stop_;
-}
+void LiveLoop::stop() { worker_.stop(); }
 
 bool LiveLoop::waitFor(std::chrono::milliseconds time) {
-  std::unique_lock lock(stopMutex_);
-  return !wake_.wait_for(lock, time, [this] { return stop_ || !outbox_.empty(); });
+  return worker_.waitFor(time, [this] { return !outbox_.empty(); });
 }
 
 void LiveLoop::send(std::vector<std::uint8_t> datagram) {
-  if (!thread_.joinable()) {
+  if (!worker_.running()) {
     udp_.send(datagram.data(), datagram.size());
     return;
   }
   {
-    std::lock_guard lock(stopMutex_);
+    std::lock_guard lock(worker_.mutex());
     outbox_.push_back(std::move(datagram));
   }
-  wake_.notify_all();
+  worker_.wake();
 }
 
 void LiveLoop::sendQueued() {
   for (;;) {
     std::vector<std::uint8_t> datagram;
     {
-      std::lock_guard lock(stopMutex_);
+      std::lock_guard lock(worker_.mutex());
       if (outbox_.empty()) return;
       datagram = std::move(outbox_.front());
       outbox_.pop_front();
@@ -77,7 +57,7 @@ void LiveLoop::sendQueued() {
 
 void LiveLoop::run() {
   udp_.setHost(params.serverHost.get().toStdString());
-  while (!stopped()) {
+  while (!worker_.stopped()) {
     sendQueued();
     if (liveOn) {
       receiveOne();

@@ -3,9 +3,10 @@
 // fetches the thumbnail the selection asked for (thumbImo / thumbMmsi) and sends it (code 8).
 //
 // Threads: start() and stop() belong to the UI thread; run() is the worker's body. The worker never
-// touches the store: positions travel by value and the UI thread merges them. stopMutex_ guards stop_;
-// the worker's idle wait is on wake_, so stop() ends it at once; a receive waits at most 50 ms and a
-// thumbnail transfer is cut off by DisconnectHttpClients, which the window calls first.
+// touches the store: positions travel by value and the UI thread merges them. The worker's idle wait is
+// a wait of worker_ (platform/workerthread.h), so stop() ends it at once; a receive waits at most 50 ms
+// and a thumbnail transfer is cut off by DisconnectHttpClients, which the window calls first. The
+// outbox is guarded by worker_'s mutex, and a datagram queued wakes the idle wait.
 //
 // The datagrams the UI thread sends (subscription, keep-alive, stop) go out from the worker too: the
 // first send to a host looks its name up, and a stalled resolver must not freeze the window. When the
@@ -15,12 +16,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "platform/workerthread.h"
 
 namespace tdw {
 
@@ -38,7 +38,7 @@ class LiveLoop {
   void start();
   // Sets the stop flag, wakes the wait and joins. A no-op when the worker does not run.
   void stop();
-  bool running() const { return thread_.joinable(); }
+  bool running() const { return worker_.running(); }
   // Any thread: queues one datagram for the server and wakes the worker, which sends it. Without a
   // running worker it is sent at once.
   void send(std::vector<std::uint8_t> datagram);
@@ -51,7 +51,6 @@ class LiveLoop {
   void run();
 
  private:
-  bool stopped();
   // Waits for time unless stopped or a datagram waits to go out; false when stopped.
   bool waitFor(std::chrono::milliseconds time);
   void sendQueued();
@@ -60,12 +59,9 @@ class LiveLoop {
 
   MessageHub& hub_;
   UdpClient& udp_;
-  std::mutex stopMutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::deque<std::vector<std::uint8_t>> outbox_;  // guarded by stopMutex_
+  std::deque<std::vector<std::uint8_t>> outbox_;  // guarded by worker_.mutex()
   std::atomic<std::uint64_t> receives_{0};
-  std::thread thread_;
+  WorkerThread worker_;
 };
 
 }  // namespace tdw

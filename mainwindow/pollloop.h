@@ -10,17 +10,17 @@
 // Threads: start() and stop() belong to the UI thread (the main window); run() is the worker's body.
 // The worker reaches the window only through the hub; it touches the store only inside LoadSnapshot,
 // whose merge the UI thread performs (code 12), and the UDP client only to point it at the other
-// server. stopMutex_ guards stop_; every wait of the worker is on wake_, so stop() ends a countdown
-// at once. A transfer in flight is cut off by DisconnectHttpClients, which the window calls first.
+// server. Every wait of the worker is a wait of worker_ (platform/workerthread.h), so stop() ends a
+// countdown at once. A transfer in flight is cut off by DisconnectHttpClients, which the window calls
+// first.
 #pragma once
 
 #include <QString>
 
-#include <condition_variable>
 #include <chrono>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "platform/workerthread.h"
 
 class CVessels;
 
@@ -43,14 +43,11 @@ class PollLoop {
   bool start();
   // Sets the stop flag, wakes the wait and joins. A no-op when the worker does not run.
   void stop();
-  bool running() const { return thread_.joinable(); }
+  bool running() const { return worker_.running(); }
   // The worker's body (public so that the window's threadUpdateRun can name it).
   void run();
 
  private:
-  // Waits up to `time`, woken early by stop(); false when stopped.
-  bool waitFor(std::chrono::milliseconds time);
-  bool stopped();
   // One download and merge; false when the hub no longer delivers (the loop then ends).
   bool pollOnce(MemoryStream& stream);
 
@@ -58,11 +55,8 @@ class PollLoop {
   CVessels& store_;
   UdpClient& udp_;
   std::function<void()> afterPoll_;
-  std::mutex stopMutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
   QString keyShownTo_;  // worker only: the server of the last good poll
-  std::thread thread_;
+  WorkerThread worker_;
 };
 
 }  // namespace tdw

@@ -1,0 +1,49 @@
+// The start and stop of one worker thread, for the classes that own a worker (start(), stop(), run()):
+// whoever starts it stops it, and a stop wakes the worker's waits before it joins.
+//
+// Threads: start(), stop() and running() belong to the owner's thread; stopped(), stopToken() and
+// waitFor() are for the worker's body; wake() and mutex() for any thread. The stop flag is a
+// std::stop_source made anew at each start, before the thread exists, so the worker reads it without a
+// lock. stop() requests it, which ends every waitFor() at once, and joins. mutex() guards whatever the
+// owner's ready() test of waitFor() reads (the live loop's outbox): change that under mutex(), then
+// wake().
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+namespace tdw {
+
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // Runs body on a new thread unless the worker runs; true when it runs afterwards.
+  bool start(std::function<void()> body);
+  // Requests the stop (waking the worker's waits) and joins. Only the stop flag when it does not run.
+  void stop();
+  bool running() const { return thread_.joinable(); }
+
+  bool stopped() const { return stop_.stop_requested(); }
+  std::stop_token stopToken() const { return stop_.get_token(); }
+  // Waits up to `time`, ended early by stop() and, when ready is given, by a wake() after which ready()
+  // holds (tested with mutex() held). False when stopped.
+  bool waitFor(std::chrono::milliseconds time, const std::function<bool()>& ready = {});
+  void wake() { wake_.notify_all(); }
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::stop_source stop_;
+  std::thread thread_;
+};
+
+}  // namespace tdw
