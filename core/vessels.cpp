@@ -333,14 +333,6 @@ void releaseReserved(void* p, std::size_t bytes) {
 // ---------------------------------------------------------------------------------------------
 // CVesselMap
 
-namespace {
-bool validEntry(const CVesselMap::value_type& e) {
-  // A vessel that left has its storage reset (slot -1); storage taken by another vessel since
-  // then carries another MMSI.
-  return e.second->slot >= 0 && e.second->MMSI == e.first;
-}
-}  // namespace
-
 CVesselMap::CVesselMap(CVessel* storage)
     : storage_(storage), table_(static_cast<Entry*>(reserveZeroed(kBuckets * sizeof(Entry)))) {
   ordered_.reserve(MaxVessels);
@@ -357,8 +349,8 @@ void CVesselMap::insert(std::uint32_t mmsi, int slot) {
   while (table_[i].slotPlus1 != 0) i = (i + 1) & kMask;
   table_[i] = Entry{mmsi, static_cast<std::uint32_t>(slot) + 1};
   ++count_;
-  if (!ordered_.empty() && mmsi < ordered_.back().first) orderDirty_ = true;
-  ordered_.emplace_back(mmsi, storage_ + slot);
+  if (!ordered_.empty() && mmsi < ordered_.back().mmsi) orderDirty_ = true;
+  ordered_.push_back(Ordered{mmsi, static_cast<std::uint32_t>(slot)});
 }
 
 bool CVesselMap::erase(std::uint32_t mmsi) {
@@ -391,26 +383,33 @@ void CVesselMap::clear() {
   orderDirty_ = false;
 }
 
+bool CVesselMap::validEntry(const Ordered& e) const {
+  // A vessel that left has its storage reset (slot -1); storage taken by another vessel since
+  // then carries another MMSI.
+  const CVessel& v = storage_[e.slot];
+  return v.slot >= 0 && v.MMSI == e.mmsi;
+}
+
 void CVesselMap::sortIfNeeded() const {
   if (!orderDirty_) return;
   // Drop the entries of vessels that left, sort, and drop the older entry of an MMSI that left
   // and came back into the same storage.
-  std::erase_if(ordered_, [](const value_type& e) { return !validEntry(e); });
-  std::sort(ordered_.begin(), ordered_.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+  std::erase_if(ordered_, [this](const Ordered& e) { return !validEntry(e); });
+  std::sort(ordered_.begin(), ordered_.end(), [](const Ordered& a, const Ordered& b) { return a.mmsi < b.mmsi; });
   ordered_.erase(std::unique(ordered_.begin(), ordered_.end(),
-                             [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                             [](const Ordered& a, const Ordered& b) { return a.mmsi == b.mmsi; }),
                  ordered_.end());
   orderDirty_ = false;
 }
 
 CVesselMap::const_iterator CVesselMap::begin() const {
   sortIfNeeded();
-  return ordered_.cbegin();
+  return const_iterator(ordered_.data(), storage_);
 }
 
 CVesselMap::const_iterator CVesselMap::end() const {
   sortIfNeeded();
-  return ordered_.cend();
+  return const_iterator(ordered_.data() + ordered_.size(), storage_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,10 @@
 #include <QString>
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -157,7 +160,50 @@ struct aton_s {
 class CVesselMap {
  public:
   using value_type = std::pair<std::uint32_t, CVessel*>;
-  using const_iterator = std::vector<value_type>::const_iterator;
+
+ private:
+  // An entry of the ordered list: the MMSI and the slot of its storage, 8 bytes.
+  struct Ordered {
+    std::uint32_t mmsi;
+    std::uint32_t slot;
+  };
+
+ public:
+  // Walks the ordered list; dereferencing gives the (MMSI, vessel) pair by value.
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = CVesselMap::value_type;
+    using difference_type = std::ptrdiff_t;
+    using reference = value_type;
+    struct pointer {
+      value_type pair;
+      const value_type* operator->() const { return &pair; }
+    };
+
+    const_iterator() = default;
+    value_type operator*() const { return {at_->mmsi, storage_ + at_->slot}; }
+    pointer operator->() const { return pointer{**this}; }
+    value_type operator[](difference_type n) const { return *(*this + n); }
+    const_iterator& operator++() { ++at_; return *this; }
+    const_iterator operator++(int) { const_iterator old = *this; ++at_; return old; }
+    const_iterator& operator--() { --at_; return *this; }
+    const_iterator operator--(int) { const_iterator old = *this; --at_; return old; }
+    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+    friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+    friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+   private:
+    friend class CVesselMap;
+    const_iterator(const Ordered* at, CVessel* storage) : at_(at), storage_(storage) {}
+    const Ordered* at_ = nullptr;
+    CVessel* storage_ = nullptr;
+  };
   using iterator = const_iterator;
 
   explicit CVesselMap(CVessel* storage);
@@ -196,6 +242,7 @@ class CVesselMap {
   bool erase(std::uint32_t mmsi);
   void clear();
   void sortIfNeeded() const;
+  bool validEntry(const Ordered& e) const;
 
   static constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels
   static constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
@@ -204,7 +251,7 @@ class CVesselMap {
   CVessel* storage_;
   Entry* table_;
   std::size_t count_ = 0;
-  mutable std::vector<value_type> ordered_;
+  mutable std::vector<Ordered> ordered_;
   mutable bool orderDirty_ = false;
 };
 
