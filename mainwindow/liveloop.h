@@ -36,7 +36,8 @@ class LiveLoop {
 
   // Starts the worker unless it runs.
   void start();
-  // Sets the stop flag, wakes the wait and joins. A no-op when the worker does not run.
+  // Sets the stop flag, wakes the wait, releases a send of the worker that waits for the UI thread
+  // in the hub (the message is dropped) and joins. A no-op when the worker does not run.
   void stop();
   bool running() const { return worker_.running(); }
   // Any thread: queues one datagram for the server and wakes the worker, which sends it. Without a

@@ -41,7 +41,8 @@ class PollLoop {
 
   // Starts the worker unless it runs; true when it runs afterwards.
   bool start();
-  // Sets the stop flag, wakes the wait and joins. A no-op when the worker does not run.
+  // Sets the stop flag, wakes the wait, releases a send of the worker that waits for the UI thread
+  // in the hub (the message is dropped) and joins. A no-op when the worker does not run.
   void stop();
   bool running() const { return worker_.running(); }
   // The worker's body (public so that the window's threadUpdateRun can name it).

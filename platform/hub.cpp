@@ -4,11 +4,16 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace tdw {
 
 namespace {
 
 bool onUiThread(const QCoreApplication* app) { return QThread::currentThread() == app->thread(); }
+
+// The stop a worker tied its sends to (none by default).
+thread_local std::stop_token senderStop;
 
 }  // namespace
 
@@ -17,6 +22,8 @@ MessageHub& MessageHub::instance() {
   static MessageHub* hub = new MessageHub;
   return *hub;
 }
+
+void MessageHub::releaseSendsOnStop(std::stop_token stop) { senderStop = std::move(stop); }
 
 void MessageHub::setHandler(Handler handler) {
   std::lock_guard lock(mutex_);
@@ -44,13 +51,30 @@ bool MessageHub::send(int code, std::int64_t value, std::any payload) {
     return true;
   }
 
+  const std::stop_token& stop = senderStop;
+  if (stop.stop_requested()) return false;
   auto item = std::make_shared<Item>();
   item->message = HubMessage{code, value, std::move(payload)};
   item->isSend = true;
   enqueue(item);
+  // Runs at once when the stop came in the meantime. Declared before the lock: its end waits for a
+  // release running on another thread, which needs the mutex.
+  const auto release = [this, &item] { releaseSend(item); };
+  std::stop_callback<decltype(release)> onStop(stop, release);
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return item->done; });
   return item->delivered;
+}
+
+void MessageHub::releaseSend(const std::shared_ptr<Item>& item) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto queued = std::find(queue_.begin(), queue_.end(), item);
+    if (item->done || queued == queue_.end()) return;  // answered, or in the handler's hands
+    queue_.erase(queued);  // not taken yet: dropped, as at a shut-down
+    item->done = true;     // delivered stays false
+  }
+  changed_.notify_all();
 }
 
 void MessageHub::enqueue(const std::shared_ptr<Item>& item) {

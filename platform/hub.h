@@ -9,6 +9,10 @@
 //  - beginShutdown() releases every waiting sender with "not delivered" and drops every message not
 //    yet handled and every later one. The main window calls it before it joins its threads, so a
 //    worker blocked in send() cannot dead-lock the join.
+//  - A worker thread may tie its sends to its stop (releaseSendsOnStop; platform/workerthread.h does it
+//    for its threads): once the stop is requested a waiting send is released the same way and later
+//    ones return at once, so the join that follows cannot wait on a worker that waits on the joining
+//    thread.
 #pragma once
 
 #include "platform/guarded.h"
@@ -22,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 namespace tdw {
 
@@ -42,8 +47,12 @@ class MessageHub {
   void setHandler(Handler handler);
 
   void post(int code, std::int64_t value, std::any payload = {});
-  // True when the handler ran; false = not delivered (shut-down, no handler, no application).
+  // True when the handler ran; false = not delivered (shut-down, no handler, no application, or the
+  // sending thread's stop requested before the handler took the message, which is then dropped). A
+  // message the handler has taken is waited for as always: its payload may point at the sender's memory.
   bool send(int code, std::int64_t value, std::any payload = {});
+  // The calling thread's sends from now on are released when `stop` is requested (see above).
+  static void releaseSendsOnStop(std::stop_token stop);
 
   void beginShutdown();
   bool shuttingDown() const;
@@ -72,6 +81,7 @@ class MessageHub {
   void enqueue(const std::shared_ptr<Item>& item);
   void deliverNext();
   void releaseAllLocked();
+  void releaseSend(const std::shared_ptr<Item>& item);
 
   // mutex_ guards queue_, handler_ and shuttingDown_, and the done/delivered flags of queued sends:
   // they are shared by the UI thread and every thread that posts or sends.

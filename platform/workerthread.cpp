@@ -1,5 +1,7 @@
 #include "platform/workerthread.h"
 
+#include "platform/hub.h"
+
 #include <utility>
 
 namespace tdw {
@@ -9,7 +11,10 @@ WorkerThread::~WorkerThread() { stop(); }
 bool WorkerThread::start(std::function<void()> body) {
   if (thread_.joinable()) return true;
   stop_ = std::stop_source();
-  thread_ = std::thread(std::move(body));
+  thread_ = std::thread([stop = stop_.get_token(), body = std::move(body)] {
+    MessageHub::releaseSendsOnStop(stop);
+    body();
+  });
   return true;
 }
 

@@ -1,12 +1,12 @@
 // The start and stop of one worker thread, for the classes that own a worker (start(), stop(), run()):
 // whoever starts it stops it, and a stop wakes the worker's waits before it joins.
 //
-// Threads: start(), stop() and running() belong to the owner's thread; stopped(), stopToken() and
-// waitFor() are for the worker's body; wake() and mutex() for any thread. The stop flag is a
-// std::stop_source made anew at each start, before the thread exists, so the worker reads it without a
-// lock. stop() requests it, which ends every waitFor() at once, and joins. mutex() guards whatever the
-// owner's ready() test of waitFor() reads (the live loop's outbox): change that under mutex(), then
-// wake().
+// Threads: start(), stop() and running() belong to the owner's thread; stopped() and waitFor() are for
+// the worker's body; wake() and mutex() for any thread. The stop flag is a std::stop_source made anew
+// at each start, before the thread exists, so the worker reads it without a lock. stop() requests it,
+// which ends every waitFor() at once and releases a send of the worker that waits in the message hub
+// for the UI thread (platform/hub.h), and joins. mutex() guards whatever the owner's ready() test of
+// waitFor() reads (the live loop's outbox): change that under mutex(), then wake().
 #pragma once
 
 #include <chrono>
@@ -32,7 +32,6 @@ class WorkerThread {
   bool running() const { return thread_.joinable(); }
 
   bool stopped() const { return stop_.stop_requested(); }
-  std::stop_token stopToken() const { return stop_.get_token(); }
   // Waits up to `time`, ended early by stop() and, when ready is given, by a wake() after which ready()
   // holds (tested with mutex() held). False when stopped.
   bool waitFor(std::chrono::milliseconds time, const std::function<bool()>& ready = {});

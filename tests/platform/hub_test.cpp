@@ -11,7 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +63,13 @@ class Hub : public ::testing::Test {
     for (auto& t : workers) t.join();
     workers.clear();
     finished = 0;
+  }
+
+  // Waits, serving no event, until `count` workers have ended; false after a time-out.
+  bool endedWithoutServing(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (finished < count && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return finished >= count;
   }
 
   // Serves events until the handler has seen `count` messages.
@@ -195,9 +206,7 @@ TEST_F(Hub, BeginShutdownReleasesABlockedSenderAndDropsTheRest) {
   ASSERT_TRUE(hub.waitUntilPending(2, 5s));
   hub.beginShutdown();
   // The worker ends without any event being served: the shut-down itself released it.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (finished == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  ASSERT_EQ(finished, 1u);
+  ASSERT_TRUE(endedWithoutServing(1));
   finishWorkers();
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(hub.shuttingDown());
@@ -212,6 +221,66 @@ TEST_F(Hub, BeginShutdownReleasesABlockedSenderAndDropsTheRest) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_TRUE(seen.empty());
+}
+
+// A worker whose sends are tied to its stop: delivered as usual before it, released by it while it
+// waits (without any event being served), and refused at once after it; the released message is not
+// handled later.
+TEST_F(Hub, ASendTiedToAStopIsReleasedByItAndItsMessageDropped) {
+  std::stop_source stop;
+  std::promise<void> go;
+  std::atomic<int> first{-1}, second{-1}, third{-1};
+  startWorker([&] {
+    tdw::MessageHub::releaseSendsOnStop(stop.get_token());
+    first = hub.send(1, 0) ? 1 : 0;
+    go.get_future().wait();
+    second = hub.send(2, 0) ? 1 : 0;
+    third = hub.send(3, 0) ? 1 : 0;
+  });
+  ASSERT_TRUE(serveUntilSeen(1));
+  go.set_value();
+  ASSERT_TRUE(hub.waitUntilPending(1, 5s));
+  stop.request_stop();
+  ASSERT_TRUE(endedWithoutServing(1)) << "the stop did not release the sender";
+  finishWorkers();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(third, 0);
+  EXPECT_EQ(hub.pendingCount(), 0u);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].code, 1);
+}
+
+// A stop that comes while the handler runs the message leaves the sender waiting until the handler has
+// returned: the payload may point at the sender's memory.
+TEST_F(Hub, AStopWaitsForAMessageTheHandlerHasTaken) {
+  std::stop_source stop;
+  std::mutex mutex;
+  std::condition_variable past;
+  bool workerPastSend = false;  // guarded by mutex
+  bool workerPastSendDuringHandler = true;
+  std::atomic<int> result{-1};
+  onMessage = [&](const tdw::HubMessage&) {
+    stop.request_stop();
+    // Gives a wrongly released sender the time to get past its send; a waiting one never does.
+    std::unique_lock lock(mutex);
+    workerPastSendDuringHandler = past.wait_for(lock, 300ms, [&] { return workerPastSend; });
+  };
+  startWorker([&] {
+    tdw::MessageHub::releaseSendsOnStop(stop.get_token());
+    result = hub.send(5, 0) ? 1 : 0;
+    {
+      std::lock_guard lock(mutex);
+      workerPastSend = true;
+    }
+    past.notify_all();
+  });
+  ASSERT_TRUE(serveUntilSeen(1));
+  finishWorkers();
+  EXPECT_FALSE(workerPastSendDuringHandler);
+  EXPECT_EQ(result, 1);
 }
 
 TEST_F(Hub, WithoutHandlerSendsAreNotDelivered) {
