@@ -302,15 +302,25 @@ std::size_t heapInUse() {
 
 // What the viewer keeps a vessel after three polls of 200,000: the heap the allocator reports in use (the
 // poll thread's payload, the kept batch, the texts, the drawing kit's places) and the store's own mapping.
+// Beside the whole, where the bytes are: the store's mapping, the kit's places (the heap that placing and
+// the chart's drawing took) and the rest (the store's heap, the payload, the batch).
 void BM_BytesPerVessel200k(benchmark::State& state) {
   const Payload& p = payload();
   tdw::bench::setWorldChart(ServerTime);
-  double perVessel = 0;
+  double perVessel = 0, mapped = 0, kit = 0;
   for (auto _ : state) {
     const std::size_t before = heapInUse();
     {
       auto store = std::make_unique<CVessels>();
-      Chart chart;
+      // The kit's share: what the heap grew by while the chart was made and while placing ran.
+      std::ptrdiff_t kitBytes = 0;
+      const auto kitPart = [&](auto&& f) {
+        const std::size_t at = heapInUse();
+        f();
+        kitBytes += static_cast<std::ptrdiff_t>(heapInUse()) - static_cast<std::ptrdiff_t>(at);
+      };
+      std::unique_ptr<Chart> chart;
+      kitPart([&] { chart = std::make_unique<Chart>(); });
       tdw::MemoryStream stream;
       auto batch = std::make_unique<SnapshotBatch>();
       batch->store = store.get();
@@ -327,14 +337,19 @@ void BM_BytesPerVessel200k(benchmark::State& state) {
           store->MergeSnapshot(*batch);
         }
         batch->Reset();
-        PlaceStoreVessels(*store, chart.drawing, chart.ships, VesselShowRules{}, -1);
+        kitPart([&] { PlaceStoreVessels(*store, chart->drawing, chart->ships, VesselShowRules{}, -1); });
       }
       if (store->GetCount() != kFleet) state.SkipWithError("not every vessel arrived");
       const std::size_t after = heapInUse() + store->MappedBytesInUse();
       perVessel = (static_cast<double>(after) - static_cast<double>(before)) / kFleet;
+      mapped = static_cast<double>(store->MappedBytesInUse()) / kFleet;
+      kit = static_cast<double>(kitBytes) / kFleet;
     }
   }
   state.counters["bytes_per_vessel"] = perVessel;
+  state.counters["store_mapped_per_vessel"] = mapped;
+  state.counters["kit_places_per_vessel"] = kit;
+  state.counters["rest_per_vessel"] = perVessel - mapped - kit;
 }
 BENCHMARK(BM_BytesPerVessel200k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

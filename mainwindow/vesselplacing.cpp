@@ -33,6 +33,8 @@ int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const
   const auto begin = store.VesselMap.begin();
   const auto end = store.VesselMap.end();
   const std::size_t count = static_cast<std::size_t>(end - begin);
+  // A first poll adds the whole fleet: room for it at once, without the tables' slack of growing.
+  if (const int more = static_cast<int>(count) - CadLayerGetEntityCount(layer); more > 0) CadReserveImagePlaces(layer, more);
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
       const char* ahead = reinterpret_cast<const char*>(begin[static_cast<std::ptrdiff_t>(i + kAhead)].second);

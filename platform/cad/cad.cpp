@@ -106,14 +106,12 @@ void changed(Drawing& d, const Entity& e) {
   invalidate(d);
 }
 
-void updateBounds(Entity& e) {
+void updateBounds(Shape& e, EntityType type) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  switch (e.type) {
+  switch (type) {
     case kPolyline:
     case kPolygon:
-      if (e.verts.empty()) {
-        x0 = x1 = y0 = y1 = 0;
-      } else {
+      if (!e.verts.empty()) {
         x0 = x1 = e.verts[0].x;
         y0 = y1 = e.verts[0].y;
         for (const Point& v : e.verts) {
@@ -148,21 +146,30 @@ void updateBounds(Entity& e) {
 
 bool drawingBounds(const Drawing& d, double out[4]) {
   bool any = false;
+  auto take = [&](double x0, double y0, double x1, double y1) {
+    if (!any) {
+      out[0] = x0;
+      out[1] = y0;
+      out[2] = x1;
+      out[3] = y1;
+      any = true;
+    } else {
+      out[0] = std::min(out[0], x0);
+      out[1] = std::min(out[1], y0);
+      out[2] = std::max(out[2], x1);
+      out[3] = std::max(out[3], y1);
+    }
+  };
   for (const Layer& layer : d.layers) {
     for (std::uint32_t i : layer.order) {
       if (i == kNoIndex) continue;
       const Entity& e = d.entities[i];
-      if (!any) {
-        out[0] = e.minX;
-        out[1] = e.minY;
-        out[2] = e.maxX;
-        out[3] = e.maxY;
-        any = true;
+      if (e.type == kImagePlace) {
+        const PlaceRec& r = layer.placeRecs[e.aux];
+        take(r.x, r.y, r.x, r.y);
       } else {
-        out[0] = std::min(out[0], e.minX);
-        out[1] = std::min(out[1], e.minY);
-        out[2] = std::max(out[2], e.maxX);
-        out[3] = std::max(out[3], e.maxY);
+        const Shape& sh = d.shapeOf(e);
+        take(sh.minX, sh.minY, sh.maxX, sh.maxY);
       }
     }
   }
@@ -220,6 +227,9 @@ void clearContent(Drawing& d) {
   d.entities.clear();
   d.entities.shrink_to_fit();
   d.freeSlots.clear();
+  d.shapes.clear();
+  d.shapes.shrink_to_fit();
+  d.freeShapes.clear();
   d.liveCount = 0;
   d.erasedCount = 0;
   d.layers.clear();
@@ -243,37 +253,32 @@ int PlaceGrid::cellOf(double x, double y, bool* isOutside) const {
   return static_cast<int>(fy) * nx + static_cast<int>(fx);
 }
 
-void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all) {
-  if (e.cell < 0 || !layer.grid.built) {
-    e.cell = -1;
-    return;
-  }
-  auto& cell = layer.grid.cells[static_cast<std::size_t>(e.cell)];
-  const std::uint32_t pos = e.cellPos;
+void detachFromGrid(Layer& layer, PlaceRec& r) {
+  if (!layer.grid.built) return;
+  auto& cell = layer.grid.cells[static_cast<std::size_t>(layer.grid.cellOf(r.x, r.y, nullptr))];
+  const std::uint32_t pos = r.cellPos;
   if (pos < cell.size()) {
     const std::uint32_t last = cell.back();
     cell[pos] = last;
-    all[layer.placeRecs[last].entity].cellPos = pos;
+    layer.placeRecs[last].cellPos = pos;
     cell.pop_back();
   }
-  e.cell = -1;
 }
 
-void placeInGrid(Layer& layer, Entity& e) {
+void placeInGrid(Layer& layer, std::uint32_t at) {
   PlaceGrid& g = layer.grid;
-  if (!g.built || e.placePos == kNoIndex) return;
+  if (!g.built) return;
+  PlaceRec& r = layer.placeRecs[at];
   bool out = false;
-  const int c = g.cellOf(e.x, e.y, &out);
+  auto& cell = g.cells[static_cast<std::size_t>(g.cellOf(r.x, r.y, &out))];
   if (out) ++g.outside;
-  auto& cell = g.cells[static_cast<std::size_t>(c)];
-  e.cell = c;
-  e.cellPos = static_cast<std::uint32_t>(cell.size());
-  cell.push_back(e.placePos);
+  r.cellPos = static_cast<std::uint32_t>(cell.size());
+  cell.push_back(at);
   if (g.outside > std::max<std::size_t>(256, g.builtFor / 4)) g.stale = true;
   if (layer.places > std::max<std::size_t>(1024, g.builtFor * 4)) g.stale = true;
 }
 
-void buildGrid(Drawing& d, Layer& layer) {
+void buildGrid(Drawing& /*d*/, Layer& layer) {
   PlaceGrid& g = layer.grid;
   g = PlaceGrid{};
   double b[4] = {0, 0, 0, 0};
@@ -306,8 +311,8 @@ void buildGrid(Drawing& d, Layer& layer) {
   g.cells.assign(static_cast<std::size_t>(nx) * ny, {});
   g.built = true;
   g.builtFor = layer.places;
-  for (const PlaceRec& r : layer.placeRecs)
-    if (r.entity != kNoIndex) placeInGrid(layer, d.entities[r.entity]);
+  for (std::size_t i = 0; i < layer.placeRecs.size(); ++i)
+    if (layer.placeRecs[i].entity != kNoIndex) placeInGrid(layer, static_cast<std::uint32_t>(i));
   g.outside = 0;
   g.stale = false;
 }
@@ -320,6 +325,7 @@ void orderPlaces(Drawing& d, Layer& layer) {
   std::size_t firstHole = layer.placeHoles > 0 ? layer.firstPlaceHole : recs.size();
   std::vector<PlaceRec> moved;
   moved.reserve(layer.unordered.size());
+  // (the records stay in their grid cells: only the positions the cells hold change, below)
   for (const std::uint32_t pos : layer.unordered) {
     PlaceRec& r = recs[pos];
     if (!r.unordered) continue;
@@ -343,6 +349,7 @@ void orderPlaces(Drawing& d, Layer& layer) {
                                      [](std::uint32_t key, const PlaceRec& r) { return key < r.key; });
     from = std::min(from, static_cast<std::size_t>(at - recs.begin()));
   }
+  reserveMore(recs, inOrder + moved.size() - std::min(recs.size(), inOrder + moved.size()));
   recs.resize(inOrder + moved.size());
   std::size_t a = inOrder, b = moved.size(), out = recs.size();
   while (b > 0) {
@@ -357,9 +364,9 @@ void orderPlaces(Drawing& d, Layer& layer) {
   // Every record from `from` on may have moved: its entity and its grid cell learn where it is now.
   PlaceGrid& g = layer.grid;
   for (std::size_t pos = from; pos < recs.size(); ++pos) {
-    Entity& e = d.entities[recs[pos].entity];
-    e.placePos = static_cast<std::uint32_t>(pos);
-    if (g.built && e.cell >= 0) g.cells[static_cast<std::size_t>(e.cell)][e.cellPos] = static_cast<std::uint32_t>(pos);
+    const PlaceRec& r = recs[pos];
+    d.entities[r.entity].aux = static_cast<std::uint32_t>(pos);
+    if (g.built) g.cells[static_cast<std::size_t>(g.cellOf(r.x, r.y, nullptr))][r.cellPos] = static_cast<std::uint32_t>(pos);
   }
 }
 
@@ -372,40 +379,40 @@ void markUnordered(Layer& layer, std::uint32_t pos) {
 }
 }  // namespace
 
-void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e) {
+void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e, std::int32_t imageId, double x, double y) {
   PlaceRec r;
-  r.x = e.x;
-  r.y = e.y;
+  r.x = x;
+  r.y = y;
   r.entity = index;
   r.serial = e.serial;
-  r.imageId = e.imageId;
+  r.imageId = imageId;
   r.visible = e.visible;
-  e.placePos = static_cast<std::uint32_t>(layer.placeRecs.size());
-  layer.placeRecs.push_back(r);
+  e.aux = static_cast<std::uint32_t>(layer.placeRecs.size());
+  pushBack(layer.placeRecs, r);
   // A new place has key 0: in a layer of keyed places it waits for its key to be put in order.
-  if (layer.tailKey > 0) markUnordered(layer, e.placePos);
-  placeInGrid(layer, e);
+  if (layer.tailKey > 0) markUnordered(layer, e.aux);
+  placeInGrid(layer, e.aux);
 }
 
-void removePlaceRec(Drawing& d, Layer& layer, Entity& e) {
-  if (e.placePos == kNoIndex || e.placePos >= layer.placeRecs.size()) return;
-  detachFromGrid(layer, e, d.entities);
-  layer.placeRecs[e.placePos].entity = kNoIndex;
-  if (layer.placeHoles == 0 || e.placePos < layer.firstPlaceHole) layer.firstPlaceHole = e.placePos;
-  e.placePos = kNoIndex;
+void removePlaceRec(Layer& layer, Entity& e) {
+  if (e.aux >= layer.placeRecs.size()) return;
+  PlaceRec& r = layer.placeRecs[e.aux];
+  detachFromGrid(layer, r);
+  r.entity = kNoIndex;
+  if (layer.placeHoles == 0 || e.aux < layer.firstPlaceHole) layer.firstPlaceHole = e.aux;
+  e.aux = kNoIndex;
   ++layer.placeHoles;
-  if (layer.placeHoles > 1024 && layer.placeHoles * 2 > layer.placeRecs.size() && d.busy == 0) orderPlaces(d, layer);
 }
 
 bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key) {
-  if (e.placePos >= layer.placeRecs.size()) return false;
-  PlaceRec& r = layer.placeRecs[e.placePos];
+  if (e.aux >= layer.placeRecs.size()) return false;
+  PlaceRec& r = layer.placeRecs[e.aux];
   if (r.key == key) return true;
   r.key = key;
   invalidate(d);
   // The usual case, a place just added and given a key no lower than the last: it is in order already.
-  const bool last = e.placePos + 1 == layer.placeRecs.size();
-  if (last && key >= layer.tailKey && (!r.unordered || layer.unordered.back() == e.placePos)) {
+  const bool last = e.aux + 1 == layer.placeRecs.size();
+  if (last && key >= layer.tailKey && (!r.unordered || layer.unordered.back() == e.aux)) {
     if (r.unordered) {
       layer.unordered.pop_back();
       r.unordered = false;
@@ -413,14 +420,14 @@ bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key) {
     layer.tailKey = key;
     return true;
   }
-  markUnordered(layer, e.placePos);
+  markUnordered(layer, e.aux);
   return true;
 }
 
 PlaceRec* placeRecOf(Drawing& d, const Entity& e) {
   if (e.type != kImagePlace || e.layer >= d.layers.size()) return nullptr;
   Layer& layer = d.layers[e.layer];
-  return e.placePos < layer.placeRecs.size() ? &layer.placeRecs[e.placePos] : nullptr;
+  return e.aux < layer.placeRecs.size() ? &layer.placeRecs[e.aux] : nullptr;
 }
 
 void compactLayer(Drawing& d, Layer& layer) {
@@ -680,21 +687,28 @@ CadHandle CadLayerGetNextEntity(CadHandle layer, CadHandle entity) {
 static void eraseEntity(Drawing& d, std::uint32_t idx) {
   Entity& e = d.entities[idx];
   Layer& layer = d.layers[e.layer];
+  changed(d, e);
   if (e.type == kImagePlace) {
-    removePlaceRec(d, layer, e);
+    removePlaceRec(layer, e);
     --layer.places;
   } else {
+    // The shape's slot is free at once; its entity stays, erased, until the purge.
+    d.shapes[e.aux] = Shape{};
+    pushBack(d.freeShapes, e.aux);
+    e.aux = kNoIndex;
     --layer.shapes;
   }
   layer.order[e.orderPos] = kNoIndex;
   ++layer.holes;
   e.erased = true;
   e.selected = false;
-  std::vector<Point>().swap(e.verts);
   --d.liveCount;
   ++d.erasedCount;
-  if (layer.holes > 1024 && layer.holes * 2 > layer.order.size()) compactLayer(d, layer);
-  changed(d, e);
+  if (layer.holes > 1024 && layer.holes * 2 > layer.order.size()) {
+    compactLayer(d, layer);
+  } else if (layer.placeHoles > 1024 && layer.placeHoles * 2 > layer.placeRecs.size() && d.busy == 0) {
+    orderPlaces(d, layer);
+  }
 }
 
 int CadLayerEraseEntities(CadHandle layer) {
@@ -728,92 +742,117 @@ static std::uint32_t currentLayer(Drawing& d) {
   return static_cast<std::uint32_t>(d.curLayer);
 }
 
-static CadHandle addEntity(Drawing& d, Entity&& e) {
+// A new entity of `type` on the current layer; the caller fills in what it is.
+static std::uint32_t newEntity(Drawing& d, EntityType type) {
   const std::uint32_t layerIndex = currentLayer(d);
-  if (d.curLayer < 0) return 0;
+  if (d.curLayer < 0) return kNoIndex;
   std::uint32_t idx;
   if (!d.freeSlots.empty()) {
     idx = d.freeSlots.back();
     d.freeSlots.pop_back();
   } else {
-    if (d.entities.size() >= kMaxIndex) return 0;
+    if (d.entities.size() >= kMaxIndex) return kNoIndex;
     idx = static_cast<std::uint32_t>(d.entities.size());
-    d.entities.emplace_back();
+    pushBack(d.entities, Entity{});
   }
   Layer& layer = d.layers[layerIndex];
+  Entity& e = d.entities[idx];
+  e = Entity{};
   e.serial = nextSerial();
+  e.type = type;
   e.layer = layerIndex;
-  e.linetype = d.curLinetype;
   e.orderPos = static_cast<std::uint32_t>(layer.order.size());
-  e.cell = -1;
-  updateBounds(e);
-  d.entities[idx] = std::move(e);
-  layer.order.push_back(idx);
-  if (d.entities[idx].type == kImagePlace) {
-    ++layer.places;
-    addPlaceRec(layer, idx, d.entities[idx]);
-  } else {
-    ++layer.shapes;
-  }
+  pushBack(layer.order, idx);
   ++d.liveCount;
-  changed(d, d.entities[idx]);
+  return idx;
+}
+
+static CadHandle addShape(Drawing& d, EntityType type, Shape&& sh) {
+  // a free shape slot first, so that a failed entity leaves nothing behind
+  if (d.freeShapes.empty() && d.shapes.size() >= kMaxIndex) return 0;
+  const std::uint32_t idx = newEntity(d, type);
+  if (idx == kNoIndex) return 0;
+  Entity& e = d.entities[idx];
+  sh.linetype = d.curLinetype;
+  updateBounds(sh, type);
+  if (!d.freeShapes.empty()) {
+    e.aux = d.freeShapes.back();
+    d.freeShapes.pop_back();
+    d.shapes[e.aux] = std::move(sh);
+  } else {
+    e.aux = static_cast<std::uint32_t>(d.shapes.size());
+    pushBack(d.shapes, std::move(sh));
+  }
+  ++d.layers[e.layer].shapes;
+  changed(d, e);
   return d.entityHandle(idx);
 }
 
 CadHandle CadAddPolyline(CadHandle drawing, int closed, int /*reserved*/) {
   Drawing* d = drawingOf(drawing);
   if (!d || d->vertexList.empty()) return 0;
-  Entity e;
-  e.type = kPolyline;
-  e.closed = closed != 0;
-  e.verts = d->vertexList;
-  return addEntity(*d, std::move(e));
+  Shape sh;
+  sh.closed = closed != 0;
+  sh.verts = d->vertexList;
+  return addShape(*d, kPolyline, std::move(sh));
 }
 
 CadHandle CadAddPolygon(CadHandle drawing, int fillColor, int filled) {
   Drawing* d = drawingOf(drawing);
   if (!d || d->vertexList.empty()) return 0;
-  Entity e;
-  e.type = kPolygon;
-  e.closed = true;
-  e.filled = filled != 0;
-  e.color = fillColor;
-  e.verts = d->vertexList;
-  return addEntity(*d, std::move(e));
+  Shape sh;
+  sh.closed = true;
+  sh.filled = filled != 0;
+  sh.verts = d->vertexList;
+  const CadHandle h = addShape(*d, kPolygon, std::move(sh));
+  if (h) d->entities[splitHandle(h).index].color = fillColor;
+  return h;
 }
 
 CadHandle CadAddLine(CadHandle drawing, double x1, double y1, double x2, double y2) {
   Drawing* d = drawingOf(drawing);
   if (!d || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return 0;
-  Entity e;
-  e.type = kLine;
-  e.x = x1;
-  e.y = y1;
-  e.x2 = x2;
-  e.y2 = y2;
-  return addEntity(*d, std::move(e));
+  Shape sh;
+  sh.x = x1;
+  sh.y = y1;
+  sh.x2 = x2;
+  sh.y2 = y2;
+  return addShape(*d, kLine, std::move(sh));
 }
 
 CadHandle CadAddCircle(CadHandle drawing, double x, double y, double radius) {
   Drawing* d = drawingOf(drawing);
   if (!d || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || radius < 0) return 0;
-  Entity e;
-  e.type = kCircle;
-  e.x = x;
-  e.y = y;
-  e.radius = radius;
-  return addEntity(*d, std::move(e));
+  Shape sh;
+  sh.x = x;
+  sh.y = y;
+  sh.radius = radius;
+  return addShape(*d, kCircle, std::move(sh));
 }
 
 CadHandle CadAddImagePlace(CadHandle drawing, int imageId, double x, double y) {
   Drawing* d = drawingOf(drawing);
   if (!d || !std::isfinite(x) || !std::isfinite(y)) return 0;
-  Entity e;
-  e.type = kImagePlace;
-  e.imageId = imageId;
-  e.x = x;
-  e.y = y;
-  return addEntity(*d, std::move(e));
+  const std::uint32_t idx = newEntity(*d, kImagePlace);
+  if (idx == kNoIndex) return 0;
+  Entity& e = d->entities[idx];
+  Layer& layer = d->layers[e.layer];
+  ++layer.places;
+  addPlaceRec(layer, idx, e, imageId, x, y);
+  invalidate(*d);
+  return d->entityHandle(idx);
+}
+
+bool CadReserveImagePlaces(CadHandle layer, int count) {
+  Drawing* d = nullptr;
+  Layer* l = layerOf(layer, &d);
+  if (!l || count < 0) return false;
+  const std::size_t n = static_cast<std::size_t>(count);
+  const std::size_t fromFree = std::min(n, d->freeSlots.size());
+  if (d->entities.size() + (n - fromFree) <= kMaxIndex) d->entities.reserve(d->entities.size() + (n - fromFree));
+  l->order.reserve(l->order.size() + n);
+  l->placeRecs.reserve(l->placeRecs.size() + n);
+  return true;
 }
 
 int CadEntityGetType(CadHandle entity) {
@@ -840,17 +879,28 @@ int CadEntityGetColor(CadHandle entity) {
   return e ? e->color : -1;
 }
 
+// The shape of a live line, area or circle; null for image places and stale handles.
+static Shape* shapeOf(CadHandle entity, Drawing** d, Entity** entry = nullptr) {
+  Entity* e = entityOf(entity, d);
+  if (!e || e->type == kImagePlace || e->aux >= (*d)->shapes.size()) return nullptr;
+  if (entry) *entry = e;
+  return &(*d)->shapeOf(*e);
+}
+
+// Image places have no border.
 bool CadEntityPutBordColor(CadHandle entity, int colorIndex) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  if (!e) return false;
-  e->border = colorIndex;
+  Entity* e = nullptr;
+  Shape* sh = shapeOf(entity, &d, &e);
+  if (!sh) return false;
+  sh->border = colorIndex;
   changed(*d, *e);
   return true;
 }
 int CadEntityGetBordColor(CadHandle entity) {
-  Entity* e = entityOf(entity);
-  return e ? e->border : -1;
+  Drawing* d = nullptr;
+  const Shape* sh = shapeOf(entity, &d);
+  return sh ? sh->border : -1;
 }
 
 bool CadEntityPutVisible(CadHandle entity, bool visible) {
@@ -880,54 +930,54 @@ std::int64_t CadEntityGetUserData(CadHandle entity) {
   return e ? e->userData : 0;
 }
 
-static void movePlace(Drawing& d, std::uint32_t idx, double x, double y) {
-  Entity& e = d.entities[idx];
+static void movePlace(Drawing& d, Entity& e, double x, double y) {
   Layer& layer = d.layers[e.layer];
-  e.x = x;
-  e.y = y;
-  updateBounds(e);
-  if (PlaceRec* r = placeRecOf(d, e)) {
-    r->x = x;
-    r->y = y;
-  }
+  PlaceRec* r = placeRecOf(d, e);
+  if (!r) return;
   if (layer.grid.built) {
     bool out = false;
-    const int c = layer.grid.cellOf(x, y, &out);
-    if (c != e.cell) {
-      detachFromGrid(layer, e, d.entities);
-      placeInGrid(layer, e);
+    const int before = layer.grid.cellOf(r->x, r->y, nullptr);
+    const int after = layer.grid.cellOf(x, y, &out);
+    if (after != before) {
+      detachFromGrid(layer, *r);
+      r->x = x;
+      r->y = y;
+      placeInGrid(layer, e.aux);
     } else if (out) {
       ++layer.grid.outside;
     }
   }
+  r->x = x;
+  r->y = y;
   invalidate(d);
 }
 
 bool CadEntityMove(CadHandle entity, double dx, double dy, double /*dz*/) {
   Drawing* d = nullptr;
-  std::uint32_t idx = 0;
-  Entity* e = entityOf(entity, &d, &idx);
+  Entity* e = entityOf(entity, &d);
   if (!e || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+  if (e->type == kImagePlace) {
+    if (const PlaceRec* r = placeRecOf(*d, *e)) movePlace(*d, *e, r->x + dx, r->y + dy);
+    return true;
+  }
+  Shape& sh = d->shapeOf(*e);
   switch (e->type) {
-    case kImagePlace:
-      movePlace(*d, idx, e->x + dx, e->y + dy);
-      return true;
     case kPolyline:
     case kPolygon:
-      for (Point& v : e->verts) {
+      for (Point& v : sh.verts) {
         v.x += dx;
         v.y += dy;
       }
       break;
     case kLine:
-      e->x2 += dx;
-      e->y2 += dy;
+      sh.x2 += dx;
+      sh.y2 += dy;
       [[fallthrough]];
     default:
-      e->x += dx;
-      e->y += dy;
+      sh.x += dx;
+      sh.y += dy;
   }
-  updateBounds(*e);
+  updateBounds(sh, e->type);
   changed(*d, *e);
   return true;
 }
@@ -941,8 +991,10 @@ bool CadEntityErase(CadHandle entity) {
 }
 
 int CadImageGetId(CadHandle entity) {
-  Entity* e = entityOf(entity);
-  return (e && e->type == kImagePlace) ? e->imageId : 0;
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
+  const PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  return r ? r->imageId : 0;
 }
 
 bool CadImagePutFlags(CadHandle entity, int flags) {
@@ -977,23 +1029,23 @@ bool CadImagePutPoint(CadHandle entity, double x, double y, double /*z*/) {
   std::uint32_t idx = 0;
   Entity* e = entityOf(entity, &d, &idx);
   if (!e || e->type != kImagePlace || !std::isfinite(x) || !std::isfinite(y)) return false;
-  movePlace(*d, idx, x, y);
+  movePlace(*d, *e, x, y);
   return true;
 }
 
 bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible) {
   Drawing* d = nullptr;
-  std::uint32_t idx = 0;
-  Entity* e = entityOf(entity, &d, &idx);
-  if (!e || e->type != kImagePlace || e->imageId != imageId || !std::isfinite(x) || !std::isfinite(y)) return false;
+  Entity* e = entityOf(entity, &d);
+  PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  if (!r || r->imageId != imageId || !std::isfinite(x) || !std::isfinite(y)) return false;
   Drawing* ld = nullptr;
   const Layer* l = layerOf(layer, &ld);
   if (!l || ld != d || &d->layers[e->layer] != l) return false;
-  if (e->x != x || e->y != y) movePlace(*d, idx, x, y);
+  if (r->x != x || r->y != y) movePlace(*d, *e, x, y);
   if (e->visible != visible) {
     e->visible = visible;
-    if (PlaceRec* r = placeRecOf(*d, *e)) r->visible = visible;
-    changed(*d, *e);
+    r->visible = visible;
+    invalidate(*d);
   }
   return true;
 }
@@ -1022,38 +1074,53 @@ bool CadLayerSortPlaces(CadHandle layer) {
 
 bool CadLinePutPoint2(CadHandle entity, double x, double y, double /*z*/) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  if (!e || e->type != kLine || !std::isfinite(x) || !std::isfinite(y)) return false;
-  e->x2 = x;
-  e->y2 = y;
-  updateBounds(*e);
+  Entity* e = nullptr;
+  Shape* sh = shapeOf(entity, &d, &e);
+  if (!sh || e->type != kLine || !std::isfinite(x) || !std::isfinite(y)) return false;
+  sh->x2 = x;
+  sh->y2 = y;
+  updateBounds(*sh, e->type);
   changed(*d, *e);
   return true;
 }
 
 bool CadArcPutRadius(CadHandle entity, double radius) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  if (!e || e->type != kCircle || !std::isfinite(radius) || radius < 0) return false;
-  e->radius = radius;
-  updateBounds(*e);
+  Entity* e = nullptr;
+  Shape* sh = shapeOf(entity, &d, &e);
+  if (!sh || e->type != kCircle || !std::isfinite(radius) || radius < 0) return false;
+  sh->radius = radius;
+  updateBounds(*sh, e->type);
   changed(*d, *e);
   return true;
 }
 
 double CadArcGetRadius(CadHandle entity) {
-  Entity* e = entityOf(entity);
-  return (e && e->type == kCircle) ? e->radius : 0;
+  Drawing* d = nullptr;
+  Entity* e = nullptr;
+  const Shape* sh = shapeOf(entity, &d, &e);
+  return (sh && e->type == kCircle) ? sh->radius : 0;
 }
 
 bool CadPointGetCoord(CadHandle entity, double* x, double* y, double* z) {
-  Entity* e = entityOf(entity);
+  Drawing* d = nullptr;
+  Entity* e = entityOf(entity, &d);
   if (!e) return false;
-  double px = e->x, py = e->y;
-  if (e->type == kPolyline || e->type == kPolygon) {
-    if (e->verts.empty()) return false;
-    px = e->verts[0].x;
-    py = e->verts[0].y;
+  double px = 0, py = 0;
+  if (e->type == kImagePlace) {
+    const PlaceRec* r = placeRecOf(*d, *e);
+    if (!r) return false;
+    px = r->x;
+    py = r->y;
+  } else {
+    const Shape& sh = d->shapeOf(*e);
+    px = sh.x;
+    py = sh.y;
+    if (e->type == kPolyline || e->type == kPolygon) {
+      if (sh.verts.empty()) return false;
+      px = sh.verts[0].x;
+      py = sh.verts[0].y;
+    }
   }
   if (x) *x = px;
   if (y) *y = py;
@@ -1061,53 +1128,59 @@ bool CadPointGetCoord(CadHandle entity, double* x, double* y, double* z) {
   return true;
 }
 
-static Entity* plineOf(CadHandle entity, Drawing** d) {
-  Entity* e = entityOf(entity, d);
-  return (e && (e->type == kPolyline || e->type == kPolygon)) ? e : nullptr;
+// The shape of a live polyline or polygon.
+static Shape* plineOf(CadHandle entity, Drawing** d, Entity** entry) {
+  Shape* sh = shapeOf(entity, d, entry);
+  return (sh && ((*entry)->type == kPolyline || (*entry)->type == kPolygon)) ? sh : nullptr;
 }
 
 int CadPlineGetNumVers(CadHandle entity) {
   Drawing* d = nullptr;
-  Entity* e = plineOf(entity, &d);
-  return e ? static_cast<int>(e->verts.size()) : 0;
+  Entity* e = nullptr;
+  const Shape* sh = plineOf(entity, &d, &e);
+  return sh ? static_cast<int>(sh->verts.size()) : 0;
 }
 
 bool CadPlineGetVer(CadHandle entity, int index, double* x, double* y, double* z) {
   Drawing* d = nullptr;
-  Entity* e = plineOf(entity, &d);
-  if (!e || index < 0 || index >= static_cast<int>(e->verts.size())) return false;
-  if (x) *x = e->verts[static_cast<std::size_t>(index)].x;
-  if (y) *y = e->verts[static_cast<std::size_t>(index)].y;
+  Entity* e = nullptr;
+  const Shape* sh = plineOf(entity, &d, &e);
+  if (!sh || index < 0 || index >= static_cast<int>(sh->verts.size())) return false;
+  if (x) *x = sh->verts[static_cast<std::size_t>(index)].x;
+  if (y) *y = sh->verts[static_cast<std::size_t>(index)].y;
   if (z) *z = 0;
   return true;
 }
 
 bool CadPlinePutVer(CadHandle entity, int index, double x, double y, double /*z*/) {
   Drawing* d = nullptr;
-  Entity* e = plineOf(entity, &d);
-  if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || !std::isfinite(x) || !std::isfinite(y)) return false;
-  e->verts[static_cast<std::size_t>(index)] = Point{x, y};
-  updateBounds(*e);
+  Entity* e = nullptr;
+  Shape* sh = plineOf(entity, &d, &e);
+  if (!sh || index < 0 || index >= static_cast<int>(sh->verts.size()) || !std::isfinite(x) || !std::isfinite(y)) return false;
+  sh->verts[static_cast<std::size_t>(index)] = Point{x, y};
+  updateBounds(*sh, e->type);
   changed(*d, *e);
   return true;
 }
 
 bool CadPlineInsertVer(CadHandle entity, int index) {
   Drawing* d = nullptr;
-  Entity* e = plineOf(entity, &d);
-  if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || e->verts.size() >= kMaxIndex) return false;
-  const Point copy = e->verts[static_cast<std::size_t>(index)];
-  e->verts.insert(e->verts.begin() + index + 1, copy);
+  Entity* e = nullptr;
+  Shape* sh = plineOf(entity, &d, &e);
+  if (!sh || index < 0 || index >= static_cast<int>(sh->verts.size()) || sh->verts.size() >= kMaxIndex) return false;
+  const Point copy = sh->verts[static_cast<std::size_t>(index)];
+  sh->verts.insert(sh->verts.begin() + index + 1, copy);
   changed(*d, *e);
   return true;
 }
 
 bool CadPlineDeleteVer(CadHandle entity, int index) {
   Drawing* d = nullptr;
-  Entity* e = plineOf(entity, &d);
-  if (!e || index < 0 || index >= static_cast<int>(e->verts.size()) || e->verts.size() <= 1) return false;
-  e->verts.erase(e->verts.begin() + index);
-  updateBounds(*e);
+  Entity* e = nullptr;
+  Shape* sh = plineOf(entity, &d, &e);
+  if (!sh || index < 0 || index >= static_cast<int>(sh->verts.size()) || sh->verts.size() <= 1) return false;
+  sh->verts.erase(sh->verts.begin() + index);
+  updateBounds(*sh, e->type);
   changed(*d, *e);
   return true;
 }

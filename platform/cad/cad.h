@@ -214,6 +214,9 @@ CadHandle CadAddPolygon(CadHandle drawing, int fillColor, int filled);  // fille
 CadHandle CadAddLine(CadHandle drawing, double x1, double y1, double x2, double y2);
 CadHandle CadAddCircle(CadHandle drawing, double x, double y, double radius);
 CadHandle CadAddImagePlace(CadHandle drawing, int imageId, double x, double y);
+// Makes room for `count` more image places on `layer`, so that adding them moves no table (the first
+// placing of a large fleet). False for a stale handle or a negative count.
+bool CadReserveImagePlaces(CadHandle layer, int count);
 
 int CadEntityGetType(CadHandle entity);  // 0 for a stale handle
 CadHandle CadEntityGetLayer(CadHandle entity);

@@ -28,6 +28,12 @@ bool load(Drawing& d, const VecDocument& doc) {
   for (const VecLayer& vl : doc.layers) total += vl.entities.size();
   if (total > kMaxIndex || doc.layers.size() > kMaxIndex) return false;
   entities.reserve(total);
+  std::vector<Shape> shapes;
+  struct Place {
+    std::int32_t imageId;
+    double x, y;
+  };
+  std::vector<Place> places;
   for (const VecLayer& vl : doc.layers) {
     // layer names are unique in a drawing: a repeated name adds to the first layer of that name
     auto it = std::find_if(layers.begin(), layers.end(), [&](const Layer& l) { return l.name == vl.name; });
@@ -46,56 +52,66 @@ bool load(Drawing& d, const VecDocument& doc) {
       e.visible = ve.visible;
       e.layer = li;
       e.color = ve.color;
-      e.border = ve.border;
-      e.linetype = ve.linetype;
       e.userData = ve.userData;
+      Shape sh;
+      sh.border = ve.border;
+      sh.linetype = ve.linetype;
       switch (ve.type) {
         case VecType::Polyline:
         case VecType::Polygon:
           e.type = ve.type == VecType::Polyline ? kPolyline : kPolygon;
-          e.closed = ve.closed;
-          e.filled = ve.filled;
-          e.verts.reserve(ve.points.size());
-          for (const VecPoint& p : ve.points) e.verts.push_back(Point{p.x, p.y});
+          sh.closed = ve.closed;
+          sh.filled = ve.filled;
+          sh.verts.reserve(ve.points.size());
+          for (const VecPoint& p : ve.points) sh.verts.push_back(Point{p.x, p.y});
           break;
         case VecType::Line:
           e.type = kLine;
-          e.x = ve.points[0].x;
-          e.y = ve.points[0].y;
-          e.x2 = ve.points[1].x;
-          e.y2 = ve.points[1].y;
+          sh.x = ve.points[0].x;
+          sh.y = ve.points[0].y;
+          sh.x2 = ve.points[1].x;
+          sh.y2 = ve.points[1].y;
           break;
         case VecType::Circle:
           e.type = kCircle;
-          e.x = ve.points[0].x;
-          e.y = ve.points[0].y;
-          e.radius = ve.radius;
+          sh.x = ve.points[0].x;
+          sh.y = ve.points[0].y;
+          sh.radius = ve.radius;
           break;
         case VecType::ImagePlace:
           e.type = kImagePlace;
-          e.imageId = ve.imageId;
-          e.x = ve.points[0].x;
-          e.y = ve.points[0].y;
           break;
       }
-      updateBounds(e);
       Layer& layer = layers[li];
       e.orderPos = static_cast<std::uint32_t>(layer.order.size());
       layer.order.push_back(static_cast<std::uint32_t>(entities.size()));
-      if (e.type == kImagePlace)
+      if (e.type == kImagePlace) {
         ++layer.places;
-      else
+        e.aux = static_cast<std::uint32_t>(places.size());  // until its place record is made, below
+        places.push_back(Place{ve.imageId, ve.points[0].x, ve.points[0].y});
+      } else {
         ++layer.shapes;
-      entities.push_back(std::move(e));
+        updateBounds(sh, e.type);
+        e.aux = static_cast<std::uint32_t>(shapes.size());
+        shapes.push_back(std::move(sh));
+      }
+      entities.push_back(e);
     }
   }
   clearContent(d);
   d.entities = std::move(entities);
+  d.shapes = std::move(shapes);
   d.liveCount = d.entities.size();
   d.layers = std::move(layers);
-  for (Layer& layer : d.layers)
-    for (std::uint32_t idx : layer.order)
-      if (d.entities[idx].type == kImagePlace) addPlaceRec(layer, idx, d.entities[idx]);
+  for (Layer& layer : d.layers) {
+    layer.placeRecs.reserve(layer.places);
+    for (std::uint32_t idx : layer.order) {
+      Entity& e = d.entities[idx];
+      if (e.type != kImagePlace) continue;
+      const Place& p = places[e.aux];
+      addPlaceRec(layer, idx, e, p.imageId, p.x, p.y);
+    }
+  }
   d.curLayer = d.layers.empty() ? -1 : 0;
   d.linetypes = std::move(linetypes);
   d.curLinetype = 0;
@@ -164,31 +180,35 @@ VecDocument save(const Drawing& d, double unit) {
       const Entity& e = d.entities[idx];
       VecEntity ve;
       ve.visible = e.visible;
-      ve.closed = e.closed;
-      ve.filled = e.filled;
       ve.color = e.color;
-      ve.border = e.border;
-      ve.linetype = e.linetype;
       ve.userData = e.userData;
+      if (e.type == kImagePlace) {
+        const PlaceRec& r = l.placeRecs[e.aux];
+        ve.type = VecType::ImagePlace;
+        ve.imageId = r.imageId;
+        ve.points = {VecPoint{r.x, r.y}};
+        vl.entities.push_back(std::move(ve));
+        continue;
+      }
+      const Shape& sh = d.shapeOf(e);
+      ve.closed = sh.closed;
+      ve.filled = sh.filled;
+      ve.border = sh.border;
+      ve.linetype = sh.linetype;
       switch (e.type) {
         case kPolyline:
         case kPolygon:
           ve.type = e.type == kPolyline ? VecType::Polyline : VecType::Polygon;
-          for (const Point& p : e.verts) ve.points.push_back(VecPoint{p.x, p.y});
+          for (const Point& p : sh.verts) ve.points.push_back(VecPoint{p.x, p.y});
           break;
         case kLine:
           ve.type = VecType::Line;
-          ve.points = {VecPoint{e.x, e.y}, VecPoint{e.x2, e.y2}};
+          ve.points = {VecPoint{sh.x, sh.y}, VecPoint{sh.x2, sh.y2}};
           break;
         case kCircle:
           ve.type = VecType::Circle;
-          ve.points = {VecPoint{e.x, e.y}};
-          ve.radius = e.radius;
-          break;
-        case kImagePlace:
-          ve.type = VecType::ImagePlace;
-          ve.imageId = e.imageId;
-          ve.points = {VecPoint{e.x, e.y}};
+          ve.points = {VecPoint{sh.x, sh.y}};
+          ve.radius = sh.radius;
           break;
         default:
           continue;

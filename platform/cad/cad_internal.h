@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -53,42 +54,48 @@ struct Point {
   double x, y;
 };
 
+// What every entity has. An image place keeps the rest of what it is in its layer's place record,
+// a shape (line, area, circle) in the drawing's shape table, so 200000 vessels on the chart cost no
+// shape fields.
 struct Entity {
   std::uint32_t serial = 0;  // 0: free or purged slot
   EntityType type = kNone;
   bool visible = true;
   bool erased = false;
   bool selected = false;
-  bool closed = false;
-  bool filled = true;
   std::uint32_t layer = 0;
   std::uint32_t orderPos = 0;  // position in the layer's order list
-  std::uint32_t placePos = kNoIndex;  // image places: position in the layer's place records
-  std::int32_t cell = -1;      // image places: cell of the layer's grid, -1 when not in it
-  std::uint32_t cellPos = 0;
+  // image places: position in the layer's place records (kNoIndex once erased); shapes: index in
+  // the drawing's shape table
+  std::uint32_t aux = kNoIndex;
   std::int32_t color = 0;
+  std::int64_t userData = 0;
+};
+static_assert(sizeof(Entity) == 32);
+
+struct Shape {
+  bool closed = false;
+  bool filled = true;
   std::int32_t border = -1;
   std::uint32_t linetype = 0;
-  std::int32_t imageId = 0;
-  std::int64_t userData = 0;
-  double x = 0, y = 0;    // image place, circle centre, line start
+  double x = 0, y = 0;    // circle centre, line start
   double x2 = 0, y2 = 0;  // line end
   double radius = 0;
   std::vector<Point> verts;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;  // shapes: cached bounds
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;  // cached bounds
 };
 
-// What a frame reads of an image place, kept beside the entity in the layer's list of places (in
-// the order they are drawn: by order key, equal keys in the order they got them): a pass over 200000
-// places then walks a few megabytes instead of the whole entity table. The entity stays the place's
-// record for every other use; the functions that change a place's point, visibility or flags change
-// both.
+// What a frame reads of an image place, and all the place is beyond its entity, kept in the layer's
+// list of places in the order they are drawn (by order key, equal keys in the order they got them):
+// a pass over 200000 places walks a few megabytes instead of the whole entity table.
 struct PlaceRec {
   double x = 0, y = 0;
   std::uint32_t entity = kNoIndex;  // kNoIndex: erased (a hole until the list is compacted)
   std::uint32_t serial = 0;
   std::int32_t imageId = 0;
   std::uint32_t key = 0;  // CadImagePutOrder
+  // Position in its grid cell while the layer's grid is built; the cell is the one its point falls in.
+  std::uint32_t cellPos = 0;
   std::uint8_t flags = 0;
   bool visible = true;
   bool unordered = false;  // listed in the layer's `unordered`: not yet where its key puts it
@@ -97,7 +104,8 @@ static_assert(sizeof(PlaceRec) == 40);
 
 // Uniform grid over the image places of one layer, so that a zoomed-in frame visits only the
 // cells it sees. Places outside the grid's bounds sit in the nearest edge cell. A cell holds
-// positions in the layer's place records.
+// positions in the layer's place records; while the grid is built, every live place is in the cell
+// its point falls in.
 struct PlaceGrid {
   bool built = false;
   bool stale = false;      // rebuild before the next use
@@ -143,6 +151,8 @@ struct Drawing {
   std::uint32_t serial = 0;
   std::vector<Entity> entities;
   std::vector<std::uint32_t> freeSlots;  // purged entity slots
+  std::vector<Shape> shapes;              // indexed by the shapes' Entity::aux
+  std::vector<std::uint32_t> freeShapes;  // shape slots of erased shapes
   std::size_t liveCount = 0;
   std::size_t erasedCount = 0;
   std::vector<Layer> layers;
@@ -172,6 +182,8 @@ struct Drawing {
   std::unique_ptr<Window> window;
 
   CadHandle handle() const { return makeHandle(Kind::Drawing, slot, serial, 0); }
+  Shape& shapeOf(const Entity& e) { return shapes[e.aux]; }
+  const Shape& shapeOf(const Entity& e) const { return shapes[e.aux]; }
   CadHandle entityHandle(std::uint32_t i) const { return makeHandle(Kind::Entity, slot, entities[i].serial, i); }
   CadHandle layerHandle(std::uint32_t i) const { return makeHandle(Kind::Layer, slot, layers[i].serial, i); }
   CadHandle linetypeHandle(std::uint32_t i) const {
@@ -263,21 +275,34 @@ Entity* entityOf(CadHandle h, Drawing** drawing = nullptr, std::uint32_t* index 
 void invalidate(Drawing& d);  // the window needs a new frame (no scheduling)
 void changed(Drawing& d, const Entity& e);  // invalidate, and the entity's layer looks different
 void clearContent(Drawing& d);
-void detachFromGrid(Layer& layer, Entity& e, std::vector<Entity>& all);
-void placeInGrid(Layer& layer, Entity& e);
+void detachFromGrid(Layer& layer, PlaceRec& r);
+void placeInGrid(Layer& layer, std::uint32_t pos);
 void buildGrid(Drawing& d, Layer& layer);
 void compactLayer(Drawing& d, Layer& layer);
 // Puts the layer's place records in key order and closes their holes, keeping the entities' and the
 // grid's positions right. Not while anything walks the records (the frame calls it before its pass).
 void orderPlaces(Drawing& d, Layer& layer);
-// The place records of image place `index` (entity e on layer): made when it is added, dropped when
+// The place record of image place `index` (entity e on layer): made when it is added, dropped when
 // it is erased.
-void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e);
-void removePlaceRec(Drawing& d, Layer& layer, Entity& e);
+void addPlaceRec(Layer& layer, std::uint32_t index, Entity& e, std::int32_t imageId, double x, double y);
+void removePlaceRec(Layer& layer, Entity& e);
 PlaceRec* placeRecOf(Drawing& d, const Entity& e);
 // CadImagePutOrder on a live image place of `layer`.
 bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key);
-void updateBounds(Entity& e);
+void updateBounds(Shape& s, EntityType type);
+// Room for `more` elements, grown by a quarter rather than doubled: the tables of 200000 places keep
+// little slack.
+template <class V>
+void reserveMore(V& v, std::size_t more) {
+  const std::size_t need = v.size() + more;
+  if (need <= v.capacity()) return;
+  v.reserve(std::max(need, v.capacity() + v.capacity() / 4 + 16));
+}
+template <class V, class T>
+void pushBack(V& v, T&& value) {
+  reserveMore(v, 1);
+  v.push_back(std::forward<T>(value));
+}
 bool drawingBounds(const Drawing& d, double out[4]);
 std::vector<double> parseLinetype(std::string_view definition, bool* ok);
 void renderFrame(Window& w);

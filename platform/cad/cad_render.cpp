@@ -306,51 +306,52 @@ class Renderer {
       if (idx == kNoIndex) continue;
       const Entity& e = d_.entities[idx];
       if (e.type == kImagePlace || !e.visible || e.erased) continue;
-      if (e.maxX < vx0 || e.minX > vx1 || e.maxY < vy0 || e.minY > vy1) continue;
-      const double extent = std::max(e.maxX - e.minX, e.maxY - e.minY) * f_.inv;
-      const bool needClip = extent > kSafePixels || std::abs(f_.px(e.minX)) > kSafePixels ||
-                            std::abs(f_.py(e.maxY)) > kSafePixels;
-      shape(cr, e, needClip, lw);
+      const Shape& sh = d_.shapeOf(e);
+      if (sh.maxX < vx0 || sh.minX > vx1 || sh.maxY < vy0 || sh.minY > vy1) continue;
+      const double extent = std::max(sh.maxX - sh.minX, sh.maxY - sh.minY) * f_.inv;
+      const bool needClip = extent > kSafePixels || std::abs(f_.px(sh.minX)) > kSafePixels ||
+                            std::abs(f_.py(sh.maxY)) > kSafePixels;
+      shape(cr, e, sh, needClip, lw);
     }
     cairo_restore(cr);
   }
 
-  void shape(cairo_t* cr, const Entity& e, bool needClip, double lw) {
+  void shape(cairo_t* cr, const Entity& e, const Shape& sh, bool needClip, double lw) {
     cairo_new_path(cr);
     switch (e.type) {
       case kPolygon: {
-        toPixels(e.verts, pix_);
+        toPixels(sh.verts, pix_);
         if (needClip) {
           const double m = 8 + lw;
           clipPolygon(pix_, -m, -m, f_.width + m, f_.height + m);
           if (pix_.empty()) return;
         }
-        if (e.filled) {
+        if (sh.filled) {
           pathPolyline(cr, pix_, true, false, lw, f_);
           setSource(cr, paletteColor(e.color));
           cairo_fill(cr);
         }
-        if (e.border >= 0 || !e.filled) {
+        if (sh.border >= 0 || !sh.filled) {
           // the border of a clipped polygon runs along the clip edge, outside the window
           pathPolyline(cr, pix_, true, false, lw, f_);
-          setSource(cr, paletteColor(e.border >= 0 ? e.border : e.color));
-          applyLinetype(cr, e.linetype);
+          setSource(cr, paletteColor(sh.border >= 0 ? sh.border : e.color));
+          applyLinetype(cr, sh.linetype);
           cairo_stroke(cr);
         }
         return;
       }
       case kPolyline:
-        toPixels(e.verts, pix_);
-        pathPolyline(cr, pix_, e.closed, needClip, lw, f_);
+        toPixels(sh.verts, pix_);
+        pathPolyline(cr, pix_, sh.closed, needClip, lw, f_);
         break;
       case kLine: {
-        pix_ = {Point{f_.px(e.x), f_.py(e.y)}, Point{f_.px(e.x2), f_.py(e.y2)}};
+        pix_ = {Point{f_.px(sh.x), f_.py(sh.y)}, Point{f_.px(sh.x2), f_.py(sh.y2)}};
         pathPolyline(cr, pix_, false, needClip, lw, f_);
         break;
       }
       case kCircle: {
-        const double r = e.radius * f_.inv;
-        const double cx = f_.px(e.x), cy = f_.py(e.y);
+        const double r = sh.radius * f_.inv;
+        const double cx = f_.px(sh.x), cy = f_.py(sh.y);
         if (!needClip) {
           cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
         } else {
@@ -369,7 +370,7 @@ class Renderer {
         return;
     }
     setSource(cr, paletteColor(e.color));
-    applyLinetype(cr, e.linetype);
+    applyLinetype(cr, sh.linetype);
     cairo_stroke(cr);
   }
 
