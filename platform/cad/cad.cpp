@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/mman.h>
+
 namespace tdw::cad::detail {
 
 namespace {
@@ -17,6 +19,17 @@ std::uint32_t nextSerial() {
   serialCounter = (serialCounter + 1) & 0x0FFFFFFF;
   if (serialCounter == 0) serialCounter = 1;
   return serialCounter;
+}
+
+void adviseHugePages(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * kHuge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+#ifdef MADV_HUGEPAGE
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 namespace {
@@ -849,9 +862,9 @@ bool CadReserveImagePlaces(CadHandle layer, int count) {
   if (!l || count < 0) return false;
   const std::size_t n = static_cast<std::size_t>(count);
   const std::size_t fromFree = std::min(n, d->freeSlots.size());
-  if (d->entities.size() + (n - fromFree) <= kMaxIndex) d->entities.reserve(d->entities.size() + (n - fromFree));
-  l->order.reserve(l->order.size() + n);
-  l->placeRecs.reserve(l->placeRecs.size() + n);
+  if (d->entities.size() + (n - fromFree) <= kMaxIndex) reserveMore(d->entities, n - fromFree);
+  reserveMore(l->order, n);
+  reserveMore(l->placeRecs, n);
   return true;
 }
 

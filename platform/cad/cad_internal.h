@@ -290,6 +290,9 @@ PlaceRec* placeRecOf(Drawing& d, const Entity& e);
 // CadImagePutOrder on a live image place of `layer`.
 bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key);
 void updateBounds(Shape& s, EntityType type);
+// Asks the system for huge pages under a large table, so that filling it takes a few page faults
+// instead of thousands (the first poll's 200000 places); a hint only.
+void adviseHugePages(const void* data, std::size_t bytes);
 // Room for `more` elements, grown by a quarter rather than doubled: the tables of 200000 places keep
 // little slack.
 template <class V>
@@ -297,6 +300,7 @@ void reserveMore(V& v, std::size_t more) {
   const std::size_t need = v.size() + more;
   if (need <= v.capacity()) return;
   v.reserve(std::max(need, v.capacity() + v.capacity() / 4 + 16));
+  adviseHugePages(v.data(), v.capacity() * sizeof(typename V::value_type));
 }
 template <class V, class T>
 void pushBack(V& v, T&& value) {
