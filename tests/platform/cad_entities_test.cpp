@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -211,6 +212,9 @@ void expectStale(CadHandle e) {
   EXPECT_FALSE(CadPlinePutVer(e, 0, 1, 1));
   EXPECT_FALSE(CadPlineInsertVer(e, 0));
   EXPECT_FALSE(CadPlineDeleteVer(e, 0));
+  EXPECT_FALSE(CadImagePutOrder(e, 1));
+  EXPECT_EQ(CadImageGetOrder(e), 0u);
+  EXPECT_FALSE(CadImagePutFlags(e, 1));
 }
 
 TEST_F(CadEntities, StaleHandlesAreHarmless) {
@@ -396,6 +400,67 @@ TEST(CadImagePlaceUpdate, RefusesWhatIsNotThatPlace) {
   CadEntityErase(place);
   EXPECT_FALSE(CadImagePlaceUpdate(place, layer, 7, 5, 6, true));
   CadDelete(d);
+}
+
+}  // namespace
+
+namespace {
+
+// An erased shape gives its slot in the shape table back at once: the shapes made in it carry only
+// their own values, and the shapes that stay keep theirs.
+TEST_F(CadEntities, ShapesMadeInAFreedSlotStartAfresh) {
+  CadSetCurLayer(drawing, CadAddLayer(drawing, "l", 1, 0, 1));
+  CadClearVertices(drawing);
+  for (int i = 0; i < 5; ++i) CadAddVertex(drawing, i, 2 * i);
+  const CadHandle stays = CadAddPolygon(drawing, 41, 1);
+  const CadHandle gone = CadAddPolygon(drawing, 43, 0);
+  ASSERT_TRUE(CadEntityPutBordColor(gone, 42));
+  ASSERT_TRUE(CadEntityPutBordColor(stays, 44));
+  ASSERT_TRUE(CadEntityErase(gone));
+
+  const CadHandle line = CadAddLine(drawing, 7, 8, 9, 10);
+  EXPECT_EQ(CadEntityGetBordColor(line), -1);
+  EXPECT_EQ(CadPlineGetNumVers(line), 0);
+  double x = 0, y = 0, z = 0;
+  ASSERT_TRUE(CadPointGetCoord(line, &x, &y, &z));
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(7.0, 8.0));
+  CadClearVertices(drawing);
+  CadAddVertex(drawing, 1, 1);
+  CadAddVertex(drawing, 3, 1);
+  CadAddVertex(drawing, 3, 3);
+  ASSERT_TRUE(CadEntityErase(line));
+  const CadHandle polygon = CadAddPolygon(drawing, 45, 1);
+  EXPECT_EQ(CadPlineGetNumVers(polygon), 3);
+  EXPECT_EQ(CadEntityGetBordColor(polygon), -1);
+  EXPECT_EQ(CadEntityGetColor(polygon), 45);
+  const CadHandle circle = CadAddCircle(drawing, 0, 0, 2);
+  EXPECT_EQ(CadArcGetRadius(circle), 2.0);
+
+  EXPECT_EQ(CadPlineGetNumVers(stays), 5);
+  EXPECT_EQ(CadEntityGetBordColor(stays), 44);
+  EXPECT_EQ(CadEntityGetColor(stays), 41);
+  // a saved and loaded drawing holds what is live, no more
+  const std::string file = CadFileSaveMem(drawing, 0.001);
+  ASSERT_NE(CadFileOpenMem(drawing, 0, file), 0);
+  EXPECT_EQ(CadGetEntityCount(drawing), 3);
+  // image places have no border
+  const CadHandle place = CadAddImagePlace(drawing, 1, 0, 0);
+  EXPECT_FALSE(CadEntityPutBordColor(place, 42));
+  EXPECT_EQ(CadEntityGetBordColor(place), -1);
+}
+
+// Room made ahead changes nothing that is seen; a stale layer or a negative count is refused.
+TEST_F(CadEntities, RoomForPlacesIsMadeAhead) {
+  const CadHandle layer = CadAddLayer(drawing, "ships", 1, 0, 1);
+  CadSetCurLayer(drawing, layer);
+  EXPECT_FALSE(CadReserveImagePlaces(layer, -1));
+  EXPECT_FALSE(CadReserveImagePlaces(drawing, 10));
+  ASSERT_TRUE(CadReserveImagePlaces(layer, 5000));
+  for (int i = 0; i < 6000; ++i) ASSERT_NE(CadAddImagePlace(drawing, i, i, -i), 0u);
+  EXPECT_EQ(CadLayerGetEntityCount(layer), 6000);
+  double x = 0, y = 0, z = 0;
+  ASSERT_TRUE(CadPointGetCoord(CadLayerGetFirstEntity(layer), &x, &y, &z));
+  EXPECT_EQ(x, 0.0);
 }
 
 }  // namespace
