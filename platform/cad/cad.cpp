@@ -111,6 +111,7 @@ static Linetype* linetypeOf(CadHandle h, Drawing** drawing, std::uint32_t* index
 }
 
 void invalidate(Drawing& d) {
+  ++d.edits;
   if (d.window) d.window->dirty = true;
 }
 

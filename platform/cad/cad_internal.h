@@ -102,6 +102,12 @@ struct PlaceRec {
 };
 static_assert(sizeof(PlaceRec) == 40);
 
+// A place a frame draws: its record's position, the entity, and the pixel.
+struct PlaceHit {
+  std::uint32_t pos, entity, serial;
+  std::int32_t imageId, x, y;
+};
+
 // Uniform grid over the image places of one layer, so that a zoomed-in frame visits only the
 // cells it sees. Places outside the grid's bounds sit in the nearest edge cell. A cell holds
 // positions in the layer's place records; while the grid is built, every live place is in the cell
@@ -173,6 +179,7 @@ struct Drawing {
   int skipMask = 0;
   CadHandle skipKeep = 0;
   int busy = 0;  // > 0 while a frame renders or a file loads: deferred housekeeping
+  std::uint64_t edits = 0;  // counts invalidate(): a frame sees what its callbacks changed
   CadPaintFn onPaint;
   CadDrawImageFn onDrawImage;
   CadPrefetchImagesFn onPrefetchImages;
@@ -237,6 +244,9 @@ struct Window {
   std::unique_ptr<QObject> scheduler;  // context of the queued frame
   std::vector<std::unique_ptr<ShapeCache>> caches;
   SpriteQueue sprites;
+  // the places a frame's pass draws, in pieces, and the number found in each (kept for the next)
+  std::vector<PlaceHit> placeHits;
+  std::vector<std::uint32_t> pieceHits;
   std::uint64_t cacheHits = 0, cacheShifts = 0, cacheRenders = 0;
   QPointer<CadWidget> widget;
   bool focus = false;  // off-screen focus
@@ -272,7 +282,9 @@ Layer* layerOf(CadHandle h, Drawing** drawing = nullptr);
 Entity* entityOf(CadHandle h, Drawing** drawing = nullptr, std::uint32_t* index = nullptr);
 
 // Shared between units.
-void invalidate(Drawing& d);  // the window needs a new frame (no scheduling)
+// The window needs a new frame (no scheduling). Every change to what a frame draws comes through
+// here (changed() included): a frame that renders notices its callbacks' changes by d.edits.
+void invalidate(Drawing& d);
 void changed(Drawing& d, const Entity& e);  // invalidate, and the entity's layer looks different
 void clearContent(Drawing& d);
 void detachFromGrid(Layer& layer, PlaceRec& r);

@@ -23,6 +23,10 @@ constexpr double kPlaceMargin = 32;
 constexpr double kSafePixels = 1 << 20;
 // Layers with fewer image places are walked in full; the grid would not pay.
 constexpr std::size_t kGridMinPlaces = 512;
+// The drawable places of a layer are looked for in pieces of this many record positions (a
+// multiple of 64, the bitmap's words), side by side on the helper threads when there are several.
+constexpr std::size_t kPiecePlaces = 16384;
+constexpr int kCacheBandRows = 32;
 // Runs of shape-only layers with at least this many shapes get a cache surface (at most two).
 constexpr std::size_t kCacheMinShapes = 64;
 constexpr std::size_t kMaxCaches = 2;
@@ -151,11 +155,15 @@ class Renderer {
         }
       }
       if (d_.layers[li].visible) {
-        if (d_.layers[li].shapes > 0) shapes(li, dc_.cr, 0, 0, f_.width, f_.height);
+        if (d_.layers[li].shapes > 0) {
+          applyCache();
+          shapes(li, dc_.cr, 0, 0, f_.width, f_.height);
+        }
         if (d_.layers[li].places > 0 && d_.onDrawImage) places(li);
       }
       ++li;
     }
+    applyCache();
   }
 
  private:
@@ -195,6 +203,7 @@ class Renderer {
       if (cairo_surface_status(c.surface) != CAIRO_STATUS_SUCCESS) {  // no memory: draw directly
         cairo_surface_destroy(c.surface);
         c.surface = nullptr;
+        applyCache();
         for (std::size_t li = first; li < last; ++li)
           if (d_.layers[li].visible) shapes(li, dc_.cr, 0, 0, f_.width, f_.height);
         return;
@@ -227,10 +236,25 @@ class Renderer {
     c.layers.clear();
     for (std::size_t li = first; li < last; ++li) c.layers.push_back(keyOf(li));
     cairo_surface_flush(c.surface);
+    applyCache();
+    cached_ = &c;
+  }
+
+  // The cache of the last run goes onto the frame before anything is drawn over it: here, or
+  // beside the look for the places of the next layer (see places()).
+  void applyCache() {
+    if (!cached_) return;
     cairo_surface_flush(dc_.surface);
-    compositeOver(dc_.pixels, dc_.stride, cairo_image_surface_get_data(c.surface),
-                  cairo_image_surface_get_stride(c.surface), f_.width, f_.height);
+    compositeRows(*cached_, 0, f_.height);
     cairo_surface_mark_dirty(dc_.surface);
+    cached_ = nullptr;
+  }
+
+  void compositeRows(const ShapeCache& c, int lo, int hi) {
+    const int stride = cairo_image_surface_get_stride(c.surface);
+    compositeOver(dc_.pixels + static_cast<std::ptrdiff_t>(lo) * dc_.stride, dc_.stride,
+                  cairo_image_surface_get_data(c.surface) + static_cast<std::ptrdiff_t>(lo) * stride, stride,
+                  f_.width, hi - lo);
   }
 
   // The view moved by whole pixels at the same scale: move the cached pixels and draw only the
@@ -377,6 +401,12 @@ class Renderer {
   // Visible image places of a layer in their drawing order: a walk over the layer's place records, or,
   // when the window sees only a small part of them, over the grid cells it sees, marking the places
   // of those cells in a bitmap of record positions that is then read in order (no sorting).
+  //
+  // Which places are drawn, and at which pixel, is worked out first, in pieces of record positions
+  // that the helper threads take side by side; the callbacks then run on this thread over the
+  // pieces in order. That list holds while the callbacks leave the drawing as it is: once one
+  // changes it (adds, erases, hides or moves a place...), each later place is read afresh, as a
+  // walk that read every record just before its callback would find it.
   void places(std::size_t li) {
     const double mx0 = f_.left - kPlaceMargin * f_.scale;
     const double mx1 = f_.left + (f_.width + kPlaceMargin) * f_.scale;
@@ -403,6 +433,75 @@ class Renderer {
         useGrid = markSeen(layer, mx0, my0, mx1, my1);
       }
     }
+    // the record positions the pass looks at: all of them, or those marked in seen_
+    const std::size_t domain = useGrid ? seen_.size() * 64 : d_.layers[li].placeRecs.size();
+
+    auto drawableRec = [&](const PlaceRec& r) {
+      if (r.entity == kNoIndex || !r.visible) return false;
+      if ((r.flags & skipMask) != 0 && !(r.entity == keepIndex && r.serial == keepSerial)) return false;
+      return !(r.x < mx0 || r.x > mx1 || r.y < my0 || r.y > my1);
+    };
+    auto hitOf = [&](const PlaceRec& r, std::size_t pos) {
+      return PlaceHit{static_cast<std::uint32_t>(pos), r.entity, r.serial, r.imageId, floorToInt(f_.px(r.x)),
+                      floorToInt(f_.py(r.y))};
+    };
+    // The list is read afresh for every place once a callback changed the drawing: a callback may
+    // add places (after the end, seen by the next frame) or erase some (their records become holes;
+    // the list is not compacted while a frame renders).
+    auto afresh = [&](std::size_t pos, PlaceHit& out) {
+      if (li >= d_.layers.size()) return false;  // the drawing was cleared
+      const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
+      if (pos >= recs.size() || !drawableRec(recs[pos])) return false;
+      out = hitOf(recs[pos], pos);
+      return true;
+    };
+
+    // The drawable places of positions [from, to), in order, into out; their number.
+    auto findHits = [&](std::size_t from, std::size_t to, PlaceHit* out) {
+      const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
+      std::size_t found = 0;
+      auto look = [&](std::size_t pos) {
+        const PlaceRec& r = recs[pos];
+        if (drawableRec(r)) out[found++] = hitOf(r, pos);
+      };
+      if (useGrid) {
+        for (std::size_t wi = from / 64; wi < to / 64; ++wi)
+          for (std::uint64_t bits = seen_[wi]; bits != 0; bits &= bits - 1)
+            look(wi * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      } else {
+        for (std::size_t pos = from; pos < to; ++pos) look(pos);
+      }
+      return found;
+    };
+    std::vector<PlaceHit>& hits = w_.placeHits;
+    std::vector<std::uint32_t>& found = w_.pieceHits;
+    const std::size_t pieces = std::max<std::size_t>(1, (domain + kPiecePlaces - 1) / kPiecePlaces);
+    if (hits.size() < pieces * kPiecePlaces) hits.resize(pieces * kPiecePlaces);
+    found.assign(pieces, 0);
+    auto piece = [&](std::size_t p) {
+      const std::size_t from = p * kPiecePlaces;
+      found[p] = static_cast<std::uint32_t>(findHits(from, std::min(domain, from + kPiecePlaces), hits.data() + from));
+    };
+    // A cache still to go onto the frame goes in the same pieces of work, in bands of rows: the
+    // look reads only place records, the cache only pixels, and both are done before any callback.
+    const int cacheBands = cached_ && pieces > 1 ? (f_.height + kCacheBandRows - 1) / kCacheBandRows : 0;
+    if (cacheBands > 0 || pieces > 1) {
+      cairo_surface_flush(dc_.surface);
+      const ShapeCache* cache = cached_;
+      detail::runPieces(cacheBands + static_cast<int>(pieces), [&](int i) {
+        if (i >= cacheBands) {
+          piece(static_cast<std::size_t>(i - cacheBands));
+          return;
+        }
+        const int lo = i * kCacheBandRows;
+        compositeRows(*cache, lo, std::min(f_.height, lo + kCacheBandRows));
+      });
+      cairo_surface_mark_dirty(dc_.surface);
+      if (cacheBands > 0) cached_ = nullptr;
+    } else {
+      piece(0);
+    }
+    applyCache();
 
     cairo_t* cr = dc_.cr;
     cairo_save(cr);
@@ -424,33 +523,24 @@ class Renderer {
         cairo_restore(r.dc_.cr);
       }
     } done{*this, k};
-    // The list is read afresh for every place: a callback may add places (after the end, seen by
-    // the next frame) or erase some (their records become holes; the list is not compacted while a
-    // frame renders).
-    auto drawable = [&](std::size_t pos) -> const PlaceRec* {
-      const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
-      if (pos >= recs.size()) return nullptr;
-      const PlaceRec& r = recs[pos];
-      if (r.entity == kNoIndex || !r.visible) return nullptr;
-      if ((r.flags & skipMask) != 0 && !(r.entity == keepIndex && r.serial == keepSerial)) return nullptr;
-      if (r.x < mx0 || r.x > mx1 || r.y < my0 || r.y > my1) return nullptr;
-      return &r;
-    };
-    auto call = [&](std::size_t pos) {
-      const PlaceRec* r = drawable(pos);
-      if (!r) return;
-      const int x = floorToInt(f_.px(r->x));
-      const int y = floorToInt(f_.py(r->y));
-      const CadHandle eh = makeHandle(Kind::Entity, d_.slot, r->serial, r->entity);
-      const int id = r->imageId;
+
+    const std::uint64_t edits = d_.edits;  // the drawing as the list above saw it
+    auto call = [&](const PlaceHit& listed) {
+      PlaceHit h = listed;
+      if (d_.edits != edits && !afresh(listed.pos, h)) return;
+      const CadHandle eh = makeHandle(Kind::Entity, d_.slot, h.serial, h.entity);
       // A place that fails to draw is skipped; the frame goes on.
-      tdw::swallowed("drawing kit: an image place", [&] { fn(dh, dc_, eh, id, x, y); });
+      try {
+        fn(dh, dc_, eh, h.imageId, h.x, h.y);
+      } catch (...) {
+        tdw::countSwallowedFailure("drawing kit: an image place");
+      }
     };
     // The places go to the callback in runs, each announced first through the prefetch hint, so
     // that the program's look-ups for a run overlap instead of waiting one after the other.
     const CadPrefetchImagesFn prefetch = d_.onPrefetchImages;
     constexpr std::size_t kRun = 32;
-    std::size_t run[kRun];
+    PlaceHit run[kRun];
     int runIds[kRun];
     std::size_t inRun = 0;
     auto flushRun = [&] {
@@ -459,26 +549,34 @@ class Renderer {
       for (std::size_t i = 0; i < inRun; ++i) call(run[i]);
       inRun = 0;
     };
-    auto visit = [&](std::size_t pos) {
+    auto visit = [&](const PlaceHit& h) {
       if (!prefetch) {
-        call(pos);
+        call(h);
         return;
       }
-      const PlaceRec* r = drawable(pos);
-      if (!r) return;
-      runIds[inRun] = r->imageId;
-      run[inRun++] = pos;
+      runIds[inRun] = h.imageId;
+      run[inRun++] = h;
       if (inRun == kRun) flushRun();
     };
-    if (useGrid) {
-      const std::size_t words = seen_.size();
-      for (std::size_t wi = 0; wi < words; ++wi) {
-        for (std::uint64_t bits = seen_[wi]; bits != 0; bits &= bits - 1)
-          visit(wi * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+    std::size_t next = 0;         // the position after the last place visited
+    std::size_t resume = domain;  // where a walk that reads afresh goes on, if one is needed
+    for (std::size_t p = 0; p < pieces && resume == domain; ++p) {
+      const PlaceHit* first = hits.data() + p * kPiecePlaces;
+      for (const PlaceHit* h = first; h != first + found[p]; ++h) {
+        if (d_.edits != edits) {
+          resume = next;
+          break;
+        }
+        visit(*h);
+        next = h->pos + 1;
       }
-    } else {
-      const std::size_t n = d_.layers[li].placeRecs.size();
-      for (std::size_t i = 0; i < n; ++i) visit(i);
+    }
+    if (resume == domain && d_.edits != edits) resume = next;  // changed by the last calls
+    // the list no longer holds: the rest of the positions one by one, each read when it is reached
+    for (std::size_t pos = resume; pos < domain; ++pos) {
+      if (useGrid && !(seen_[pos / 64] >> (pos % 64) & 1)) continue;
+      PlaceHit h;
+      if (afresh(pos, h)) visit(h);
     }
     flushRun();
   }
@@ -510,6 +608,7 @@ class Renderer {
   Frame f_{};
   std::vector<Point> pix_;
   std::vector<std::uint64_t> seen_;
+  const ShapeCache* cached_ = nullptr;  // composited onto the frame only when something goes over it
 };
 
 int callPaint(Window& w, CadDC& dc, int stage) {

@@ -340,10 +340,10 @@ void compositeOver(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
 
 namespace {
 
-// Helper threads for the pixel work of big queues. Bands are independent rows of the frame, so
-// they can be blended side by side; the threads touch nothing but those rows and the (unchanging)
-// sprites, and run() returns only when every band is done. Everything else about a frame stays on
-// the UI thread.
+// Helper threads for the pixel work of big queues, and for runPieces. Bands are independent rows
+// of the frame, so they can be blended side by side; the threads touch nothing but those rows and
+// the (unchanging) sprites, and run() returns only when every band is done. Everything else about
+// a frame stays on the UI thread.
 class BandPool {
  public:
   static BandPool& instance() {
@@ -351,32 +351,51 @@ class BandPool {
     return pool;
   }
 
-  // fn(band) for every band in [0, bands), on the helper threads and the calling thread.
+  // fn(band) for every band in [0, bands), on the helper threads and the calling thread. Returns
+  // when every band is done. Bands are taken one at a time without a lock (a helper that is
+  // descheduled holds up nobody but the band it took), and a helper that wakes late finds nothing
+  // left. A call while the pool is already at work (from a job, or from another thread) runs alone.
   void run(int bands, const std::function<void(int)>& fn) {
-    start();
-    if (threads_.empty() || bands < 2) {
+    bool idle = false;
+    if (bands < 2 || bands > kMaxBands || !inUse_.compare_exchange_strong(idle, true)) {
       for (int b = 0; b < bands; ++b) fn(b);
       return;
     }
+    struct Release {
+      std::atomic<bool>& inUse;
+      ~Release() { inUse.store(false); }
+    } release{inUse_};
+    start();
+    if (threads_.empty()) {
+      for (int b = 0; b < bands; ++b) fn(b);
+      return;
+    }
+    job_.store(&fn, std::memory_order_relaxed);
+    finished_.store(0, std::memory_order_relaxed);
+    const std::uint64_t generation = (ticket_.load(std::memory_order_relaxed) >> kGenShift) + 1;
+    ticket_.store((generation << kGenShift) | (static_cast<std::uint64_t>(bands) << kBandsShift),
+                  std::memory_order_release);
     {
       std::lock_guard<std::mutex> lock(m_);
-      job_ = &fn;
-      bands_ = bands;
-      next_.store(0);
-      busy_ = static_cast<int>(threads_.size());
-      ++generation_;
+      ++wakes_;
     }
     wake_.notify_all();
-    work(fn, bands);
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [&] { return busy_ == 0; });
-    job_ = nullptr;
+    work();
+    if (finished_.load(std::memory_order_acquire) != bands) {
+      std::unique_lock<std::mutex> lock(m_);
+      done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == bands; });
+    }
   }
 
   BandPool(const BandPool&) = delete;
   BandPool& operator=(const BandPool&) = delete;
 
  private:
+  // ticket_: generation | bands | next band to hand out
+  static constexpr int kBandsShift = 20, kGenShift = 40;
+  static constexpr int kMaxBands = (1 << 20) - 1;
+  static constexpr std::uint64_t kField = (std::uint64_t{1} << 20) - 1;
+
   BandPool() = default;
   ~BandPool() {
     {
@@ -395,40 +414,60 @@ class BandPool {
     for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { loop(); });
   }
 
-  void work(const std::function<void(int)>& fn, int bands) {
-    for (int b = next_.fetch_add(1); b < bands; b = next_.fetch_add(1)) fn(b);
+  // Takes bands of the current job until none is left. The job stays in place while a band of it
+  // that was taken is not done, so the band's function is read after the band was taken.
+  void work() {
+    std::uint64_t t = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+      const std::uint64_t bands = (t >> kBandsShift) & kField, next = t & kField;
+      if (next >= bands) return;
+      if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+      const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
+      (*job)(static_cast<int>(next));
+      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<int>(bands)) {
+        std::lock_guard<std::mutex> lock(m_);
+        done_.notify_one();
+      }
+      t = ticket_.load(std::memory_order_acquire);
+    }
   }
 
   void loop() {
     std::uint64_t seen = 0;
     for (;;) {
-      const std::function<void(int)>* job = nullptr;
-      int bands = 0;
       {
         std::unique_lock<std::mutex> lock(m_);
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return stop_ || wakes_ != seen; });
         if (stop_) return;
-        seen = generation_;
-        job = job_;
-        bands = bands_;
+        seen = wakes_;
       }
-      work(*job, bands);
-      std::lock_guard<std::mutex> lock(m_);
-      if (--busy_ == 0) done_.notify_one();
+      work();
     }
   }
 
-  bool started_ = false;  // UI thread only
+  std::atomic<bool> inUse_{false};
+  bool started_ = false;  // read and set only by the run() that holds inUse_
   std::vector<std::thread> threads_;
-  std::mutex m_;
+  std::atomic<std::uint64_t> ticket_{0};
+  std::atomic<const std::function<void(int)>*> job_{nullptr};
+  std::atomic<int> finished_{0};  // bands of the current job done
+  std::mutex m_;                  // for sleeping and waking only
   std::condition_variable wake_, done_;
-  std::uint64_t generation_ = 0;
+  std::uint64_t wakes_ = 0;
   bool stop_ = false;
-  const std::function<void(int)>* job_ = nullptr;
-  int bands_ = 0;
-  int busy_ = 0;
-  std::atomic<int> next_{0};
 };
+
+}  // namespace
+
+void detail::runPieces(int pieces, const std::function<void(int)>& fn) {
+  if (parallel) {
+    BandPool::instance().run(pieces, fn);
+  } else {
+    for (int p = 0; p < pieces; ++p) fn(p);
+  }
+}
+
+namespace {
 
 // Queues smaller than this are blended by the UI thread alone: starting the helpers costs more.
 constexpr std::size_t kParallelItems = 8192;

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tdw::cad {
@@ -107,8 +108,13 @@ namespace detail {
 // The eight-pixel copy is used where the processor has it; tests turn it off to check the plain
 // one. Returns whether it is on.
 bool setSpriteSimdForTesting(bool on);
-// Big queues spread their bands over helper threads; tests compare with the UI thread alone.
+// Big queues spread their bands over helper threads, and so does runPieces; tests compare with the
+// UI thread alone.
 void setSpriteThreadsForTesting(bool on);
+// fn(piece) for every piece in [0, pieces), side by side on those helper threads and the calling
+// one (all on the calling one while they are off); returns when every piece is done. For work
+// that touches nothing but its own piece's memory.
+void runPieces(int pieces, const std::function<void(int)>& fn);
 }  // namespace detail
 
 }  // namespace tdw::cad

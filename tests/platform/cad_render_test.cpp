@@ -395,6 +395,74 @@ TEST_F(CadCallbacks, FlaggedPlacesAreSkippedBeforeTheirCallbackExceptTheOneKept)
   EXPECT_FALSE(CadImagePutFlags(CadAddPolygon(drawing, 41, 1), 1));
 }
 
+// A pass over many places finds what it draws ahead, in pieces of the place list that the helper
+// threads take side by side. What a callback changes must still reach every later place, whichever
+// piece it lies in, as if each place were read just before its call.
+TEST_F(CadCallbacks, ChangesByACallbackReachTheLaterPlacesOfABigPass) {
+  const CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, layer);
+  constexpr int kPlaces = 40000;  // a few pieces
+  std::vector<CadHandle> places;
+  CadHandle far = 0;
+  const auto build = [&] {
+    CadLayerEraseEntities(layer);
+    places.clear();
+    for (int i = 0; i < kPlaces; ++i)
+      places.push_back(CadAddImagePlace(drawing, i, i % 200 + 0.5, (i / 200) % 100 + 0.5));
+    far = CadAddImagePlace(drawing, kPlaces, 5000, 5000);  // out of sight
+  };
+  struct Case {
+    int trigger;   // the place whose callback makes the changes
+    bool prefetch;  // places handed over in runs
+    bool threads;
+  };
+  std::vector<Case> cases;
+  // at the start, across the end of the first piece, the last place of a piece, the last place
+  for (int trigger : {5, 16380, 32767, kPlaces - 1})
+    for (bool prefetch : {false, true})
+      for (bool threads : {true, false}) cases.push_back(Case{trigger, prefetch, threads});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trigger) + (c.prefetch ? " in runs" : " one by one") +
+                 (c.threads ? ", helpers" : ", no helpers"));
+    tdw::cad::detail::setSpriteThreadsForTesting(c.threads);
+    build();
+    const auto later = [&](int k) -> CadHandle {
+      return c.trigger + k < kPlaces ? places[static_cast<std::size_t>(c.trigger + k)] : 0;
+    };
+    CadSetImageSkip(drawing, 1);
+    // beyond the run of 32 that the trigger's call is in: a run is looked at before its calls
+    if (later(40)) CadEntityPutVisible(later(40), false);
+    std::vector<Call> seen;
+    CadOnEventDrawImage(drawing, [&](CadHandle, CadDC&, CadHandle, int id, int x, int y) {
+      seen.push_back(Call{"image", id, x, y});
+      if (id != c.trigger) return;
+      if (later(1)) CadEntityErase(later(1));
+      if (later(2)) CadImagePutPoint(later(2), 9000, 9000);  // out of sight
+      if (later(40)) CadEntityPutVisible(later(40), true);
+      if (later(4)) CadImagePutFlags(later(4), 1);  // skipped by the mask
+      if (later(5)) CadEntityPutVisible(later(5), false);
+      CadImagePutPoint(far, 10.5, 10.5);  // into sight: pixel (10, 89)
+    });
+    int hints = 0;
+    CadOnEventPrefetchImages(drawing,
+                             c.prefetch ? CadPrefetchImagesFn([&](CadHandle, const int*, int) { ++hints; }) : nullptr);
+    render();
+    std::vector<Call> expected;
+    for (int i = 0; i < kPlaces; ++i) {
+      const int k = i - c.trigger;
+      if (k == 1 || k == 2 || k == 4 || k == 5) continue;
+      expected.push_back(Call{"image", i, i % 200, 99 - (i / 200) % 100});
+    }
+    expected.push_back(Call{"image", kPlaces, 10, 89});
+    ASSERT_EQ(seen.size(), expected.size());
+    const auto [got, wanted] = std::mismatch(seen.begin(), seen.end(), expected.begin());
+    EXPECT_TRUE(got == seen.end()) << "call " << got - seen.begin() << ": " << *got << ", not " << *wanted;
+    EXPECT_EQ(hints > 0, c.prefetch);
+    CadSetImageSkip(drawing, 0);
+  }
+  tdw::cad::detail::setSpriteThreadsForTesting(true);
+}
+
 TEST_F(CadCallbacks, PlacesKeepTheirOrderThroughMassErasesPurgesAndFileLoads) {
   CadHandle layer = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
   CadSetCurLayer(drawing, layer);
@@ -653,6 +721,33 @@ TEST_F(CadCache, CachedLayersFollowEveryChange) {
 }  // namespace
 
 namespace {
+
+// Under a layer of many places the cached coast goes onto the frame in bands beside the look for
+// the places: every row of it, with the helper threads or without, as when no places are drawn.
+TEST_F(CadCache, CachedLayersUnderABigPassLookAsWithoutIt) {
+  CadSetColor(41, 0x010000FF);  // antialiased red
+  CadSetCurLayer(drawing, CadAddLayer(drawing, "coast", 1, 0, 1));
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 10; ++col) {  // down to the window's last row
+      addRect(col * 20 + 1.3, row * 10 - 0.6, col * 20 + 17.7, row * 10 + 8.4);
+      CadAddPolygon(drawing, 41, 1);
+    }
+  const CadHandle ships = CadAddLayer(drawing, "tdw_ships", 1, 0, 1);
+  CadSetCurLayer(drawing, ships);
+  for (int i = 0; i < 40000; ++i) CadAddImagePlace(drawing, i, i % 200, (i / 200) % 100);
+  CadOnEventDrawImage(drawing, [](CadHandle, CadDC&, CadHandle, int, int, int) {});
+  CadLayerPutVisible(ships, false);
+  const QImage without = fresh();
+  CadLayerPutVisible(ships, true);
+  for (bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "helpers" : "no helpers");
+    tdw::cad::detail::setSpriteThreadsForTesting(threads);
+    EXPECT_EQ(fresh(), without);
+    EXPECT_EQ(render(), without);  // from the kept cache
+  }
+  tdw::cad::detail::setSpriteThreadsForTesting(true);
+  EXPECT_EQ(rgbAt(without, 10, 95), 0xFF0000u);  // the coast reaches the last rows
+}
 
 TEST_F(CadRender, SymbolsLieUnderLaterLayersAndUnderStageOne) {
   tdw::cad::Sprite dot(9, 9);
