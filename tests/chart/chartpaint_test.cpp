@@ -281,7 +281,9 @@ TEST_F(ChartPaint, DeclutteredVesselsSkippedAbove5000UnlessChosen) {
       imageCalls = 0;
       render();
       EXPECT_EQ(vesselsDrawnCount, c.drawn ? 1 : 0);
-      if (flagged) EXPECT_EQ(imageCalls, c.drawn ? 1 : 0);
+      if (flagged) {
+        EXPECT_EQ(imageCalls, c.drawn ? 1 : 0);
+      }
     }
   }
   clearShips();
