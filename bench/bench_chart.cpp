@@ -61,8 +61,8 @@ void setUpChart(int n, double lonSpan) {
     r.SetSpeed(speed(rng));
     r.heading = 511;
     r.shipType = static_cast<std::uint8_t>(60 + i % 40);
-    r.name = QStringLiteral("VESSEL %1").arg(i);
-    r.destination = QStringLiteral("ROTTERDAM");
+    r.SetName(QStringLiteral("VESSEL %1").arg(i));
+    r.SetDestination(QStringLiteral("ROTTERDAM"));
     const auto mmsi = 211000000u + static_cast<std::uint32_t>(i);
     vessels->AddOrUpdate(mmsi, r, true);
     if (CVessel* v = vessels->Find(mmsi)) v->chartEntity = CadAddImagePlace(cadDrawing, v->slot, v->GetX(), v->GetY());

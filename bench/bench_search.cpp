@@ -37,8 +37,9 @@ struct SearchFixture {
       r.SetLat(10.0);
       r.SetLon(20.0);
       r.IMO = (i % 3 == 0) ? 0 : 9000000u + static_cast<std::uint32_t>(i);
-      r.name = word() + QLatin1Char(' ') + word();
-      if (i % 4 == 0) r.name += QStringLiteral(" %1").arg(i % 97);
+      QString name = word() + QLatin1Char(' ') + word();
+      if (i % 4 == 0) name += QStringLiteral(" %1").arg(i % 97);
+      r.SetName(name);
       store->AddOrUpdate(r.MMSI, r, true);
     }
     // About as many ports as the port list of a whole-world chart holds, sorted by code.

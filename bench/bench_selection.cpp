@@ -42,8 +42,8 @@ void fill(CVessels& store) {
     r.dimC = static_cast<std::int32_t>(rng() % 25);
     r.dimD = static_cast<std::int32_t>(rng() % 25);
     r.draught = static_cast<std::uint8_t>(rng() % 200);
-    r.name = QStringLiteral("VESSEL %1").arg(i);
-    r.destPort = QStringLiteral("NLRTM");
+    r.SetName(QStringLiteral("VESSEL %1").arg(i));
+    r.SetDestPort(QStringLiteral("NLRTM"));
     store.AddOrUpdate(r.MMSI, r, true);
   }
 }

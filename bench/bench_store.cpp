@@ -39,10 +39,10 @@ std::vector<CVessel> makeRecords(std::uint32_t seed) {
     r.age = static_cast<std::uint16_t>(rng() % 120);
     r.shipType = static_cast<std::uint8_t>(rng() % 100);
     r.IMO = 9000000 + (rng() % 999999);
-    r.name = QStringLiteral("VESSEL %1").arg(i);
-    r.callSign = QStringLiteral("C%1").arg(i % 99999);
-    r.destination = QStringLiteral("ROTTERDAM");
-    r.destPort = QStringLiteral("NLRTM");
+    r.SetName(QStringLiteral("VESSEL %1").arg(i));
+    r.SetCallSign(QStringLiteral("C%1").arg(i % 99999));
+    r.SetDestination(QStringLiteral("ROTTERDAM"));
+    r.SetDestPort(QStringLiteral("NLRTM"));
   }
   return records;
 }

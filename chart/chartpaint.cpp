@@ -237,7 +237,7 @@ void drawRouteBox(CadDC& dc, int width, int height) {
   if (routeDistance < 0 || !vessels || !cadTextCanvas) return;
   const CVessel* v = selectedMmsi >= 0 ? vessels->Find(static_cast<std::uint32_t>(selectedMmsi)) : nullptr;
   if (!v || !(v->GetSpeed() >= 1)) return;
-  const int port = FindPortByCode(v->destPort);
+  const int port = FindPortByCode(v->DestPort());
   if (port < 0 || port >= static_cast<int>(portList.size())) return;
   const QString portName = portList[static_cast<std::size_t>(port)].name;
 
@@ -325,11 +325,11 @@ const tdw::cad::Sprite* markSymbol(int slot) {
 void drawSelectedLabel(const CVessel& v, int x, int y, const tdw::cad::Sprite* flag) {
   cairo_t* cr = overlayContext;
   if (!cr) return;
-  const QString line1 = v.name + QLatin1Char(' ');
+  const QString line1 = v.Name() + QLatin1Char(' ');
   QString line2;
   if (!v.sart) {
     line2 = VesselCourseText(v);
-    if (!v.destination.isEmpty()) line2 += QStringLiteral(" / ") + v.destination;
+    if (const QString destination = v.Destination(); !destination.isEmpty()) line2 += QStringLiteral(" / ") + destination;
     line2 += QLatin1Char(' ');
   }
   const QString line3 = VesselSpeedText(v) + QLatin1Char(' ');
@@ -464,7 +464,7 @@ void drawVessel(CadDC& dc, const CVessel& v, int x, int y) {
       drawSelectedLabel(v, x, y, flag);
     } else {
       if (sat) canvas.Font.Color = kWhite;
-      canvas.TextOut(x + 14, y - 2, v.name);
+      canvas.TextOut(x + 14, y - 2, v.Name());
       canvas.Font.Color = labelTextColor;
     }
   }
@@ -481,8 +481,8 @@ void drawVessel(CadDC& dc, const CVessel& v, int x, int y) {
     if (sw.chkCourse.checked || sw.chkDest.checked) {
       QString text;
       if (sw.chkCourse.checked) text = VesselCourseText(v);
-      if (sw.chkDest.checked && !v.destination.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" / ")) + v.destination;
+      if (const QString destination = sw.chkDest.checked ? v.Destination() : QString(); !destination.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" / ")) + destination;
       canvas.Font.Color = textColor;
       canvas.TextOut(x + column, y + 9, text);
       nextLine = y + 20;

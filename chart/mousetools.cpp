@@ -247,7 +247,7 @@ void OnCadMouseDown(CadHandle /*drawing*/, int button, int keyFlags, int winX, i
         RequestTrack(static_cast<std::uint32_t>(hitMmsi), 0, 0);
         const CVessel* v = vesselByMmsi(hitMmsi);
         if (v && selectedMmsi == mmsi) {
-          const int port = FindPortByCode(v->destPort);
+          const int port = FindPortByCode(v->DestPort());
           if (port >= 0 && port < static_cast<int>(portList.size())) {
             const TPortInfo& p = portList[static_cast<std::size_t>(port)];
             RequestRoute(v->GetLat(), v->GetLon(), p.lat, p.lon);

@@ -105,13 +105,6 @@ void SnapshotBatch::Reset() {
   last = true;
 }
 
-QString SnapshotTextCache::get(std::string_view bytes) {
-  if (bytes.empty()) return QString();
-  if (const auto it = map_.find(bytes); it != map_.end()) return it->second;
-  if (map_.size() >= 65536) map_.clear();  // a bound for snapshots whose texts never repeat
-  return map_.emplace(std::string(bytes), tdw::cp1252ToQString(bytes)).first->second;
-}
-
 namespace {
 
 // Steps `at` over the NUL-terminated text there and its NUL; an overrun when the NUL is missing.
@@ -175,8 +168,8 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
   offset = in.pos();
 }
 
-void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r, bool full,
-                            SnapshotTextCache* texts) {
+void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r,
+                            bool full) {
   SnapshotRecord w;
   DecodeRecord(data, size, offset, w, full);
   r.MMSI = w.MMSI;
@@ -200,12 +193,7 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
     r.dimD = w.dimD;
     r.draught = w.draught;
     r.eta = w.eta;
-    std::string_view t[4];
-    w.Texts(t);
-    r.name = tdw::cp1252ToQString(t[0]);
-    r.callSign = tdw::cp1252ToQString(t[1]);
-    r.destination = texts ? texts->get(t[2]) : tdw::cp1252ToQString(t[2]);
-    r.destPort = texts ? texts->get(t[3]) : tdw::cp1252ToQString(t[3]);
+    r.texts.SetPacked(std::string_view(w.texts, w.textBytes));
   }
   r.flagPicture = FlagOfMmsi(r.MMSI);
   r.sart = w.sart;

@@ -96,19 +96,6 @@ class SnapshotDecoder {
 bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime, SnapshotHead& head,
                     SnapshotBatch& batch);
 
-// Texts that repeat across records (destinations, port codes) decoded once and shared.
-class SnapshotTextCache {
- public:
-  QString get(std::string_view bytes);
-
- private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, QString, Hash, std::equal_to<>> map_;
-};
-
 // The server message of the last snapshot (at most 2047 characters); the snapshot thread shows it.
 extern tdw::SharedText serverMessage;
 

@@ -7,11 +7,13 @@
 #include "platform/textformat.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -180,19 +182,13 @@ const AisShipType& shipTypeEntry(int code) {
   return AisShipTypeTable[(code >= 0 && code < 100) ? code : 0];
 }
 
-const QString& sartActiveName() {
-  static const QString s = QStringLiteral("SART ACTIVE");
-  return s;
-}
-const QString& sartTestName() {
-  static const QString s = QStringLiteral("SART TEST");
-  return s;
-}
+constexpr std::string_view kSartActiveName = "SART ACTIVE";
+constexpr std::string_view kSartTestName = "SART TEST";
 
 // Record is const CVessel& (texts copied), CVessel& (texts moved out of a consumed batch) or a
-// const SnapshotRecord& (values as on the wire, texts converted only when they changed).
+// const SnapshotRecord& (values as on the wire, texts copied as bytes only when they changed).
 template <class Record>
-void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, SnapshotTextCache* texts = nullptr) {
+void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
   constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
   constexpr bool kMove = !std::is_const_v<Record> && !kSnapshot;
   // The map key, not the record, names the vessel: the two must never disagree.
@@ -253,25 +249,14 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, SnapshotT
     v.draught = r.draught;
     if constexpr (kSnapshot) {
       if (v.textHash != r.textHash) {
-        std::string_view t[4];
-        r.Texts(t);
-        v.name = tdw::cp1252ToQString(t[0]);
-        v.callSign = tdw::cp1252ToQString(t[1]);
-        v.destination = texts->get(t[2]);
-        v.destPort = texts->get(t[3]);
+        v.texts.SetPacked(std::string_view(r.texts, r.textBytes));
         v.textHash = r.textHash;
       }
     } else if constexpr (kMove) {
-      v.name = std::move(r.name);
-      v.callSign = std::move(r.callSign);
-      v.destination = std::move(r.destination);
-      v.destPort = std::move(r.destPort);
+      v.texts = std::move(r.texts);
       v.textHash = 0;
     } else {
-      v.name = r.name;
-      v.callSign = r.callSign;
-      v.destination = r.destination;
-      v.destPort = r.destPort;
+      v.texts = r.texts;
       v.textHash = 0;
     }
     v.color = shipTypeEntry(v.shipType).color;
@@ -291,7 +276,10 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, SnapshotT
   v.inChart = v.hasPosition && v.InRect(viewCorners[2].GetX(), viewCorners[3].GetX(), viewCorners[2].GetY(), viewCorners[3].GetY());
 
   if (r.sart) v.sart = true;
-  if (v.sart) v.name = v.navStatus == 14 ? sartActiveName() : sartTestName();
+  if (v.sart) {
+    const std::string_view sartName = v.navStatus == 14 ? kSartActiveName : kSartTestName;
+    if (v.texts.NameBytes() != sartName) v.texts.SetBytes(VesselTexts::Name, sartName);
+  }
 
   v.reportTime = params.lastUpdate.load() - static_cast<std::uint32_t>(v.age) * 60u;
 }
@@ -373,6 +361,7 @@ bool CVesselMap::erase(std::uint32_t mmsi) {
   table_[i] = Entry{0, 0};
   --count_;
   orderDirty_ = true;
+  removedSinceSort_ = true;
   return true;
 }
 
@@ -381,25 +370,65 @@ void CVesselMap::clear() {
   count_ = 0;
   ordered_.clear();
   orderDirty_ = false;
+  removedSinceSort_ = false;
 }
 
 bool CVesselMap::validEntry(const Ordered& e) const {
-  // A vessel that left has its storage reset (slot -1); storage taken by another vessel since
-  // then carries another MMSI.
+  // A vessel that left has its storage reset (MMSI 0, slot -1); storage taken by another vessel
+  // since then carries another MMSI. The MMSI sits in the vessel's first line: only an entry of
+  // MMSI 0 needs the slot, from the last line.
   const CVessel& v = storage_[e.slot];
-  return v.slot >= 0 && v.MMSI == e.mmsi;
+  return v.MMSI == e.mmsi && (e.mmsi != 0 || v.slot >= 0);
 }
+
+namespace {
+
+// Sorts the entries by MMSI, a byte at a time from the lowest (a stable counting sort each), through
+// a buffer of the same size; a byte that all entries share takes no pass.
+template <class Entry>
+void sortByMmsi(std::vector<Entry>& entries) {
+  const std::size_t n = entries.size();
+  if (n < 2) return;
+  std::vector<Entry> buffer(n);
+  Entry* from = entries.data();
+  Entry* to = buffer.data();
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<std::size_t, 256> start{};
+    for (std::size_t i = 0; i < n; ++i) ++start[(from[i].mmsi >> shift) & 0xFF];
+    if (start[(from[0].mmsi >> shift) & 0xFF] == n) continue;
+    std::size_t at = 0;
+    for (std::size_t& s : start) at += std::exchange(s, at);
+    for (std::size_t i = 0; i < n; ++i) to[start[(from[i].mmsi >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries.data()) std::copy(from, from + n, entries.data());
+}
+
+}  // namespace
 
 void CVesselMap::sortIfNeeded() const {
   if (!orderDirty_) return;
-  // Drop the entries of vessels that left, sort, and drop the older entry of an MMSI that left
-  // and came back into the same storage.
-  std::erase_if(ordered_, [this](const Ordered& e) { return !validEntry(e); });
-  std::sort(ordered_.begin(), ordered_.end(), [](const Ordered& a, const Ordered& b) { return a.mmsi < b.mmsi; });
-  ordered_.erase(std::unique(ordered_.begin(), ordered_.end(),
-                             [](const Ordered& a, const Ordered& b) { return a.mmsi == b.mmsi; }),
-                 ordered_.end());
+  if (removedSinceSort_) {
+    // Drop the entries of vessels that left. The walk meets the vessels scattered over the
+    // storage: fetch a few ahead.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = ordered_.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(storage_ + ordered_[i + kAhead].slot);
+      if (validEntry(ordered_[i])) ordered_[kept++] = ordered_[i];
+    }
+    ordered_.resize(kept);
+  }
+  sortByMmsi(ordered_);
+  if (removedSinceSort_) {
+    // An MMSI that left and came back into the same storage has two entries.
+    ordered_.erase(std::unique(ordered_.begin(), ordered_.end(),
+                               [](const Ordered& a, const Ordered& b) { return a.mmsi == b.mmsi; }),
+                   ordered_.end());
+  }
   orderDirty_ = false;
+  removedSinceSort_ = false;
 }
 
 CVesselMap::const_iterator CVesselMap::begin() const {
@@ -417,8 +446,7 @@ CVesselMap::const_iterator CVesselMap::end() const {
 
 CVessels::CVessels()
     : storage_(static_cast<CVessel*>(reserveZeroed(sizeof(CVessel) * MaxVessels))),
-      VesselMap(storage_),
-      texts_(std::make_unique<SnapshotTextCache>()) {
+      VesselMap(storage_) {
   resetFreeSlots();
 }
 
@@ -551,9 +579,9 @@ void CVessels::Clear() {
 
 namespace {
 // Cache lines of a CVessel (and of a record) that a position record reads and changes: the
-// first (the point, MMSI, age, status, heading) and the last (derived fields, flags, turn and
-// heading offsets). The two between hold particulars and texts. Only a fetch hint: were the
-// layout to move, speed would suffer, never correctness.
+// first (the point, MMSI, age, status, heading) and the last (particulars, derived fields, flags,
+// turn and heading offsets). The one between holds the texts. Only a fetch hint: were the layout
+// to move, speed would suffer, never correctness.
 bool positionLine(std::size_t offset) { return offset == 0 || offset + 64 >= sizeof(CVessel); }
 }  // namespace
 
@@ -562,8 +590,7 @@ void CVessels::prefetchFor(std::uint32_t mmsi, bool full, bool texts) const {
   if (slot < 0) return;
   const char* p = reinterpret_cast<const char*>(storage_ + slot);
   for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
-    // The third line holds most of the texts (like positionLine, only a hint).
-    if (positionLine(off) || (full && (texts || off != 2 * 64)))
+    if (positionLine(off) || (full && texts))
       __builtin_prefetch(p + off, 1);
   }
 }
@@ -594,7 +621,7 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
       if (add) v = addVessel(r.MMSI);
     }
     if (v == nullptr) continue;
-    applyRecord(*v, r.MMSI, r, full, texts_.get());
+    applyRecord(*v, r.MMSI, r, full);
     ++applied;
   }
   return applied;

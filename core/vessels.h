@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/mercator.h"
+#include "core/vesseltexts.h"
 
 #include <QString>
 
@@ -22,7 +23,6 @@
 
 struct TCountryInfo;
 struct SnapshotBatch;
-class SnapshotTextCache;
 namespace tdw {
 class MemoryStream;
 }
@@ -43,52 +43,67 @@ class IChartVisibility {
 
 inline constexpr int MaxVessels = 200000;
 
-// Aligned to cache lines: a position report then touches exactly two of the four lines.
+// Three cache lines: the point and what every report sets with it; the four texts; the particulars
+// and what is derived from a report. A position report touches the first and the last line alone,
+// and a full record whose texts did not change touches no more.
 class alignas(64) CVessel : public CGeoPoint {
  public:
   CVessel() = default;
 
+  // First line, after the point.
   std::uint32_t MMSI = 0;
-  std::uint16_t age = 0;          // minutes since the report as the server sent it; 0 when live
   std::uint32_t reportTime = 0;   // Unix seconds of the report
-  std::uint8_t navStatus = 0;     // 0..15
-  std::uint8_t shipType = 0;      // 0..99 (here, in padding, because every update reads it)
+  std::uint16_t age = 0;          // minutes since the report as the server sent it; 0 when live
   std::uint16_t heading = 0;      // degrees; 360 and more: not available
-  std::uint32_t IMO = 0;
-  std::int32_t dimA = 0, dimB = 0, dimC = 0, dimD = 0;  // metres to bow, stern, port, starboard
-  std::int32_t eta = 1569;        // AIS packed ETA (month << 16 | day << 11 | hour << 6 | minute)
-  std::uint8_t draught = 0;       // tenths of a metre
-  QString name;
-  QString callSign;
-  QString destination;
-  QString destPort;
+  std::int16_t rot = 0;           // degrees a minute, positive to starboard
+  std::uint8_t navStatus = 0;     // 0..15
+  std::uint8_t rotIndicator = 0;  // 0 normal, 1 turning fast, 2 no turn information
+
+  // Second line: name, call sign, destination and port code as the server sent them.
+  VesselTexts texts;
+
+  // Third line.
+  // Hash of the four texts' bytes as the last snapshot record that set them sent them (0: set some other
+  // way), so that a snapshot whose texts did not change does not touch the line of the texts.
+  std::uint64_t textHash = 0;
+  const TCountryInfo* flagPicture = nullptr;  // the country entry whose flag is shown, or none
+  ChartEntityHandle chartEntity = 0;
   std::int32_t slot = -1;         // index in CVessels::slotTable, also the image-place id on the chart
   TColor color = 0x00808080;      // symbol colour of the ship type
+  std::uint32_t IMO = 0;
+  std::int32_t eta = 1569;        // AIS packed ETA (month << 16 | day << 11 | hour << 6 | minute)
+  // Metres to bow, stern, port, starboard: 10 and 6 bits on the wire.
+  std::uint16_t dimA = 0, dimB = 0, dimC = 0, dimD = 0;
+  // Screen offsets of the heading line's end and of the turn indicator's end: at most 31 pixels.
+  std::int16_t headingDx = 0, headingDy = 0;
+  std::int16_t turnDx = 0, turnDy = 0;
+  std::uint8_t shipType = 0;      // 0..99
+  std::uint8_t draught = 0;       // tenths of a metre
   std::uint8_t typeGroup = 0;     // 0..7
   std::uint8_t headingSector = 0; // heading in 32 sectors
   std::uint8_t courseSector = 0;  // course in 32 sectors
-  bool satellite = false;
-  bool sart = false;
-  // The turn fields sit here, not after heading, so that everything a position report changes
-  // shares the first and the last of the vessel's four cache lines (and fills padding there).
-  std::uint8_t rotIndicator = 0;  // 0 normal, 1 turning fast, 2 no turn information
-  std::int16_t rot = 0;           // degrees a minute, positive to starboard
-  const TCountryInfo* flagPicture = nullptr;  // the country entry whose flag is shown, or none
-  bool hazardous = false;
-  bool stopped = false;
-  bool inChart = false;           // has a position inside the chart extent (viewCorners[2] to viewCorners[3])
+  bool satellite : 1 = false;
+  bool sart : 1 = false;
+  bool hazardous : 1 = false;
+  bool stopped : 1 = false;
+  bool inChart : 1 = false;       // has a position inside the chart extent (viewCorners[2] to viewCorners[3])
   // The point is a position. The store clears it for a vessel it adds, until a report with a valid
   // latitude and longitude arrives: until then the point reads 0 N 0 E and must not be taken for
   // a position, so the vessel is neither placed on the chart nor hit.
-  bool hasPosition = true;
-  bool decluttered = false;
-  bool selected = false;
-  ChartEntityHandle chartEntity = 0;
-  std::int32_t headingDx = 0, headingDy = 0;  // screen offset of the heading line's end
-  std::int32_t turnDx = 0, turnDy = 0;        // screen offset of the turn indicator's end
-  // Hash of the four texts' bytes as the last snapshot record that set them sent them (0: set some other
-  // way), so that a snapshot whose texts did not change converts none of them. In the last line's padding.
-  std::uint64_t textHash = 0;
+  bool hasPosition : 1 = true;
+  bool decluttered : 1 = false;
+  bool selected : 1 = false;
+
+  // The texts as QStrings, made when asked for.
+  QString Name() const { return texts.Text(VesselTexts::Name); }
+  QString CallSign() const { return texts.Text(VesselTexts::CallSign); }
+  QString Destination() const { return texts.Text(VesselTexts::Destination); }
+  QString DestPort() const { return texts.Text(VesselTexts::DestPort); }
+  // Setting a text by hand (tests, records made other ways than from a snapshot).
+  void SetName(const QString& t) { texts.SetText(VesselTexts::Name, t); }
+  void SetCallSign(const QString& t) { texts.SetText(VesselTexts::CallSign, t); }
+  void SetDestination(const QString& t) { texts.SetText(VesselTexts::Destination, t); }
+  void SetDestPort(const QString& t) { texts.SetText(VesselTexts::DestPort, t); }
 
   // A record for a decoder to fill: latitude, longitude, course and speed start "not given", so
   // that what the decoder refuses leaves the stored vessel's values as they are.
@@ -98,6 +113,7 @@ class alignas(64) CVessel : public CGeoPoint {
     return r;
   }
 };
+static_assert(sizeof(CVessel) == 192, "a vessel fills three cache lines");
 
 // One position or full record of a snapshot as the snapshot thread decodes it: the values of the wire
 // (positions still in 1/600000 degree) and the four texts as bytes of the payload, so that decoding takes
@@ -253,6 +269,7 @@ class CVesselMap {
   std::size_t count_ = 0;
   mutable std::vector<Ordered> ordered_;
   mutable bool orderDirty_ = false;
+  mutable bool removedSinceSort_ = false;  // entries of vessels that left may be in ordered_
 };
 
 class CVessels {
@@ -306,9 +323,8 @@ class CVessels {
   void MergeSnapshot(SnapshotBatch& batch);
   // One position record (full = false) or full record at offset, which advances past it. A record that
   // runs past `size` throws tdw::ReadOverrun.
-  // `texts` (optional) shares the QString of a destination or port code that came before.
   static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& record,
-                           bool full, SnapshotTextCache* texts = nullptr);
+                           bool full);
   // The same into a snapshot record, whose texts stay in the data (the snapshot thread's decode).
   static void DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, SnapshotRecord& record,
                            bool full);
@@ -330,8 +346,7 @@ class CVessels {
   // empty.
   std::size_t Merge(std::vector<CVessel>&& records, bool full, AddNew addNew);
   // Decoded snapshot records, with the same effect as merging the CVessel records DecodeRecord makes of
-  // their bytes; texts equal to the ones the vessel already has are not converted again, and repeated
-  // destinations and port codes share one text.
+  // their bytes; texts whose hash equals the one the vessel already has are not copied again.
   std::size_t Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew);
 
  private:
@@ -370,8 +385,6 @@ class CVessels {
   std::uint64_t freeTop_ = 0;
 
   const IChartVisibility* chartVisibility_ = nullptr;
-  // Destinations and port codes, one text each for all the vessels that name them (UI thread).
-  std::unique_ptr<SnapshotTextCache> texts_;
   std::vector<ChartEntityHandle> departed_;
   // The snapshot thread's batch, kept between snapshots so its memory stays in place (LoadSnapshot only).
   std::shared_ptr<SnapshotBatch> spareBatch_;

@@ -50,8 +50,8 @@ void TfrmMain::popupRB_DefineTriggerClick() {
   if (!frmTriggers || !vessels || selectedMmsi < 0) return;
   const CVessel* v = vessels->Find(static_cast<std::uint32_t>(selectedMmsi));
   if (!v || !tdw::triggers::ImoIsValid(v->IMO)) return;
-  if (!v->destPort.isEmpty()) {
-    const int index = FindPortByCode(v->destPort);
+  if (!v->texts.Bytes(VesselTexts::DestPort).empty()) {
+    const int index = FindPortByCode(v->DestPort());
     if (index >= 0 && index < static_cast<int>(portList.size())) {
       const TPortInfo& port = portList[static_cast<std::size_t>(index)];
       frmTriggers->PortCountry = port.mid;

@@ -167,8 +167,8 @@ void TfrmMain::actShipTrackExecute(QObject* sender) {
   if (history) return;  // a past position has no route to today's destination
   // The store is read again after the query: it may have changed meanwhile.
   const CVessel* v = vessels ? vessels->Find(mmsi) : nullptr;
-  if (!v || v->destPort.isEmpty()) return;
-  const int index = FindPortByCode(v->destPort);
+  if (!v || v->texts.Bytes(VesselTexts::DestPort).empty()) return;
+  const int index = FindPortByCode(v->DestPort());
   if (index < 0 || index >= static_cast<int>(portList.size())) return;
   const double lat = v->GetLat(), lon = v->GetLon();
   const TPortInfo& port = portList[static_cast<std::size_t>(index)];

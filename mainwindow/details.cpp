@@ -398,8 +398,8 @@ void TfrmMain::lblD_DestClick() {
   bool ok = false;
   const qlonglong mmsi = lblD_MMSI ? lblD_MMSI->text().toLongLong(&ok) : -1;
   const CVessel* v = storeVessel(ok ? mmsi : -1);
-  if (!v || v->destPort.isEmpty()) return;
-  const int index = FindPortByCode(v->destPort);
+  if (!v || v->texts.Bytes(VesselTexts::DestPort).empty()) return;
+  const int index = FindPortByCode(v->DestPort());
   if (index < 0 || index >= static_cast<int>(portList.size())) return;
   ZoomToPort(portList[static_cast<std::size_t>(index)]);
   QCoreApplication::processEvents();
@@ -509,7 +509,7 @@ void TfrmMain::actShipInfoExecute() {
 void TfrmMain::actAddToMyShipsExecute() {
   const CVessel* v = storeVessel(selectedMmsi);
   if (!v || !frmManageMyShips) return;
-  frmManageMyShips->AddShip(v->MMSI, v->IMO, v->name);
+  frmManageMyShips->AddShip(v->MMSI, v->IMO, v->Name());
   OnNotify(ncPlaceVessels, 0);
 }
 

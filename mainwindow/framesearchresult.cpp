@@ -110,7 +110,7 @@ class SearchResultDelegate : public QStyledItemDelegate {
         first += QStringLiteral(" (IMO ") + QString::number(v->IMO) + QStringLiteral(")");
       else if (r->IMO != 0)
         first += QStringLiteral(" (IMO ") + QString::number(r->IMO) + QStringLiteral(")");
-      if (v && !v->destination.isEmpty()) second = v->destination;
+      if (const QString destination = v ? v->Destination() : QString(); !destination.isEmpty()) second = destination;
       if (v) {
         const QString eta = FormatEta(v->eta);
         if (eta != QStringLiteral("n/a")) second += QStringLiteral(" / ") + eta;

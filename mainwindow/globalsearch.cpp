@@ -52,10 +52,44 @@ void upperInto(const QString& name, QString& out) {
   }
 }
 
+// The UTF-16 unit of each Windows-1252 byte, and whether it is blank (as QChar::isSpace tells).
+struct ByteUnits {
+  std::array<char16_t, 256> unit{};
+  std::array<bool, 256> space{};
+  ByteUnits() {
+    char all[256];
+    for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    const QString units = cp1252ToQString(std::string_view(all, sizeof all));
+    for (int b = 0; b < 256; ++b) {
+      unit[b] = units[b].unicode();
+      space[b] = units[b].isSpace();
+    }
+  }
+};
+
+const ByteUnits& byteUnits() {
+  static const ByteUnits table;
+  return table;
+}
+
+// A name of Windows-1252 bytes without blanks at either end: what trimmedView gives of its QString.
+std::string_view trimmedBytes(std::string_view name) {
+  const ByteUnits& t = byteUnits();
+  while (!name.empty() && t.space[static_cast<unsigned char>(name.front())]) name.remove_prefix(1);
+  while (!name.empty() && t.space[static_cast<unsigned char>(name.back())]) name.remove_suffix(1);
+  return name;
+}
+
 // One wchar_t a UTF-16 unit, so that match positions are QString positions.
 void toUnits(QStringView text, std::wstring& out) {
   out.resize(static_cast<std::size_t>(text.size()));
   for (qsizetype i = 0; i < text.size(); ++i) out[static_cast<std::size_t>(i)] = static_cast<wchar_t>(text[i].unicode());
+}
+
+void toUnits(std::string_view bytes, std::wstring& out) {
+  const ByteUnits& t = byteUnits();
+  out.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<wchar_t>(t.unit[static_cast<unsigned char>(bytes[i])]);
 }
 
 // A number from a reply that fits 32 bits unsigned, else nothing.
@@ -96,6 +130,17 @@ SearchMatcher::UnitSearch::UnitSearch(const QString& t) : text(t) {
     std::uint16_t& s = shift[text[i].unicode() & 0xFF];
     s = std::min(s, distance);
   }
+  if (std::optional<std::string> held = qstringToCp1252Exact(text)) {
+    bytes = std::move(*held);
+    bytesHold = true;
+  }
+  const auto byteLength = static_cast<qsizetype>(bytes.size());
+  byteShift.fill(static_cast<std::uint16_t>(std::min<qsizetype>(byteLength, 65535)));
+  for (qsizetype i = 0; i + 1 < byteLength; ++i) {
+    const auto distance = static_cast<std::uint16_t>(std::min<qsizetype>(byteLength - 1 - i, 65535));
+    std::uint16_t& s = byteShift[static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])];
+    s = std::min(s, distance);
+  }
 }
 
 qsizetype SearchMatcher::UnitSearch::find(QStringView name, qsizetype from) const {
@@ -112,6 +157,26 @@ qsizetype SearchMatcher::UnitSearch::find(QStringView name, qsizetype from) cons
       if (i + 1 == length) return at;
     }
     at += shift[end & 0xFF];
+  }
+  return -1;
+}
+
+qsizetype SearchMatcher::UnitSearch::findBytes(std::string_view name, qsizetype from) const {
+  if (!bytesHold) return -1;
+  const auto length = static_cast<qsizetype>(bytes.size());
+  const auto size = static_cast<qsizetype>(name.size());
+  if (length == 0) return from <= size ? from : -1;
+  const char* units = name.data();
+  const char* wanted = bytes.data();
+  const char last = wanted[length - 1];
+  for (qsizetype at = from; at + length <= size;) {
+    const char end = units[at + length - 1];
+    if (end == last) {
+      qsizetype i = 0;
+      while (i + 1 < length && units[at + i] == wanted[i]) ++i;
+      if (i + 1 == length) return at;
+    }
+    at += byteShift[static_cast<unsigned char>(end)];
   }
   return -1;
 }
@@ -172,10 +237,31 @@ std::optional<SearchMatcher::Match> SearchMatcher::Scan(QStringView name) const 
   return Match{static_cast<std::int32_t>(at + 1), static_cast<std::int32_t>(text_.size())};
 }
 
+std::optional<SearchMatcher::Match> SearchMatcher::ScanBytes(std::string_view name) const {
+  if (patternMode_) {
+    if (!compiled_ || compiled_->failed) return std::nullopt;
+    qsizetype from = 0;
+    for (const UnitSearch& piece : pieces_) {
+      const qsizetype at = piece.findBytes(name, from);
+      if (at < 0) return std::nullopt;
+      from = at + static_cast<qsizetype>(piece.bytes.size());
+    }
+    toUnits(name, buffer_);
+    return runExpression();
+  }
+  const qsizetype at = plain_.findBytes(name);
+  if (at < 0) return std::nullopt;
+  return Match{static_cast<std::int32_t>(at + 1), static_cast<std::int32_t>(text_.size())};
+}
+
 std::optional<SearchMatcher::Match> SearchMatcher::scanPattern(QStringView name) const {
   if (!compiled_ || compiled_->failed) return std::nullopt;
   if (!holdsPieces(name)) return std::nullopt;
   toUnits(name, buffer_);
+  return runExpression();
+}
+
+std::optional<SearchMatcher::Match> SearchMatcher::runExpression() const {
   try {
     boost::wsmatch found;
     if (!boost::regex_search(buffer_, found, compiled_->expression)) return std::nullopt;
@@ -225,30 +311,37 @@ void addStoreVessels(const QString& text, std::uint32_t number, const SearchMatc
   const auto length = static_cast<std::int32_t>(text.size());
   const auto begin = store.VesselMap.begin(), end = store.VesselMap.end();
   for (auto it = begin; it != end; ++it) {
-    // The walk is bound by memory: the vessel some steps ahead is fetched while this one is matched.
-    if (end - it > 16) __builtin_prefetch(&(it + 16)->second->name);
+    // The walk is bound by memory: the vessel some steps ahead is fetched while this one is matched (its
+    // texts' line, and the particulars' line when an IMO number is looked for).
+    if (end - it > 16) {
+      const CVessel* ahead = (it + 16)->second;
+      __builtin_prefetch(&ahead->texts);
+      if (number != 0) __builtin_prefetch(&ahead->IMO);
+    }
     const CVessel* v = it->second;
     if (number != 0 && v->IMO == number) {
       // A vessel's IMO number: that vessel alone.
       results.clear();
-      results.push_back({v->name, v->MMSI, v->IMO, {}, 0, -1, length});
+      results.push_back({v->Name(), v->MMSI, v->IMO, {}, 0, -1, length});
       return;
     }
+    // The name is matched as the bytes the vessel keeps; only a name that is listed becomes a QString.
+    const std::string_view name = v->texts.NameBytes();
     if (!matcher.patternMode()) {
       // A name that does not hold the text cannot be the text once trimmed: most names end here.
-      const auto match = matcher.Scan(v->name);
+      const auto match = matcher.ScanBytes(name);
       if (!match) continue;
-      const bool exact = trimmedView(v->name) == text;
-      results.push_back({v->name, v->MMSI, v->IMO, {}, 0, exact ? -1 : match->position, match->length});
+      const bool exact = matcher.IsText(trimmedBytes(name));
+      results.push_back({v->Name(), v->MMSI, v->IMO, {}, 0, exact ? -1 : match->position, match->length});
       continue;
     }
-    const QStringView trimmed = trimmedView(v->name);
-    if (trimmed == text) {
-      results.push_back({v->name, v->MMSI, v->IMO, {}, 0, -1, length});
+    const std::string_view trimmed = trimmedBytes(name);
+    if (matcher.IsText(trimmed)) {
+      results.push_back({v->Name(), v->MMSI, v->IMO, {}, 0, -1, length});
       continue;
     }
-    const auto match = matcher.Scan(trimmed);
-    if (match) results.push_back({v->name, v->MMSI, v->IMO, {}, 0, match->position, match->length});
+    const auto match = matcher.ScanBytes(trimmed);
+    if (match) results.push_back({v->Name(), v->MMSI, v->IMO, {}, 0, match->position, match->length});
   }
 }
 
@@ -283,7 +376,7 @@ std::vector<SSearchResult> FindSearchResults(const QString& boxText, const Searc
   if (text.size() < kMinSearchLength) return results;
   const std::uint32_t number = SearchNumber(text);
   if (const CVessel* hit = SearchHit(text, sources.store)) {
-    results.push_back({hit->name, hit->MMSI, hit->IMO, {}, 0, -1, static_cast<std::int32_t>(text.size())});
+    results.push_back({hit->Name(), hit->MMSI, hit->IMO, {}, 0, -1, static_cast<std::int32_t>(text.size())});
     return results;
   }
   const SearchMatcher matcher(text);

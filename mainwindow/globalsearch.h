@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CVessel;
@@ -80,6 +81,11 @@ class SearchMatcher {
   };
   // The first match of the pattern in `name`, or nothing.
   std::optional<Match> Scan(QStringView name) const;
+  // The same for a name kept as Windows-1252 bytes (a stored vessel's): one unit a byte, so the match is
+  // the one Scan finds in the name's QString.
+  std::optional<Match> ScanBytes(std::string_view name) const;
+  // True when a name kept as Windows-1252 bytes is the text itself.
+  bool IsText(std::string_view name) const { return plain_.bytesHold && name == plain_.bytes; }
 
  private:
   struct Compiled;
@@ -90,13 +96,22 @@ class SearchMatcher {
     explicit UnitSearch(const QString& text);
     // The first place of the text in `name` from `from` on, or -1: what QStringView::indexOf answers.
     qsizetype find(QStringView name, qsizetype from = 0) const;
+    // The same in a name of Windows-1252 bytes.
+    qsizetype findBytes(std::string_view name, qsizetype from = 0) const;
 
     QString text;
     std::array<std::uint16_t, 256> shift{};
+    // The text in Windows-1252, when the code page holds all of it (bytesHold): only then can a name
+    // kept as bytes hold the text.
+    std::string bytes;
+    bool bytesHold = false;
+    std::array<std::uint16_t, 256> byteShift{};
   };
   // True when the name holds the pieces in their order: no name without them can match.
   bool holdsPieces(QStringView name) const;
   std::optional<Match> scanPattern(QStringView name) const;
+  // The expression on the name's units in buffer_.
+  std::optional<Match> runExpression() const;
 
   QString text_;
   UnitSearch plain_;

@@ -80,19 +80,19 @@ QString ReportTimeText(std::uint32_t reportTime, std::uint32_t lastUpdate) {
 
 TVesselDetailsTexts VesselDetailsTexts(const CVessel& v) {
   TVesselDetailsTexts t;
-  t.name = orQuestionMark(v.name);
+  t.name = orQuestionMark(v.Name());
   const std::uint16_t mid = GetMIDFromMMSI(v.MMSI);
   if (const TCountryInfo* country = mid < CountryTable.size() ? CountryTable[mid] : nullptr) {
     t.flag = country->flag;
     t.country = country->name;
   }
   t.type = v.sart ? QStringLiteral("SART") : GetShipTypeName(v.shipType);
-  t.destination = v.destination;
-  t.destinationLink = !v.destPort.isEmpty();
+  t.destination = v.Destination();
+  t.destinationLink = !v.texts.Bytes(VesselTexts::DestPort).empty();
   t.eta = FormatEta(v.eta);
   t.mmsi = QString::number(v.MMSI);
   t.imo = QString::number(v.IMO);
-  t.callSign = orQuestionMark(v.callSign);
+  t.callSign = orQuestionMark(v.CallSign());
   t.draught = DraughtText(v.draught);
   t.size = QString::number(static_cast<long long>(v.dimA) + v.dimB) + QStringLiteral(" x ") +
            QString::number(static_cast<long long>(v.dimC) + v.dimD);
@@ -206,8 +206,8 @@ TMyShipRow MyShipRowLook(const QString& text, const TMyShipRecord& record, bool 
   if (record.inStore) {
     row.bold = true;
     if (const CVessel* v = vessels ? vessels->Find(record.MMSI) : nullptr) {
-      if (!v->destination.isEmpty()) {
-        row.second = v->destination;
+      if (const QString destination = v->Destination(); !destination.isEmpty()) {
+        row.second = destination;
         if (v->eta != 0) row.second += QStringLiteral(" / ") + FormatEta(v->eta);
       }
     }

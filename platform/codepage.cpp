@@ -48,4 +48,16 @@ std::string qstringToCp1252(const QString& text) {
   return bytes;
 }
 
+std::optional<std::string> qstringToCp1252Exact(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const char b = toByte(u);
+    if (b == '?' && u != u'?') return std::nullopt;
+    bytes += b;
+  }
+  return bytes;
+}
+
 }  // namespace tdw

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ QString cp1252ToQString(std::string_view bytes);
 // One byte a character; a character the code page cannot hold becomes "?" (a surrogate pair counts
 // as one character and gives one "?").
 std::string qstringToCp1252(const QString& text);
+
+// The bytes of a text that the code page holds whole, or nothing when a character has no byte: bytes
+// compared with these compare the texts that cp1252ToQString makes of them.
+std::optional<std::string> qstringToCp1252Exact(const QString& text);
 
 }  // namespace tdw

@@ -587,7 +587,7 @@ void TfrmSelection::gridMenuInfoClick() {
 }
 
 void TfrmSelection::gridAddToMyShipsClick() {
-  if (const CVessel* v = currentVessel(); v && AddShip) AddShip(v->MMSI, v->IMO, v->name);
+  if (const CVessel* v = currentVessel(); v && AddShip) AddShip(v->MMSI, v->IMO, v->Name());
 }
 
 void TfrmSelection::gridAllAddToMyShipsClick() {
@@ -597,7 +597,7 @@ void TfrmSelection::gridAllAddToMyShipsClick() {
 void TfrmSelection::gridAddNotificationClick() {
   const CVessel* v = currentVessel();
   if (!v || !tdw::triggers::ImoIsValid(v->IMO) || !frmTriggers) return;
-  if (const int port = v->destPort.isEmpty() ? -1 : FindPortByCode(v->destPort); port >= 0) {
+  if (const int port = v->texts.Bytes(VesselTexts::DestPort).empty() ? -1 : FindPortByCode(v->DestPort()); port >= 0) {
     frmTriggers->PortCountry = portList[static_cast<std::size_t>(port)].mid;
     frmTriggers->PortLocode = portList[static_cast<std::size_t>(port)].code;
   }

@@ -1,5 +1,7 @@
 #include "tools/selectioncriteria.h"
 
+#include "platform/codepage.h"
+
 #include <cjson/cJSON.h>
 
 #include <algorithm>
@@ -139,7 +141,10 @@ bool FindSelectionImo(const std::vector<std::uint32_t>& list, std::size_t count,
 }
 
 LocalMatcher::LocalMatcher(const TSearchFor& criteria, const LocalChoice& choice)
-    : criteria_(criteria), choice_(choice) {
+    : criteria_(criteria),
+      choice_(choice),
+      portBytes_(tdw::qstringToCp1252Exact(choice.portCode)),
+      isoBytes_(tdw::qstringToCp1252Exact(choice.countryIso)) {
   if (choice.flagName.isEmpty()) return;
   for (std::size_t mid = 0; mid < CountryTable.size(); ++mid)
     if (CountryTable[mid] && CountryTable[mid]->name == choice.flagName) flagMids_.set(mid);
@@ -153,14 +158,15 @@ bool LocalMatcher::Matches(const CVessel& v) const {
     return false;
   }
   if (choice_.destination) {
+    const std::string_view port = v.texts.Bytes(VesselTexts::DestPort);
     if (!choice_.portCode.isEmpty()) {
-      if (v.destPort != choice_.portCode) return false;
-    } else if (v.destPort.isEmpty() || QStringView(v.destPort).left(2) != choice_.countryIso) {
+      if (!portBytes_ || port != *portBytes_) return false;
+    } else if (port.empty() || !isoBytes_ || port.substr(0, 2) != *isoBytes_) {
       return false;
     }
   }
   if (!choice_.flagName.isEmpty() && !flagMids_.test(GetMIDFromMMSI(v.MMSI))) return false;
-  if (!choice_.vesselName.isEmpty() && !v.name.contains(choice_.vesselName, Qt::CaseInsensitive)) return false;
+  if (!choice_.vesselName.isEmpty() && !v.Name().contains(choice_.vesselName, Qt::CaseInsensitive)) return false;
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include <QString>
 
 #include <bitset>
+#include <optional>
+#include <string>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -119,6 +121,10 @@ class LocalMatcher {
   const TSearchFor& criteria_;
   const LocalChoice& choice_;
   std::bitset<kCountryCount> flagMids_;
+  // The port code and the country code as the vessels keep theirs (Windows-1252 bytes); nothing when
+  // the code page cannot hold them, so that no vessel heads there.
+  std::optional<std::string> portBytes_;
+  std::optional<std::string> isoBytes_;
 };
 
 inline bool MatchesLocal(const CVessel& vessel, const TSearchFor& criteria, const LocalChoice& choice) {

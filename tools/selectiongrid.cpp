@@ -16,10 +16,10 @@ GridRow RowOfVessel(const CVessel& v) {
   row.eta = v.eta;
   row.mid = GetMIDFromMMSI(v.MMSI);
   row.cells[ColMmsi] = QString::number(v.MMSI);
-  row.cells[ColName] = v.name;
+  row.cells[ColName] = v.Name();
   row.cells[ColType] = GetShipTypeName(v.shipType);
   row.cells[ColFlag] = tdw::triggers::CountryNameOf(row.mid);
-  row.cells[ColDestination] = v.destination;
+  row.cells[ColDestination] = v.Destination();
   row.cells[ColEta] = FormatEta(v.eta);
   row.cells[ColImo] = v.IMO == 0 ? QStringLiteral("n/a") : QString::number(v.IMO);
   return row;
@@ -117,7 +117,7 @@ std::vector<tdw::MyShipToAdd> ShipsToAdd(const SelectionGrid& grid, const CVesse
     if (!r || r->mmsi == 0) continue;
     const CVessel* v = store.Find(r->mmsi);
     if (!v || (isMyShip && isMyShip(r->mmsi))) continue;
-    list.push_back({v->MMSI, v->IMO, v->name});
+    list.push_back({v->MMSI, v->IMO, v->Name()});
   }
   return list;
 }

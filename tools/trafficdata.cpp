@@ -1,5 +1,7 @@
 #include "tools/trafficdata.h"
 
+#include "platform/codepage.h"
+
 #include "platform/xlswriter.h"
 #include "tools/reportbook.h"
 
@@ -87,14 +89,17 @@ void SortExpected(TTrafficRows& rows) { std::stable_sort(rows.begin(), rows.end(
 TTrafficRows ExpectedVessels(const CVessels& store, const QString& portCode) {
   TTrafficRows rows;
   if (portCode.isEmpty()) return rows;
+  // Compared as the bytes the vessels keep: a code the code page cannot hold is no vessel's.
+  const std::optional<std::string> code = tdw::qstringToCp1252Exact(portCode);
+  if (!code) return rows;
   for (const auto& [mmsi, vessel] : store.VesselMap) {
-    if (!vessel->inChart || vessel->destPort != portCode) continue;
+    if (!vessel->inChart || vessel->texts.Bytes(VesselTexts::DestPort) != *code) continue;
     TTrafficRow row;
     row.caption = FormatEta(vessel->eta);
-    row.name = vessel->name.trimmed();
+    row.name = vessel->Name().trimmed();
     row.flag = CountryOfMmsi(mmsi);
     row.imo = vessel->IMO;
-    row.destination = vessel->destination;
+    row.destination = vessel->Destination();
     row.mmsi = mmsi;
     row.eta = vessel->eta;
     rows.push_back(std::move(row));
@@ -126,9 +131,9 @@ bool ReadInPort(std::string_view reply, const CVessels& store, bool utcTime, TTr
     row.caption = TrafficTimeText(*time, utcTime);
     row.mmsi = vessel->MMSI;
     row.imo = vessel->IMO;
-    row.name = InPortName(vessel->name, vessel->IMO, vessel->MMSI);
+    row.name = InPortName(vessel->Name(), vessel->IMO, vessel->MMSI);
     row.flag = CountryOfMmsi(vessel->MMSI);
-    row.destination = vessel->destination;
+    row.destination = vessel->Destination();
     rows.push_back(std::move(row));
   }
   return true;

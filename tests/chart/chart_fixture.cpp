@@ -85,7 +85,7 @@ CVessel* ChartFixture::addVessel(std::uint32_t mmsi, double lat, double lon, dou
   record.SetSpeed(speed);
   record.heading = 511;
   record.shipType = static_cast<std::uint8_t>(shipType);
-  record.name = QStringLiteral("VESSEL %1").arg(mmsi);
+  record.SetName(QStringLiteral("VESSEL %1").arg(mmsi));
   EXPECT_TRUE(vessels->AddOrUpdate(mmsi, record, true));
   CVessel* v = vessels->Find(mmsi);
   if (v && place) {

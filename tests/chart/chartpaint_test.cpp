@@ -693,7 +693,7 @@ TEST_F(ChartPictures, RouteBoxForTheSelectedMovingVesselToAKnownPort) {
   portList = {port};
   CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 10);
   ASSERT_NE(v, nullptr);
-  v->destPort = QStringLiteral("DEKEL");
+  v->SetDestPort(QStringLiteral("DEKEL"));
   selectedMmsi = 211000001;
   setView(v->GetX() + 60 * 400, v->GetY() - 50 * 400, 400);  // the vessel up and left, the box clear
   struct Case {
@@ -711,7 +711,7 @@ TEST_F(ChartPictures, RouteBoxForTheSelectedMovingVesselToAKnownPort) {
     SCOPED_TRACE(c.what);
     routeDistance = c.distance;
     v->SetSpeed(c.speed);
-    v->destPort = QString::fromUtf8(c.destPort);
+    v->SetDestPort(QString::fromUtf8(c.destPort));
     const QImage frame = render();
     // The white box reaches from 250 pixels left of the right edge to 5 pixels from it.
     EXPECT_EQ(frame.pixel(kWidth - 7, kHeight - 7) == qRgb(255, 255, 255), c.drawn);

@@ -136,23 +136,23 @@ TEST_F(Snapshot, GoodSnapshotMergesInTheSpecifiedOrder) {
   EXPECT_EQ(store->Find(unknown.mmsi), nullptr);
   EXPECT_EQ(store->Find(211000001), nullptr);  // expired
   ASSERT_NE(store->Find(970123456), nullptr);
-  EXPECT_EQ(store->Find(970123456)->name, "SART ACTIVE");
-  EXPECT_EQ(store->Find(970123457)->name, "SART TEST");
+  EXPECT_EQ(store->Find(970123456)->Name(), "SART ACTIVE");
+  EXPECT_EQ(store->Find(970123457)->Name(), "SART TEST");
   const CVessel* c = store->Find(244000001);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(std::make_tuple(c->dimA, c->dimB, c->dimC, c->dimD), std::make_tuple(50, 51, 10, 11));
   EXPECT_EQ(c->shipType, 0);
   EXPECT_EQ(c->eta, 0xFFFFF);
   EXPECT_EQ(c->reportTime, ServerTime);
-  EXPECT_EQ(c->name, "NORDIC STAR");
-  EXPECT_EQ(c->destPort, "NLRTM");
+  EXPECT_EQ(c->Name(), "NORDIC STAR");
+  EXPECT_EQ(c->DestPort(), "NLRTM");
 
   // A later position record moves the known vessel; its particulars stay.
   PayloadBuilder::Position moved = centred.pos;
   moved.lat = 51 * 600000;
   ASSERT_TRUE(load(head().s32(1).position(moved).s32(0).s32(0)));
   EXPECT_DOUBLE_EQ(store->Find(244000001)->GetLat(), 51.0);
-  EXPECT_EQ(store->Find(244000001)->name, "NORDIC STAR");
+  EXPECT_EQ(store->Find(244000001)->Name(), "NORDIC STAR");
   EXPECT_EQ(store->snapshotCounter, 2u);
   EXPECT_TRUE(onUiThread);
 }
@@ -264,9 +264,9 @@ TEST_F(Snapshot, FullRecordFields) {
   EXPECT_EQ(r.shipType, 99);
   EXPECT_EQ(r.draught, 255);
   EXPECT_EQ(r.IMO, 9123456u);
-  EXPECT_EQ(r.name, QString::fromUtf8("\xC3\x89TOILE \xE2\x82\xAC"));
-  EXPECT_TRUE(r.callSign.isEmpty());
-  EXPECT_EQ(r.destination, "ROTTERDAM");
+  EXPECT_EQ(r.Name(), QString::fromUtf8("\xC3\x89TOILE \xE2\x82\xAC"));
+  EXPECT_TRUE(r.CallSign().isEmpty());
+  EXPECT_EQ(r.Destination(), "ROTTERDAM");
   f.type = 100;
   EXPECT_EQ(decode(PayloadBuilder().full(f), true).shipType, 0);
 }
@@ -448,7 +448,7 @@ TEST_F(Snapshot, WorkerDecodesAndTheUiThreadMerges) {
 // Every field of a stored vessel that a merge sets.
 auto vesselFields(const CVessel& v) {
   return std::make_tuple(v.MMSI, v.age, v.reportTime, v.navStatus, v.shipType, v.heading, v.IMO, v.dimA, v.dimB,
-                         v.dimC, v.dimD, v.eta, v.draught, v.name, v.callSign, v.destination, v.destPort, v.color,
+                         v.dimC, v.dimD, v.eta, v.draught, v.Name(), v.CallSign(), v.Destination(), v.DestPort(), v.color,
                          v.typeGroup, v.headingSector, v.courseSector, v.satellite, v.sart, v.rotIndicator, v.rot,
                          v.flagPicture, v.hazardous, v.stopped, v.inChart, v.hasPosition, v.headingDx, v.headingDy,
                          v.turnDx, v.turnDy);
@@ -524,11 +524,11 @@ TEST_F(Snapshot, DecodedRecordsMergeAsTheVesselRecordsOfTheSameBytes) {
     fulls[3].destPort = "DEHAM";
     sart.lon += 600000;
   }
-  EXPECT_EQ(store->Find(244000010)->name, "NORDIC STAR II");
-  EXPECT_EQ(store->Find(244000013)->destPort, "DEHAM");
+  EXPECT_EQ(store->Find(244000010)->Name(), "NORDIC STAR II");
+  EXPECT_EQ(store->Find(244000013)->DestPort(), "DEHAM");
 }
 
-// A snapshot whose texts are the ones the vessel got from the last snapshot converts none again; texts set
+// A snapshot whose texts are the ones the vessel got from the last snapshot copies none again; texts set
 // by any other way than a snapshot record are replaced by the next snapshot's, even when its bytes are the
 // earlier snapshot's.
 TEST_F(Snapshot, UnchangedTextsAreKeptAndOthersReplaced) {
@@ -537,40 +537,57 @@ TEST_F(Snapshot, UnchangedTextsAreKeptAndOthersReplaced) {
   ASSERT_TRUE(load(b));
   CVessel* v = store->Find(f.pos.mmsi);
   ASSERT_NE(v, nullptr);
-  const QString firstName = v->name;
+  const std::uint64_t firstHash = v->textHash;
+  EXPECT_NE(firstHash, 0u);
   ASSERT_TRUE(load(b));
-  EXPECT_TRUE(v->name.isSharedWith(firstName));  // kept, not converted again
-  EXPECT_EQ(v->destination, "ROTTERDAM");
+  EXPECT_EQ(v->textHash, firstHash);
+  EXPECT_EQ(v->Name(), "NORDIC STAR");
+  EXPECT_EQ(v->Destination(), "ROTTERDAM");
 
   CVessel other = *v;
-  other.name = QStringLiteral("RENAMED");
-  other.destination = QStringLiteral("HAMBURG");
+  other.SetName(QStringLiteral("RENAMED"));
+  other.SetDestination(QStringLiteral("HAMBURG"));
   ASSERT_TRUE(store->Update(f.pos.mmsi, other, true));
-  EXPECT_EQ(v->name, "RENAMED");
+  EXPECT_EQ(v->Name(), "RENAMED");
   ASSERT_TRUE(load(b));
-  EXPECT_EQ(v->name, "NORDIC STAR");
-  EXPECT_EQ(v->destination, "ROTTERDAM");
+  EXPECT_EQ(v->Name(), "NORDIC STAR");
+  EXPECT_EQ(v->Destination(), "ROTTERDAM");
 
   // After the store was emptied the same bytes make a new vessel with its texts.
   store->Clear();
   ASSERT_TRUE(load(b));
   ASSERT_NE(store->Find(f.pos.mmsi), nullptr);
-  EXPECT_EQ(store->Find(f.pos.mmsi)->callSign, "PBCD");
+  EXPECT_EQ(store->Find(f.pos.mmsi)->CallSign(), "PBCD");
 }
 
-// Repeated destinations and port codes are one text for all the vessels that name them, across snapshots.
-TEST_F(Snapshot, RepeatedDestinationsAreKeptOnce) {
+// Texts longer than the vessel's own line are kept whole, and texts that fit again go back into the line;
+// the vessel's texts change with its record only (a neighbour keeps its own).
+TEST_F(Snapshot, LongTextsAreKeptWhole) {
   PayloadBuilder::Full a, c;
   c.pos.mmsi = a.pos.mmsi + 1;
+  a.name = "KAPITAN ALEKSANDR VLADIMIROVICH SHCHERBAKOV";
+  a.destination = "KINGSTOWN SAINT VINCENT VIA BRIDGETOWN \xC9TANG";
   c.name = "OTHER";
-  ASSERT_TRUE(load(head().s32(0).s32(1).full(a).s32(0)));
-  ASSERT_TRUE(load(head().s32(0).s32(1).full(c).s32(0)));
-  const CVessel* va = store->Find(a.pos.mmsi);
+  ASSERT_TRUE(load(head().s32(0).s32(2).full(a).full(c).s32(0)));
+  CVessel* va = store->Find(a.pos.mmsi);
   const CVessel* vc = store->Find(c.pos.mmsi);
   ASSERT_TRUE(va && vc);
-  EXPECT_TRUE(va->destination.isSharedWith(vc->destination));
-  EXPECT_TRUE(va->destPort.isSharedWith(vc->destPort));
-  EXPECT_FALSE(va->name.isSharedWith(vc->name));
+  EXPECT_EQ(va->Name(), "KAPITAN ALEKSANDR VLADIMIROVICH SHCHERBAKOV");
+  EXPECT_EQ(va->Destination(), QString::fromUtf8("KINGSTOWN SAINT VINCENT VIA BRIDGETOWN \xC3\x89TANG"));
+  EXPECT_EQ(va->CallSign(), "PBCD");
+  EXPECT_EQ(va->DestPort(), "NLRTM");
+  EXPECT_NE(va->texts.HeapBytes(), 0u);
+  EXPECT_EQ(vc->Name(), "OTHER");
+  EXPECT_EQ(vc->Destination(), "ROTTERDAM");
+  EXPECT_EQ(vc->texts.HeapBytes(), 0u);
+
+  a.name = "SHORT";
+  a.destination = "KIEL";
+  ASSERT_TRUE(load(head().s32(0).s32(1).full(a).s32(0)));
+  EXPECT_EQ(va->Name(), "SHORT");
+  EXPECT_EQ(va->Destination(), "KIEL");
+  EXPECT_EQ(va->texts.HeapBytes(), 0u);
+  EXPECT_EQ(vc->Name(), "OTHER");
 }
 
 // Decoded a piece at a time, a snapshot gives the records of the one-piece decode in the same order; only

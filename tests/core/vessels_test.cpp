@@ -48,7 +48,7 @@ class VesselStore : public ::testing::Test {
     r.SetSpeed(12.0);
     r.heading = 90;
     r.shipType = 70;
-    r.name = QStringLiteral("SHIP %1").arg(mmsi);
+    r.SetName(QStringLiteral("SHIP %1").arg(mmsi));
     return r;
   }
 
@@ -159,29 +159,29 @@ TEST_F(VesselStore, FullRecordsSetParticularsPositionRecordsKeepThem) {
   full.dimD = 12;
   full.eta = (7 << 16) | (14 << 11) | (6 << 6) | 30;
   full.draught = 95;
-  full.callSign = QStringLiteral("ABCD");
-  full.destination = QStringLiteral("ROTTERDAM");
-  full.destPort = QStringLiteral("NLRTM");
+  full.SetCallSign(QStringLiteral("ABCD"));
+  full.SetDestination(QStringLiteral("ROTTERDAM"));
+  full.SetDestPort(QStringLiteral("NLRTM"));
   ASSERT_TRUE(store->AddOrUpdate(9, full, true));
   const CVessel& v = *store->Find(9);
   EXPECT_EQ(v.color, 0x00008080u);
   EXPECT_EQ(v.typeGroup, 6);
   EXPECT_FALSE(v.hazardous);
   EXPECT_EQ(v.IMO, 9074729u);
-  EXPECT_EQ(v.destPort, "NLRTM");
-  EXPECT_EQ(v.name, "SHIP 9");
+  EXPECT_EQ(v.DestPort(), "NLRTM");
+  EXPECT_EQ(v.Name(), "SHIP 9");
 
   // A position record carries a different type and texts: none of it is copied, and the group
   // and hazard flag still follow the stored type.
   CVessel pos = record(9, 10.5, 20.5);
   pos.shipType = 31;
-  pos.name = QStringLiteral("OTHER");
+  pos.SetName(QStringLiteral("OTHER"));
   pos.IMO = 1;
   ASSERT_TRUE(store->Update(9, pos, false));
   EXPECT_EQ(v.shipType, 80);
   EXPECT_EQ(v.color, 0x00008080u);
   EXPECT_EQ(v.typeGroup, 6);
-  EXPECT_EQ(v.name, "SHIP 9");
+  EXPECT_EQ(v.Name(), "SHIP 9");
   EXPECT_EQ(v.IMO, 9074729u);
   EXPECT_NEAR(v.GetLat(), 10.5, 1e-12);
 
@@ -288,15 +288,15 @@ TEST_F(VesselStore, SartFlagIsStickyAndNamesTheTransmitter) {
   r.navStatus = 14;
   ASSERT_TRUE(store->AddOrUpdate(970123456, r, false));
   const CVessel& v = *store->Find(970123456);
-  EXPECT_EQ(v.name, "SART ACTIVE");
+  EXPECT_EQ(v.Name(), "SART ACTIVE");
 
   CVessel next = record(970123456, 10.0, 20.0);
   next.sart = false;
   next.navStatus = 15;
-  next.name = QStringLiteral("SOMETHING");
+  next.SetName(QStringLiteral("SOMETHING"));
   ASSERT_TRUE(store->Update(970123456, next, true));
   EXPECT_TRUE(v.sart);
-  EXPECT_EQ(v.name, "SART TEST");
+  EXPECT_EQ(v.Name(), "SART TEST");
 }
 
 TEST_F(VesselStore, RemoveOldUsesTheSettingsLimitAndTheSartLimitPerVessel) {
@@ -409,7 +409,7 @@ void expectSameVessel(const CVessel& a, const CVessel& b) {
   EXPECT_EQ(a.GetSpeed(), b.GetSpeed()) << a.MMSI;
   EXPECT_EQ(a.heading, b.heading) << a.MMSI;
   EXPECT_EQ(a.shipType, b.shipType) << a.MMSI;
-  EXPECT_EQ(a.name, b.name) << a.MMSI;
+  EXPECT_EQ(a.Name(), b.Name()) << a.MMSI;
   EXPECT_EQ(a.sart, b.sart) << a.MMSI;
   EXPECT_EQ(a.satellite, b.satellite) << a.MMSI;
   EXPECT_EQ(a.reportTime, b.reportTime) << a.MMSI;

@@ -116,15 +116,15 @@ TEST_F(StandIn, FullPollThenIncrementalPoll) {
     EXPECT_EQ(c->reportTime, serverClock.load() - tdw::AgeMinutes(v.reportTime, serverClock) * 60);
     if (v.sart) {
       ++sarts;
-      EXPECT_EQ(c->name, v.navStatus == 14 ? "SART ACTIVE" : "SART TEST");
+      EXPECT_EQ(c->Name(), v.navStatus == 14 ? "SART ACTIVE" : "SART TEST");
       continue;
     }
-    EXPECT_EQ(c->name.toStdString(), v.name);
+    EXPECT_EQ(c->Name().toStdString(), v.name);
     EXPECT_EQ(c->IMO, v.imo);
     EXPECT_EQ(c->shipType, v.shipType);
     EXPECT_EQ(c->dimA + c->dimB, v.dimA + v.dimB);
     EXPECT_EQ(c->dimC + c->dimD, v.dimC + v.dimD);
-    EXPECT_EQ(c->destPort.toStdString(), v.destPort);
+    EXPECT_EQ(c->DestPort().toStdString(), v.destPort);
     EXPECT_EQ(c->eta, v.eta == 0 ? 0xFFFFF : static_cast<std::int32_t>(v.eta));
     EXPECT_NEAR(c->GetSpeed(), v.speed, 0.051);
   }

@@ -117,9 +117,9 @@ inline CVessel StoreRecord(const tdw::SimVessel& v) {
   CVessel r;
   r.MMSI = v.mmsi;
   r.IMO = v.imo;
-  r.name = QString::fromStdString(v.name);
-  r.destPort = QString::fromStdString(v.destPort);
-  r.destination = QString::fromStdString(v.destination);
+  r.SetName(QString::fromStdString(v.name));
+  r.SetDestPort(QString::fromStdString(v.destPort));
+  r.SetDestination(QString::fromStdString(v.destination));
   r.eta = static_cast<std::int32_t>(v.eta);
   r.shipType = v.shipType;
   r.dimA = v.dimA;

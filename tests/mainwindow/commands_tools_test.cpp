@@ -41,7 +41,7 @@ class ToolsCommands : public MainCommands {
     CVessel v;
     v.MMSI = mmsi;
     v.IMO = imo;
-    v.destPort = destPort;
+    v.SetDestPort(destPort);
     ASSERT_TRUE(vessels->AddOrUpdate(mmsi, v, true));
   }
   tdw::test::FakeDialogs dlg;

@@ -107,9 +107,9 @@ class Details : public tdw::test::MainWindowSuite {
     r.dimB = 10;
     r.dimC = 8;
     r.dimD = 8;
-    r.name = QStringLiteral("SHIP %1").arg(mmsi);
-    r.destination = QStringLiteral("ROTTERDAM");
-    r.destPort = QStringLiteral("NLRTM");
+    r.SetName(QStringLiteral("SHIP %1").arg(mmsi));
+    r.SetDestination(QStringLiteral("ROTTERDAM"));
+    r.SetDestPort(QStringLiteral("NLRTM"));
     r.reportTime = 1700000000;
     if (!vessels->AddOrUpdate(mmsi, r, true)) return nullptr;
     CVessel* v = vessels->Find(mmsi);
@@ -273,7 +273,7 @@ TEST_F(Details, DestinationLinkColoursAndCentresOnThePort) {
   EXPECT_NEAR(std::min(r - l, t - b), 30000, 1);
 
   // Without a known port code the label is no link and a click does nothing.
-  v->destPort.clear();
+  v->SetDestPort(QString());
   frmMain->ShowVesselDetails(211000003);
   EXPECT_EQ(colour(), QColor(0x24, 0x2C, 0x35));  // 3484708 as 0x00BBGGRR
   QCoreApplication::sendEvent(dest, &enter);
@@ -615,8 +615,8 @@ TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
   const int panelWidth = frmMain->pnlTools->width();
   CVessel* v = addVessel(375000001, 13.15, -61.23);  // MID 375: Saint Vincent and the Grenadines
   ASSERT_NE(v, nullptr);
-  v->name = QStringLiteral("KAPITAN ALEKSANDR VLADIMIROVICH SHCHERBAKOV");
-  v->destination = QStringLiteral("KINGSTOWN SAINT VINCENT VIA BRIDGETOWN");
+  v->SetName(QStringLiteral("KAPITAN ALEKSANDR VLADIMIROVICH SHCHERBAKOV"));
+  v->SetDestination(QStringLiteral("KINGSTOWN SAINT VINCENT VIA BRIDGETOWN"));
   frmMain->ShowVesselDetails(375000001);
   ASSERT_EQ(frmMain->lblD_Flag->text(), QStringLiteral("Saint Vincent and the Grenadines"));
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "core/vessels.h"
 #include "mainwindow/globalsearch.h"
 #include "mainwindow/mainstate.h"
+#include "platform/codepage.h"
 #include "support/qt_printers.h"
 
 #include <QCollator>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -48,7 +50,7 @@ class GlobalSearch : public ::testing::Test {
     r.MMSI = mmsi;
     r.SetLat(10.0);
     r.SetLon(20.0);
-    r.name = name;
+    r.SetName(name);
     r.IMO = imo;
     ASSERT_TRUE(store->AddOrUpdate(mmsi, r, true));
   }
@@ -186,6 +188,45 @@ TEST(SearchMatcher, LetterPatternsMatchAsTheExpressionDoes) {
   }
 }
 
+// A stored vessel's name is matched as its Windows-1252 bytes: every text, plain or pattern, must match
+// there exactly as in the name's QString, also texts with a letter the code page cannot hold ("Ł"), which
+// no stored name can hold either.
+TEST(SearchMatcher, NamesKeptAsBytesMatchAsTheirTexts) {
+  const QString letters = QString::fromUtf8("AB\xC5\xA0\xC5\x81");  // A, B, Š (byte 0x8A), Ł (none)
+  auto words = [&](int length) {
+    std::vector<QString> out{QString()};
+    for (std::size_t begin = 0, end = 1; length-- > 0; begin = end, end = out.size())
+      for (std::size_t i = begin; i < end; ++i)
+        for (const QChar c : letters) out.push_back(out[i] + c);
+    return out;
+  };
+  std::vector<QString> texts;
+  for (const QString& t : words(3))
+    if (!t.isEmpty()) texts.push_back(t);
+  for (const QString& first : words(2))
+    for (const QString& second : words(1))
+      if (!first.isEmpty()) texts.push_back(first + QLatin1Char(' ') + second);
+  std::size_t checked = 0;
+  for (const QString& text : texts) {
+    const tdw::SearchMatcher m(text);
+    for (const QString& name : words(text.contains(QLatin1Char(' ')) ? 3 : 4)) {
+      const std::optional<std::string> bytes = tdw::qstringToCp1252Exact(name);
+      if (!bytes) continue;  // no stored name
+      const auto want = m.Scan(name);
+      const auto got = m.ScanBytes(*bytes);
+      const std::string what = (text + " / " + name).toStdString();
+      ASSERT_EQ(got.has_value(), want.has_value()) << what;
+      if (want) {
+        EXPECT_EQ(got->position, want->position) << what;
+        EXPECT_EQ(got->length, want->length) << what;
+      }
+      EXPECT_EQ(m.IsText(*bytes), name == text) << what;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000u);
+}
+
 TEST(SearchText, TrimmedUpperAndNumbers) {
   EXPECT_EQ(tdw::SearchText(QStringLiteral("  north star ")), QStringLiteral("NORTH STAR"));
   const struct {
@@ -267,6 +308,23 @@ TEST_F(GlobalSearch, StoreVesselsByNameAndImo) {
   r = find(QStringLiteral("9100003"), true);
   EXPECT_EQ(rows(r), (std::vector<Row>{{"POLAR BEAR", 211000003u, -1, 7}}));
   EXPECT_TRUE(asked.empty());
+}
+
+// Names beyond ASCII, blanks the code page has beyond the space (a no-break space ends the second name),
+// and a text the code page cannot hold, which no stored name can hold.
+TEST_F(GlobalSearch, StoreNamesBeyondAsciiAndBlanks) {
+  addVessel(211000011, QString::fromUtf8("\xC3\x98RESUND \xE2\x82\xAC"));  // ØRESUND €
+  addVessel(211000012, QString::fromUtf8("\xC3\x98RESUND\xC2\xA0"));        // ØRESUND and a no-break space
+  addVessel(211000013, QString::fromUtf8("\xC5\xA0KODA"));                   // ŠKODA
+  auto r = find(QString::fromUtf8("\xC3\xB8resund"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("\xC3\x98RESUND \xE2\x82\xAC"), 211000011u, 1, 7},
+                                       {QString::fromUtf8("\xC3\x98RESUND\xC2\xA0"), 211000012u, -1, 7}}));
+  r = find(QString::fromUtf8("\xC5\xA1koda"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("\xC5\xA0KODA"), 211000013u, -1, 5}}));
+  r = find(QString::fromUtf8("sund \xE2\x82\xAC"), true);
+  EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("\xC3\x98RESUND \xE2\x82\xAC"), 211000011u, 4, 6}}));
+  EXPECT_TRUE(find(QString::fromUtf8("\xC5\x81ESUND"), true).empty());
+  EXPECT_TRUE(find(QString::fromUtf8("RESUND \xE8\x88\xB9"), true).empty());
 }
 
 TEST_F(GlobalSearch, ServerVesselsAreAllListedAndOddHitsSkipped) {

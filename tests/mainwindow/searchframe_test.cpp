@@ -67,8 +67,8 @@ class SearchFrame : public tdw::test::MainWindowSuite {
     r.SetLat(54.5);
     r.SetLon(10.25);
     r.IMO = imo;
-    r.name = QString::fromLatin1(name);
-    r.destination = QStringLiteral("KIEL");
+    r.SetName(QString::fromLatin1(name));
+    r.SetDestination(QStringLiteral("KIEL"));
     if (!vessels->AddOrUpdate(mmsi, r, true)) return nullptr;
     CVessel* v = vessels->Find(mmsi);
     v->inChart = inChart;

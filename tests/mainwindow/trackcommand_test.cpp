@@ -44,8 +44,8 @@ class TrackCommand : public tdw::test::ViewerFixture {
     CVessel* v = storeSimVessel(sim_);
     if (!v) return nullptr;
     TPortInfo port;
-    port.code = v->destPort.isEmpty() ? QStringLiteral("XXAAA") : v->destPort;
-    v->destPort = port.code;
+    port.code = v->DestPort().isEmpty() ? QStringLiteral("XXAAA") : v->DestPort();
+    v->SetDestPort(port.code);
     port.lat = sim_.lat + (sim_.lat > 0 ? -1.0 : 1.0);
     port.lon = sim_.lon + (sim_.lon > 0 ? -1.0 : 1.0);
     portList = {port};
@@ -130,7 +130,7 @@ TEST_F(TrackCommand, TheButtonDrawsTheTrackWithTheRouteAndLivePositionsExtendIt)
 TEST_F(TrackCommand, TheExportOffersTheCleanedNameAndWritesTheChosenFileInBothFormats) {
   CVessel* v = selectSailing();
   ASSERT_NE(v, nullptr);
-  v->name = QStringLiteral("../NORD 7/A");
+  v->SetName(QStringLiteral("../NORD 7/A"));
   frmMain->ShowVesselDetails(static_cast<std::int32_t>(sim_.mmsi));
   const fs::path xls = programDir() / "out" / "track.xls";
   const fs::path kml = programDir() / "out" / "track.kml";

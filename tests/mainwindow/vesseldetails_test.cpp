@@ -57,10 +57,10 @@ class VesselDetails : public ::testing::Test {
     v.dimC = 5;
     v.dimD = 15;
     v.draught = 73;
-    v.name = QStringLiteral("NORDIC STAR");
-    v.callSign = QStringLiteral("DABC");
-    v.destination = QStringLiteral("HAMBURG");
-    v.destPort = QStringLiteral("DEHAM");
+    v.SetName(QStringLiteral("NORDIC STAR"));
+    v.SetCallSign(QStringLiteral("DABC"));
+    v.SetDestination(QStringLiteral("HAMBURG"));
+    v.SetDestPort(QStringLiteral("DEHAM"));
     v.eta = (7 << 16) | (14 << 11) | (6 << 6) | 30;
     v.reportTime = 1700000000;
     return v;
@@ -91,9 +91,9 @@ TEST_F(VesselDetails, FieldsOfTheTable) {
   EXPECT_FALSE(t.satellite);
 
   CVessel blank = vessel();
-  blank.name.clear();
-  blank.callSign.clear();
-  blank.destPort.clear();
+  blank.SetName(QString());
+  blank.SetCallSign(QString());
+  blank.SetDestPort(QString());
   blank.draught = 0;
   blank.sart = true;
   const TVesselDetailsTexts b = VesselDetailsTexts(blank);
@@ -324,7 +324,7 @@ TEST_F(VesselDetails, MyShipRows) {
   vessels->Clear();
   CVessel with = vessel(), noEta = vessel(), noDest = vessel();
   noEta.eta = 0;
-  noDest.destination.clear();
+  noDest.SetDestination(QString());
   ASSERT_TRUE(vessels->AddOrUpdate(1, with, true));
   ASSERT_TRUE(vessels->AddOrUpdate(2, noEta, true));
   ASSERT_TRUE(vessels->AddOrUpdate(3, noDest, true));

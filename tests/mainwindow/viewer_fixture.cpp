@@ -102,9 +102,9 @@ CVessel* ViewerFixture::storeSimVessel(const tdw::SimVessel& sim, bool inChart) 
   r.SetSpeed(sim.speed);
   r.IMO = sim.imo;
   r.shipType = sim.shipType;
-  r.name = QString::fromLatin1(sim.name.c_str());
-  r.destination = QString::fromLatin1(sim.destination.c_str());
-  r.destPort = QString::fromLatin1(sim.destPort.c_str());
+  r.SetName(QString::fromLatin1(sim.name.c_str()));
+  r.SetDestination(QString::fromLatin1(sim.destination.c_str()));
+  r.SetDestPort(QString::fromLatin1(sim.destPort.c_str()));
   r.reportTime = sim.reportTime;
   if (!vessels->AddOrUpdate(sim.mmsi, r, true)) return nullptr;
   CVessel* v = vessels->Find(sim.mmsi);

@@ -133,7 +133,7 @@ TEST_F(TrafficWindow, OpeningForAPortListsItsTrafficWithoutMovingTheChart) {
 
   // Expected vessels: those of the store heading for the port.
   std::size_t heading = 0;
-  for (const auto& [mmsi, v] : vessels->VesselMap) heading += v->destPort == info.code;
+  for (const auto& [mmsi, v] : vessels->VesselMap) heading += v->DestPort() == info.code;
   EXPECT_EQ(w().Rows(w().lstExpected).size(), heading);
   EXPECT_EQ(w().lstExpected->topLevelItemCount(), static_cast<int>(heading));
 

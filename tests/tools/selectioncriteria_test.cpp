@@ -207,13 +207,13 @@ class SelectionStore : public ::testing::Test {
       CVessel r;
       r.MMSI = s.mmsi;
       r.IMO = s.imo;
-      r.name = QString::fromLatin1(s.name);
+      r.SetName(QString::fromLatin1(s.name));
       r.dimA = s.length / 2;
       r.dimB = s.length - s.length / 2;
       r.dimC = s.beam / 2;
       r.dimD = s.beam - s.beam / 2;
       r.draught = static_cast<std::uint8_t>(s.draught);
-      r.destPort = QString::fromLatin1(s.destPort);
+      r.SetDestPort(QString::fromLatin1(s.destPort));
       ASSERT_TRUE(store_.AddOrUpdate(s.mmsi, r, true));
     }
   }

@@ -20,8 +20,8 @@ class SelectionRows : public ::testing::Test {
     CVessel r;
     r.MMSI = mmsi;
     r.IMO = imo;
-    r.name = QString::fromLatin1(name);
-    r.destination = QString::fromLatin1(destination);
+    r.SetName(QString::fromLatin1(name));
+    r.SetDestination(QString::fromLatin1(destination));
     r.eta = eta;
     r.shipType = 70;
     EXPECT_TRUE(store_.AddOrUpdate(mmsi, r, true));
@@ -187,7 +187,7 @@ TEST_F(SelectionRows, RowCommandsApplyToListedVesselsInTheStore) {
     CVessel r;
     r.MMSI = m;
     r.IMO = m == 211000004u ? 10000000 : 5;
-    r.name = QStringLiteral("N%1").arg(m);
+    r.SetName(QStringLiteral("N%1").arg(m));
     ASSERT_TRUE(store_.AddOrUpdate(m, r, true));
   }
   EXPECT_FALSE(CanAddNotification(grid_.Row(4), store_));

@@ -34,10 +34,10 @@ void addVessel(CVessels& store, std::uint32_t mmsi, const char* name, std::uint3
                std::int32_t eta, bool inChart) {
   CVessel v;
   v.MMSI = mmsi;
-  v.name = QString::fromLatin1(name);
+  v.SetName(QString::fromLatin1(name));
   v.IMO = imo;
-  v.destPort = QString::fromLatin1(destPort);
-  v.destination = QStringLiteral("DEST ") + v.destPort;
+  v.SetDestPort(QString::fromLatin1(destPort));
+  v.SetDestination(QStringLiteral("DEST ") + v.DestPort());
   v.eta = eta;
   ASSERT_TRUE(store.AddOrUpdate(mmsi, v, true));
   store.Find(mmsi)->inChart = inChart;
@@ -220,7 +220,7 @@ TEST_F(TrafficServer, PortListsAndTonnagesFill) {
     CVessel record;
     record.MMSI = v.mmsi;
     record.IMO = v.imo;
-    record.name = QString::fromStdString(v.name);
+    record.SetName(QString::fromStdString(v.name));
     ASSERT_TRUE(store->AddOrUpdate(v.mmsi, record, true));
   }
 
