@@ -307,11 +307,12 @@ std::size_t heapInUse() {
 void BM_BytesPerVessel200k(benchmark::State& state) {
   const Payload& p = payload();
   tdw::bench::setWorldChart(ServerTime);
-  double perVessel = 0, mapped = 0, kit = 0;
+  double perVessel = 0, mapped = 0, kit = 0, storeShare = 0;
   for (auto _ : state) {
     const std::size_t before = heapInUse();
     {
       auto store = std::make_unique<CVessels>();
+      const std::size_t storeObject = heapInUse() - before;
       // The kit's share: what the heap grew by while the chart was made and while placing ran.
       std::ptrdiff_t kitBytes = 0;
       const auto kitPart = [&](auto&& f) {
@@ -343,11 +344,17 @@ void BM_BytesPerVessel200k(benchmark::State& state) {
       const std::size_t after = heapInUse() + store->MappedBytesInUse();
       perVessel = (static_cast<double>(after) - static_cast<double>(before)) / kFleet;
       mapped = static_cast<double>(store->MappedBytesInUse()) / kFleet;
+      // The store's whole share: its object (slot table, ordered list), its mapping and the texts too long
+      // for a vessel's line.
+      std::size_t longTexts = 0;
+      for (const auto& [mmsi, v] : store->VesselMap) longTexts += v->texts.HeapBytes();
+      storeShare = static_cast<double>(storeObject + store->MappedBytesInUse() + longTexts) / kFleet;
       kit = static_cast<double>(kitBytes) / kFleet;
     }
   }
   state.counters["bytes_per_vessel"] = perVessel;
   state.counters["store_mapped_per_vessel"] = mapped;
+  state.counters["store_per_vessel"] = storeShare;
   state.counters["kit_places_per_vessel"] = kit;
   state.counters["rest_per_vessel"] = perVessel - mapped - kit;
 }

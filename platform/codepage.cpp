@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tdw {
@@ -24,6 +25,12 @@ char toByte(char16_t u) {
 }  // namespace
 
 QString cp1252ToQString(std::string_view bytes) {
+  // Without a byte of 0x80 to 0x9F the code page is Latin-1, which Qt converts fastest.
+  const bool latin1 = !bytes.empty() && std::none_of(bytes.begin(), bytes.end(), [](char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b >= 0x80 && b < 0xA0;
+  });
+  if (latin1) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
   for (const char ch : bytes) {
