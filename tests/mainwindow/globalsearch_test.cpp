@@ -323,7 +323,8 @@ TEST_F(GlobalSearch, StoreNamesBeyondAsciiAndBlanks) {
   EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("\xC5\xA0KODA"), 211000013u, -1, 5}}));
   r = find(QString::fromUtf8("sund \xE2\x82\xAC"), true);
   EXPECT_EQ(rows(r), (std::vector<Row>{{QString::fromUtf8("\xC3\x98RESUND \xE2\x82\xAC"), 211000011u, 4, 6}}));
-  EXPECT_TRUE(find(QString::fromUtf8("\xC5\x81ESUND"), true).empty());
+  // ŁESUND: a letter that Windows-1252 has no byte for (the literal is split so that the escape ends at 81).
+  EXPECT_TRUE(find(QString::fromUtf8("\xC5\x81" "ESUND"), true).empty());
   EXPECT_TRUE(find(QString::fromUtf8("RESUND \xE8\x88\xB9"), true).empty());
 }
 
