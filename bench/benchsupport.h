@@ -14,12 +14,7 @@ namespace tdw::bench {
 // the server clock at serverTime.
 inline void setWorldChart(std::uint32_t serverTime) {
   tileMode = false;
-  viewCorners[2] = CGeoPoint();
-  viewCorners[3] = CGeoPoint();
-  viewCorners[2].SetLat(-85.0);
-  viewCorners[2].SetLon(-180.0);
-  viewCorners[3].SetLat(85.0);
-  viewCorners[3].SetLon(180.0);
+  SetChartExtent(-85.0, -180.0, 85.0, 180.0);
   settings.satDelay = 3;
   params.lastUpdate = serverTime;
 }

@@ -378,12 +378,7 @@ bool InitChart(const TChartSource& source, bool worldChart) {
   if (tileMode) {
     CadPurge(cadDrawing, 0);
     chartExtent = TChartRect{LonToX(-180, 0), LatToY(-85.0511, 0), LonToX(180, 0), LatToY(85.0511, 0)};
-    viewCorners[2] = CGeoPoint();
-    viewCorners[2].SetLon(-180);
-    viewCorners[2].SetLat(-85.0511);
-    viewCorners[3] = CGeoPoint();
-    viewCorners[3].SetLon(180);
-    viewCorners[3].SetLat(85.0511);
+    SetChartExtent(-85.0511, -180, 85.0511, 180);
     loaded = CreateTileRenderer(name) != nullptr;
   } else {
     delete TileRenderer;

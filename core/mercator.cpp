@@ -13,6 +13,15 @@ using geo::Pi;
 std::atomic<bool> tileMode{false};
 CGeoPoint viewCorners[4];
 
+void SetChartExtent(double latSouth, double lonWest, double latNorth, double lonEast) {
+  viewCorners[2] = CGeoPoint();
+  viewCorners[3] = CGeoPoint();
+  viewCorners[2].SetLat(latSouth);
+  viewCorners[2].SetLon(lonWest);
+  viewCorners[3].SetLat(latNorth);
+  viewCorners[3].SetLon(lonEast);
+}
+
 namespace {
 
 bool useTiles(int mode) {

@@ -103,3 +103,6 @@ QString LonToDMS(double lon, int format);
 // view, [2] (lower left) and [3] (upper right) the extent of the loaded chart. The chart's paint
 // callback and loader write them on the UI thread.
 extern CGeoPoint viewCorners[4];
+// Sets the chart extent (viewCorners[2] and [3]) from its south-west and north-east corners in degrees,
+// projected as the current chart mode projects.
+void SetChartExtent(double latSouth, double lonWest, double latNorth, double lonEast);

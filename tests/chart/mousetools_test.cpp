@@ -28,12 +28,7 @@ class MouseTools : public ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     ResetMouseTools();
-    viewCorners[2] = CGeoPoint();
-    viewCorners[2].SetLon(-180);
-    viewCorners[2].SetLat(-85);
-    viewCorners[3] = CGeoPoint();
-    viewCorners[3].SetLon(180);
-    viewCorners[3].SetLat(85);
+    SetChartExtent(-85, -180, 85, 180);
     chartExtent = TChartRect{LonToX(-180, 0), LatToY(-85, 0), LonToX(180, 0), LatToY(85, 0)};
     rangeLayer = CadAddLayer(cadDrawing, kRangeLayerName, 1, 0, 1);
     trackLayer = CadAddLayer(cadDrawing, kTrackLayerName, 1, 0, 1);

@@ -31,12 +31,7 @@ class Snapshot : public ::testing::Test {
     params.feedRate = 60;
     settings.satDelay = 3;
     tileMode = false;
-    viewCorners[2] = CGeoPoint();
-    viewCorners[3] = CGeoPoint();
-    viewCorners[2].SetLat(-80);
-    viewCorners[2].SetLon(-180);
-    viewCorners[3].SetLat(80);
-    viewCorners[3].SetLon(180);
+    SetChartExtent(-80, -180, 80, 180);
     tdw::MessageHub::instance().resetForTesting();
     tdw::MessageHub::instance().setHandler([this](const tdw::HubMessage& m) {
       codes.push_back({m.code, m.value});

@@ -20,7 +20,7 @@ class VesselStore : public ::testing::Test {
     params.lastUpdate = 1700000000u;
     settings.satDelay = 3;
     tileMode = false;
-    setExtent(-80.0, -180.0, 80.0, 180.0);
+    SetChartExtent(-80.0, -180.0, 80.0, 180.0);
   }
   void TearDown() override {
     params.lastUpdate = 0u;
@@ -29,14 +29,6 @@ class VesselStore : public ::testing::Test {
     viewCorners[3] = CGeoPoint();
   }
 
-  static void setExtent(double lat1, double lon1, double lat2, double lon2) {
-    viewCorners[2] = CGeoPoint();
-    viewCorners[3] = CGeoPoint();
-    viewCorners[2].SetLat(lat1);
-    viewCorners[2].SetLon(lon1);
-    viewCorners[3].SetLat(lat2);
-    viewCorners[3].SetLon(lon2);
-  }
 
   // A decoded record as the snapshot parser hands it over.
   static CVessel record(std::uint32_t mmsi, double lat, double lon) {
@@ -270,7 +262,7 @@ TEST_F(VesselStore, FlagsReportTimeAndTheLivePositionPath) {
 }
 
 TEST_F(VesselStore, InChartFollowsTheChartExtentWithInclusiveBounds) {
-  setExtent(0.0, 0.0, 10.0, 10.0);
+  SetChartExtent(0.0, 0.0, 10.0, 10.0);
   const struct {
     double lat, lon;
     bool inside;

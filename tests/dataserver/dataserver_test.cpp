@@ -50,12 +50,7 @@ class StandIn : public ::testing::Test {
     proxy.set(TPROXY{});
     CreateHttpClients(true);
     tileMode = false;
-    viewCorners[2] = CGeoPoint();
-    viewCorners[3] = CGeoPoint();
-    viewCorners[2].SetLat(-85);
-    viewCorners[2].SetLon(-180);
-    viewCorners[3].SetLat(85);
-    viewCorners[3].SetLon(180);
+    SetChartExtent(-85, -180, 85, 180);
     store = std::make_unique<CVessels>();
     tdw::MessageHub::instance().resetForTesting();
     tdw::MessageHub::instance().setHandler([this](const tdw::HubMessage& m) {

@@ -78,12 +78,7 @@ class Details : public tdw::test::MainWindowSuite {
     tileMode = false;
     if (shipsLayer == 0 || CadLayerGetName(shipsLayer).empty())
       shipsLayer = CadAddLayer(cadDrawing, kShipsLayerName, 1, 0, 1);
-    viewCorners[2] = CGeoPoint();
-    viewCorners[2].SetLon(-180);
-    viewCorners[2].SetLat(-85);
-    viewCorners[3] = CGeoPoint();
-    viewCorners[3].SetLon(180);
-    viewCorners[3].SetLat(85);
+    SetChartExtent(-85, -180, 85, 180);
     if (frameNotes) frameNotes->hide();
   }
   void TearDown() override {

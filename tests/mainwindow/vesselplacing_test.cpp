@@ -19,12 +19,7 @@ class VesselPlacing : public ::testing::Test {
  protected:
   void SetUp() override {
     tileMode = false;
-    viewCorners[2] = CGeoPoint();
-    viewCorners[3] = CGeoPoint();
-    viewCorners[2].SetLat(-85);
-    viewCorners[2].SetLon(-180);
-    viewCorners[3].SetLat(85);
-    viewCorners[3].SetLon(180);
+    SetChartExtent(-85, -180, 85, 180);
     params.lastUpdate = 1700000000u;
     settings.satDelay = 3;
     store = std::make_unique<CVessels>();

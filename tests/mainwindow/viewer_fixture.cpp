@@ -52,12 +52,7 @@ void ViewerFixture::SetUp() {
     trackLayer = CadAddLayer(cadDrawing, kTrackLayerName, 1, 0, 1);
   if (solidLinetype == 0) solidLinetype = CadGetCurLinetype(cadDrawing);
   if (trackDashLinetype == 0) trackDashLinetype = CadAddLinetype(cadDrawing, "TrackDash", "DASH 5,5");
-  viewCorners[2] = CGeoPoint();
-  viewCorners[2].SetLon(-180);
-  viewCorners[2].SetLat(-85);
-  viewCorners[3] = CGeoPoint();
-  viewCorners[3].SetLon(180);
-  viewCorners[3].SetLat(85);
+  SetChartExtent(-85, -180, 85, 180);
   vessels->Clear();
   CadLayerEraseEntities(shipsLayer);
   ClearTracks();
