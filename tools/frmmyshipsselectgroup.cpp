@@ -18,15 +18,9 @@ TfrmMyshipsSelectGroup::TfrmMyshipsSelectGroup(QWidget* owner) : TToolWindow(own
   setWindowTitle(QStringLiteral("Select Group"));
   cbGroups = new QComboBox(this);
   cbGroups->setObjectName(QStringLiteral("cbGroups"));
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  bntCanel = new QPushButton(QStringLiteral("Cancel"), this);
+  // The kit's row, with the button under the name this window has always given it.
+  QHBoxLayout* buttons = MakeOkCancelRow(this, btnOK, bntCanel);
   bntCanel->setObjectName(QStringLiteral("bntCanel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(bntCanel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(cbGroups);
   layout->addLayout(buttons);

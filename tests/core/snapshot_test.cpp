@@ -617,7 +617,9 @@ TEST_F(Snapshot, PiecesHoldTheRecordsOfTheWholeDecode) {
     while (more) {
       more = decoder.Next(piece, 3);
       EXPECT_EQ(piece.last, !more);
-      if (more) EXPECT_FALSE(piece.atonSection || piece.complete);
+      if (more) {
+        EXPECT_FALSE(piece.atonSection || piece.complete);
+      }
       sizes.push_back(piece.positions.size() + piece.full.size());
       for (const auto& r : piece.positions) positions.push_back(r.MMSI);
       for (const auto& r : piece.full) full.push_back(r.MMSI);
@@ -630,7 +632,9 @@ TEST_F(Snapshot, PiecesHoldTheRecordsOfTheWholeDecode) {
     for (const auto& r : whole.full) wholeFull.push_back(r.MMSI);
     EXPECT_EQ(positions, wholePositions);
     EXPECT_EQ(full, wholeFull);
-    if (cut == b.out.size()) EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 3, 3}));
+    if (cut == b.out.size()) {
+      EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 3, 3}));
+    }
     EXPECT_FALSE(decoder.Next(piece, 3));  // done: an empty last piece
     EXPECT_TRUE(piece.last && piece.full.empty() && piece.positions.empty() && !piece.complete);
   }

@@ -109,7 +109,9 @@ TEST_F(ShipInfoCommands, ShowPositionOfAVesselOffTheChartMarksItsPastPositionWit
     SCOPED_TRACE(c.what);
     vessels->Clear();
     ClearTracks();
-    if (c.inStore) ASSERT_NE(storeSimVessel(sim_, c.inChart), nullptr);
+    if (c.inStore) {
+      ASSERT_NE(storeSimVessel(sim_, c.inChart), nullptr);
+    }
     // Another vessel is selected: the history path unselects it.
     const tdw::SimVessel other = simVessel([&](const tdw::SimVessel& s) { return s.mmsi != sim_.mmsi && !s.sart; });
     ASSERT_NE(storeSimVessel(other), nullptr);
@@ -198,7 +200,9 @@ TEST_F(ShipInfoCommands, TheTrackExportWritesTheReportsTrackAndLeavesNoHistoryMo
   const QString first = tdw::FormatDateTime(QStringLiteral("ddd mmm dd yyyy hh:nn"), UnixToDateTime(report, true)) + " UTC";
   for (const auto& cell : sheet["cells"].toArray()) {
     const QJsonArray c = cell.toArray();
-    if (c[0].toInt() == 1 && c[1].toInt() == 0) EXPECT_EQ(c[3].toString(), first) << "the report first";
+    if (c[0].toInt() == 1 && c[1].toInt() == 0) {
+      EXPECT_EQ(c[3].toString(), first) << "the report first";
+    }
   }
   EXPECT_GT(sheet["nrows"].toInt(), 10);
 
@@ -263,10 +267,15 @@ TEST_F(ShipInfoCommands, ThePortCallWorkbookHoldsTheListAndAFailedSaveSaysWhy) {
   EXPECT_EQ(sheet["nrows"].toInt(), rows + 3);
   for (const auto& cell : sheet["cells"].toArray()) {
     const QJsonArray c = cell.toArray();
-    if (c[0].toInt() == 0 && c[1].toInt() == 0)
+    if (c[0].toInt() == 0 && c[1].toInt() == 0) {
       EXPECT_EQ(c[3].toString(), frmShipInfo->groupBoxPortHistory->title() + " - " + name);
-    if (c[0].toInt() == 2 && c[1].toInt() == 0) EXPECT_EQ(c[3].toString(), frmShipInfo->lvPorts->headerItem()->text(0));
-    if (c[0].toInt() == 3 && c[1].toInt() == 0) EXPECT_EQ(c[3].toString(), frmShipInfo->lvPorts->topLevelItem(0)->text(0));
+    }
+    if (c[0].toInt() == 2 && c[1].toInt() == 0) {
+      EXPECT_EQ(c[3].toString(), frmShipInfo->lvPorts->headerItem()->text(0));
+    }
+    if (c[0].toInt() == 3 && c[1].toInt() == 0) {
+      EXPECT_EQ(c[3].toString(), frmShipInfo->lvPorts->topLevelItem(0)->text(0));
+    }
   }
 }
 

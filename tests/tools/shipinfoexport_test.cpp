@@ -93,7 +93,9 @@ TEST_P(PortHistoryBook, HasTheReportLookAroundTheRows) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(text(2, c), report.headers[c]);
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < 4; ++c)
-      if (!report.rows[i][c].isEmpty()) EXPECT_EQ(text(3 + i, c), report.rows[i][c]) << i << "," << c;
+      if (!report.rows[i][c].isEmpty()) {
+        EXPECT_EQ(text(3 + i, c), report.rows[i][c]) << i << "," << c;
+      }
 
   const QJsonObject title = xf(0, 0), subtitle = xf(1, 0), header = xf(2, 1);
   EXPECT_EQ(title["font"].toObject()["name"].toString(), QStringLiteral("Arial"));
@@ -120,7 +122,9 @@ TEST_P(PortHistoryBook, HasTheReportLookAroundTheRows) {
     EXPECT_EQ(border(r, 3, "right"), medium30) << r;
   }
   for (int c = 0; c < 4; ++c) EXPECT_EQ(border(last, c, "bottom"), medium30) << c;
-  if (n > 0) EXPECT_NE(border(last - 1, 1, "bottom"), medium30);
+  if (n > 0) {
+    EXPECT_NE(border(last - 1, 1, "bottom"), medium30);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PortHistoryBook, ::testing::Values(0, 3));
