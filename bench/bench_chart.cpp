@@ -16,18 +16,25 @@
 #include "dataserver/simulation.h"
 #include "dataserver/snapshotwriter.h"
 #include "dataserver/tiles.h"
+#include "bench/benchsupport.h"
 #include "mainwindow/vesselplacing.h"
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
+#include "platform/gzip.h"
+#include "platform/memorystream.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,13 +121,16 @@ constexpr int kViewerWidth = 1660;
 constexpr int kViewerHeight = 1001;
 constexpr std::uint32_t kFleetTime = 1700000000u;
 
-struct Fleet {
-  std::string snapshot;
-  Fleet() {
-    tdw::LandMask land;
+// The stand-in server's fleet of 200000 as the server runs it: its land mask and rivers (when the program
+// folder has them) keep the vessels at sea and on the rivers.
+struct ServerFleet {
+  tdw::LandMask land;
+  std::optional<tdw::LaneNetwork> rivers;
+  std::unique_ptr<tdw::Simulation> sim;
+  ServerFleet() {
     const auto landFile = tdw::LandMask::defaultFile();
     const bool haveLand = !landFile.empty() && land.loadFile(landFile);
-    const auto rivers = haveLand ? tdw::LoadDefaultRiverNetwork() : std::nullopt;
+    if (haveLand) rivers = tdw::LoadDefaultRiverNetwork();
     tdw::Simulation::Options o;
     o.vesselCount = 200000;
     o.seed = 1;
@@ -128,13 +138,20 @@ struct Fleet {
     o.land = haveLand ? &land : nullptr;
     o.rivers = rivers ? &*rivers : nullptr;
     o.ports = tdw::LoadDefaultPorts();
-    tdw::Simulation sim(std::move(o));
+    sim = std::make_unique<tdw::Simulation>(std::move(o));
+  }
+};
+
+struct Fleet {
+  std::string snapshot;
+  Fleet() {
+    const ServerFleet server;
     tdw::SnapshotWriter w(tdw::SnapshotWriter::Parameters(60, kFleetTime), "");
     w.beginPositions();
-    for (const auto& v : sim.vessels())
+    for (const auto& v : server.sim->vessels())
       if (v.sart) w.addPosition(v, kFleetTime);
     w.beginFull();
-    for (const auto& v : sim.vessels())
+    for (const auto& v : server.sim->vessels())
       if (!v.sart) w.addFull(v, kFleetTime);
     snapshot = w.finish();
   }
@@ -162,30 +179,42 @@ void fillTileCache(const std::string& cache, const tdw::CoastTiles& coast, int z
   }
 }
 
-void BM_TileChartFrame200k(benchmark::State& state) {
-  const double scale = static_cast<double>(state.range(0));
-  const Fleet& f = fleet();
-  QTemporaryDir dir;
+// The viewer's chart without vessels in a 1660 x 1001 window: the engine, the window, and the vector world
+// chart or the street-map tile chart loaded as the chart switch loads them, with the program folder given.
+// The tile chart's renderer is its own source without its server: the tiles its frames need are put in its
+// cache beforehand.
+bool loadViewerChart(bool tiles, const QString& programFolder) {
   CadResetSettings();
   settings = TSETTINGS{};
   settings.seaColor = 0xF0E0D0;
-  params.exeFolder = dir.path() + QLatin1Char('/');
+  settings.zoomSpeed = 15;
+  params.exeFolder = programFolder;
   params.lastUpdate = kFleetTime;
   settings.satDelay = 3;
   vessels = &store();
   vessels->Clear();
-  tileMode = true;
+  tileMode = tiles;
   CreateCadEngine();
   CreateCadWindow(nullptr, 0, 0, kViewerWidth, kViewerHeight);
-  if (!InitChart(QStringLiteral("OSM"), false)) {
+  if (!InitChart(tiles ? QStringLiteral("OSM") : QStringLiteral("map"), !tiles)) return false;
+  if (tiles) {
+    const QString cacheFolder = TileRenderer->cacheFolder;
+    delete TileRenderer;
+    new TOSMRender(cacheFolder, QString(), 0, nullptr);
+  }
+  shipsLayer = CadAddLayer(cadDrawing, kShipsLayerName, 1, 0, 1);
+  return true;
+}
+
+void BM_TileChartFrame200k(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0));
+  const Fleet& f = fleet();
+  QTemporaryDir dir;
+  if (!loadViewerChart(true, dir.path() + QLatin1Char('/'))) {
     state.SkipWithError("no tile chart");
     return;
   }
-  // The chart's own source, without its server: every tile the frames need is cached below.
   const QString cacheFolder = TileRenderer->cacheFolder;
-  delete TileRenderer;
-  new TOSMRender(cacheFolder, QString(), 0, nullptr);
-  shipsLayer = CadAddLayer(cadDrawing, kShipsLayerName, 1, 0, 1);
 
   SnapshotBatch batch;
   SnapshotHead head;
@@ -219,5 +248,193 @@ void BM_TileChartFrame200k(benchmark::State& state) {
   tearDownChart();
 }
 BENCHMARK(BM_TileChartFrame200k)->Arg(0)->Arg(16384)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// ---- memory while the user zooms and pans -------------------------------------------------------------
+//
+// What the viewer keeps a vessel while the user zooms and pans with polls going on. The stand-in server's
+// 200000 vessels arrive as the poll thread and the UI thread take them (a poll a minute: a full snapshot
+// first and every sixth poll, as the viewer asks every five minutes, else what changed since the last), are
+// placed on the ships layer after every poll, and the chart in a 1660 x 1001 window is walked as a user
+// walks it: the wheel from the whole world down to close range over the Strait of Dover, a drag at every
+// other level, and the wheel back out; a frame after every step, and a poll every few steps. The walk is
+// taken three times. Argument 0: the vector world chart; 1: the street-map tile chart (every tile the walk shows is
+// cached on disk beforehand, as a download would have left it).
+//
+// Counters, in bytes a vessel: the heap the allocator reports in use and the store's mapping, over what the
+// loaded chart held before the first poll: after the first three polls and their frame, after each phase of
+// the first walk and after the second and the third walk; the most of these (`bytes_per_vessel`); what the
+// walks added in all (`growth_per_vessel`) and what the last one added (`last_walk_growth_per_vessel`: a
+// viewer that keeps something a frame, a poll or a view shows it here); and, of the first figure, what the
+// first frame kept for the frames after it (`first_frame_per_vessel`).
+// The decoded tiles the tile renderer keeps are bounded by a count of tiles whatever the fleet: they are
+// left out of those and counted apart (`kept_tiles_MB`, `kept_tiles_per_vessel`).
+
+constexpr int kWalkPollEvery = 8;  // steps between two polls during a walk
+constexpr int kWalkPolls = 3 + 3 * 11;  // enough for three walks of the vector chart
+
+// The polls of the benchmark as the server answers them, compressed as they travel.
+struct WalkPolls {
+  std::vector<std::string> compressed;
+  std::vector<std::uint32_t> times;
+  WalkPolls() {
+    ServerFleet server;
+    for (int k = 0; k < kWalkPolls; ++k) {
+      const std::uint32_t t = kFleetTime + 60u * static_cast<std::uint32_t>(k);
+      server.sim->advanceTo(t);
+      const std::uint32_t since = k % 6 == 0 ? 0 : t - 60;  // lastupdate and staticupdate of the request
+      compressed.push_back(tdw::gzip(tdw::WriteSimulationSnapshot(*server.sim, since, since, 3, 60, ""), 1));
+      times.push_back(t);
+    }
+  }
+};
+
+const WalkPolls& walkPolls() {
+  static const WalkPolls p;
+  return p;
+}
+
+// The viewer's side of the polls: the poll thread's stream and batch, and what the main window does with a
+// snapshot (placing, and the purge of erased places that its timer runs once the chart has been left idle).
+struct ViewerPolls {
+  const WalkPolls& polls;
+  int next = 0;
+  int erased = 0;
+  tdw::MemoryStream stream;
+  SnapshotBatch batch;
+  explicit ViewerPolls(const WalkPolls& p) : polls(p) {}
+  bool poll() {
+    if (next >= static_cast<int>(polls.compressed.size())) return true;  // the walk outran the polls made
+    const std::size_t k = static_cast<std::size_t>(next++);
+    if (!tdw::bench::takeSnapshot(polls.compressed[k], polls.times[k], stream, batch, *vessels)) return false;
+    erased += PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, VesselShowRules{}, -1);
+    return true;
+  }
+  void idle() {
+    if (erased > 50000) CadPurge(cadDrawing, 3);
+    erased = 0;
+  }
+};
+
+// One walk: `step` runs at the whole world where the walk begins and after every wheel notch and every move
+// of a drag (it draws the frame the viewer would draw there); `phase` after the way in with its drags (0) and
+// after the way out (1).
+void walkChart(bool tiles, const std::function<void()>& step, const std::function<void(int)>& phase) {
+  ZoomToWorld();  // every walk begins at the whole world, so that each shows the same views
+  step();
+  double wx = 0, wy = 0;
+  CadCoordModelToWin(cadDrawing, LonToX(1.5, 0), LatToY(51.0, 0), &wx, &wy);
+  const int cx = std::clamp(static_cast<int>(wx), 0, kViewerWidth - 1);
+  const int cy = std::clamp(static_cast<int>(wy), 0, kViewerHeight - 1);
+  // Close range: tile zoom 14, or about 12 metres a pixel.
+  const double closest = tiles ? 16.0 : 12.0;
+  int notches = 0;
+  for (; notches < 40 && CadGetViewScale(cadDrawing) > closest * 1.01; ++notches) {
+    CadWndFeedMouseWheel(cadWindow, 0, cx, cy, 120);
+    step();
+    if (notches % 2 == 1) {
+      // A drag of 300 by 180 pixels in four moves, back and forth from one level to the next.
+      const int sign = (notches / 2) % 2 == 0 ? 1 : -1;
+      CadWndFeedMouseDown(cadWindow, CAD_BUTTON_LEFT, 0, cx, cy);
+      for (int m = 1; m <= 4; ++m) {
+        CadWndFeedMouseMove(cadWindow, CAD_BUTTON_LEFT, 0, cx + sign * 75 * m, cy + sign * 45 * m);
+        step();
+      }
+      CadWndFeedMouseUp(cadWindow, CAD_BUTTON_LEFT, 0, cx + sign * 300, cy + sign * 180);
+    }
+  }
+  phase(0);
+  for (int i = 0; i < notches; ++i) {
+    CadWndFeedMouseWheel(cadWindow, 0, cx, cy, -120);
+    step();
+  }
+  phase(1);
+}
+
+void BM_BytesPerVesselZoomPan200k(benchmark::State& state) {
+  const bool tiles = state.range(0) != 0;
+  const WalkPolls& polls = walkPolls();
+  QTemporaryDir dir;
+  const QString programFolder =
+      tiles ? dir.path() + QLatin1Char('/') : QString::fromStdString(tdw::DefaultChartFolder().string()) + QLatin1Char('/');
+  if (!loadViewerChart(tiles, programFolder)) {
+    state.SkipWithError("no chart");
+    return;
+  }
+  if (tiles) {
+    // The walk once without vessels, to cache every tile it shows; then a renderer that has kept none.
+    tdw::CoastTiles coast;
+    coast.load(tdw::DefaultChartFolder());
+    const std::string cache = TileRenderer->cacheFolder.toStdString();
+    const auto fill = [&] {
+      fillTileCache(cache, coast, TileZoomForScale(CadGetViewScale(cadDrawing)));
+      CadWndRender(cadWindow);
+    };
+    walkChart(true, fill, [](int) {});
+    const QString cacheFolder = TileRenderer->cacheFolder;
+    delete TileRenderer;
+    new TOSMRender(cacheFolder, QString(), 0, nullptr);
+  }
+  ZoomToWorld();
+  CadWndRender(cadWindow);
+
+  constexpr double kFleet = 200000;
+  const auto keptTileBytes = [] {
+    return TileRenderer ? static_cast<double>(TileRenderer->KeptTiles()) * 256 * 256 * 4 : 0.0;
+  };
+  std::vector<std::pair<std::string, double>> figures;
+  double missedTiles = 0, walkGrowth = 0;
+  for (auto _ : state) {
+    const double before = static_cast<double>(tdw::bench::heapInUse()) - keptTileBytes();
+    const auto perVessel = [&] {
+      return (static_cast<double>(tdw::bench::heapInUse() + vessels->MappedBytesInUse()) - keptTileBytes() - before) /
+             kFleet;
+    };
+    {
+      ViewerPolls viewer(polls);
+      for (int i = 0; i < 3; ++i)
+        if (!viewer.poll()) state.SkipWithError("a snapshot did not unpack");
+      const double beforeFrame = perVessel();
+      CadWndRender(cadWindow);
+      figures.emplace_back("after_polls", perVessel());
+      // What the first frame keeps for the next: the kit's lists of the places it drew and of their symbols.
+      state.counters["first_frame_per_vessel"] = figures.back().second - beforeFrame;
+      int steps = 0;
+      const auto step = [&] {
+        CadWndRender(cadWindow);
+        if (TileRenderer) missedTiles += static_cast<double>(TileRenderer->downloader->QueuedRequests().size());
+        if (++steps % kWalkPollEvery == 0 && !viewer.poll()) state.SkipWithError("a snapshot did not unpack");
+      };
+      walkChart(tiles, step, [&](int phase) {
+        figures.emplace_back(phase == 0 ? "after_zoom_in_and_drags" : "after_zoom_out", perVessel());
+      });
+      viewer.idle();
+      for (const char* name : {"after_second_walk", "after_third_walk"}) {
+        const double start = perVessel();
+        walkChart(tiles, step, [&](int phase) {
+          if (phase == 1) figures.emplace_back(name, perVessel());
+        });
+        viewer.idle();
+        walkGrowth = figures.back().second - start;
+      }
+      state.counters["polls"] = viewer.next;
+      state.counters["steps"] = steps;
+    }
+  }
+  for (const auto& [name, value] : figures) state.counters[name] = value;
+  double most = 0;
+  for (const auto& f : figures) most = std::max(most, f.second);
+  state.counters["bytes_per_vessel"] = most;
+  state.counters["growth_per_vessel"] = figures.back().second - figures.front().second;
+  state.counters["last_walk_growth_per_vessel"] = walkGrowth;
+  state.counters["kept_tiles"] = TileRenderer ? static_cast<double>(TileRenderer->KeptTiles()) : 0.0;
+  state.counters["kept_tiles_MB"] = keptTileBytes() / 1e6;
+  state.counters["kept_tiles_per_vessel"] = keptTileBytes() / kFleet;
+  state.counters["vessels"] = vessels->GetCount();
+  if (missedTiles > 0) state.SkipWithError("a tile of the walk was missing");
+  if (TileRenderer) delete TileRenderer;
+  tileMode = false;
+  tearDownChart();
+}
+BENCHMARK(BM_BytesPerVesselZoomPan200k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -3,8 +3,6 @@
 // vessel afterwards; beside the floors the decode and the merge are measured against.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -295,11 +293,6 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeSnapshot200k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-std::size_t heapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
 // What the viewer keeps a vessel after three polls of 200,000: the heap the allocator reports in use (the
 // poll thread's payload, the kept batch, the texts, the drawing kit's places) and the store's own mapping.
 // Beside the whole, where the bytes are: the store's mapping, the kit's places (the heap that placing and
@@ -309,39 +302,28 @@ void BM_BytesPerVessel200k(benchmark::State& state) {
   tdw::bench::setWorldChart(ServerTime);
   double perVessel = 0, mapped = 0, kit = 0, storeShare = 0;
   for (auto _ : state) {
-    const std::size_t before = heapInUse();
+    const std::size_t before = tdw::bench::heapInUse();
     {
       auto store = std::make_unique<CVessels>();
-      const std::size_t storeObject = heapInUse() - before;
+      const std::size_t storeObject = tdw::bench::heapInUse() - before;
       // The kit's share: what the heap grew by while the chart was made and while placing ran.
       std::ptrdiff_t kitBytes = 0;
       const auto kitPart = [&](auto&& f) {
-        const std::size_t at = heapInUse();
+        const std::size_t at = tdw::bench::heapInUse();
         f();
-        kitBytes += static_cast<std::ptrdiff_t>(heapInUse()) - static_cast<std::ptrdiff_t>(at);
+        kitBytes += static_cast<std::ptrdiff_t>(tdw::bench::heapInUse()) - static_cast<std::ptrdiff_t>(at);
       };
       std::unique_ptr<Chart> chart;
       kitPart([&] { chart = std::make_unique<Chart>(); });
       tdw::MemoryStream stream;
       auto batch = std::make_unique<SnapshotBatch>();
-      batch->store = store.get();
-      SnapshotHead head;
       for (const int which : {0, 2, 3}) {  // the first poll, then two steady ones
-        if (!UnpackSnapshot(p.compressed[which], stream)) state.SkipWithError("gunzip failed");
-        const std::uint32_t t = Payload::kTime[which];
-        params.lastUpdate = t;
-        // As LoadSnapshot: the head, then the records piece by piece through the one batch.
-        ReadSnapshotHead(stream.data(), static_cast<std::size_t>(stream.size()), head);
-        SnapshotDecoder decoder(stream.data(), static_cast<std::size_t>(stream.size()), head, t);
-        for (bool more = true; more;) {
-          more = decoder.Next(*batch, SnapshotPieceRecords);
-          store->MergeSnapshot(*batch);
-        }
-        batch->Reset();
+        if (!tdw::bench::takeSnapshot(p.compressed[which], Payload::kTime[which], stream, *batch, *store))
+          state.SkipWithError("gunzip failed");
         kitPart([&] { PlaceStoreVessels(*store, chart->drawing, chart->ships, VesselShowRules{}, -1); });
       }
       if (store->GetCount() != kFleet) state.SkipWithError("not every vessel arrived");
-      const std::size_t after = heapInUse() + store->MappedBytesInUse();
+      const std::size_t after = tdw::bench::heapInUse() + store->MappedBytesInUse();
       perVessel = (static_cast<double>(after) - static_cast<double>(before)) / kFleet;
       mapped = static_cast<double>(store->MappedBytesInUse()) / kFleet;
       // The store's whole share: its object (slot table, ordered list), its mapping and the texts too long

@@ -2,10 +2,19 @@
 // globals as it pleases, so a benchmark that depends on the chart sets it itself through these.
 #pragma once
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <cstdint>
+
+#include <string_view>
 
 #include "core/globals.h"
 #include "core/mercator.h"
+#include "core/protocols.h"
+#include "core/snapshot.h"
+#include "core/vessels.h"
+#include "platform/memorystream.h"
 
 namespace tdw::bench {
 
@@ -17,6 +26,31 @@ inline void setWorldChart(std::uint32_t serverTime) {
   SetChartExtent(-85.0, -180.0, 85.0, 180.0);
   settings.satDelay = 3;
   params.lastUpdate = serverTime;
+}
+
+// One snapshot taken as the viewer takes it: unpacked into the poll thread's stream (kept between polls),
+// its head read, its records decoded piece by piece through the one batch and each piece merged into the
+// store as the UI thread merges it, with the server clock at serverTime. False when it does not unpack.
+inline bool takeSnapshot(std::string_view compressed, std::uint32_t serverTime, tdw::MemoryStream& stream,
+                         SnapshotBatch& batch, CVessels& store) {
+  if (!UnpackSnapshot(compressed, stream)) return false;
+  params.lastUpdate = serverTime;
+  SnapshotHead head;
+  ReadSnapshotHead(stream.data(), static_cast<std::size_t>(stream.size()), head);
+  SnapshotDecoder decoder(stream.data(), static_cast<std::size_t>(stream.size()), head, serverTime);
+  batch.store = &store;
+  for (bool more = true; more;) {
+    more = decoder.Next(batch, SnapshotPieceRecords);
+    store.MergeSnapshot(batch);
+  }
+  batch.Reset();
+  return true;
+}
+
+// The heap the allocator reports in use: its chunks and its own mappings, over every arena.
+inline std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 }  // namespace tdw::bench

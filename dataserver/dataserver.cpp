@@ -197,24 +197,7 @@ void DataServer::addRoutes() {
                                            static_cast<std::int32_t>(err));
     } else {
       payload = withSimulation([&](Simulation& sim) {
-        const std::uint32_t t = sim.time();
-        SnapshotWriter w(SnapshotWriter::Parameters(options_.rateSeconds, t), options_.message);
-        const std::uint32_t maxAge = satDelay * 60;
-        std::vector<const SimVessel*> full, positions;
-        for (const auto& v : sim.vessels()) {
-          if (AgeMinutes(v.reportTime, t) > maxAge) continue;
-          if (!v.sart && (staticUpdate == 0 || v.staticTime > staticUpdate))
-            full.push_back(&v);
-          else if (lastUpdate == 0 || v.reportTime > lastUpdate)
-            positions.push_back(&v);
-        }
-        w.beginPositions();
-        for (const auto* v : positions) w.addPosition(*v, t);
-        w.beginFull();
-        for (const auto* v : full) w.addFull(*v, t);
-        w.beginAtons();
-        for (const auto& a : sim.atons()) w.addAton(a, t);
-        return w.finish();
+        return WriteSimulationSnapshot(sim, lastUpdate, staticUpdate, satDelay, options_.rateSeconds, options_.message);
       });
     }
     std::string body = gzip(payload, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tdw {
 
@@ -123,6 +124,28 @@ void SnapshotWriter::addAton(const SimAton& a, std::uint32_t now) {
   u8(static_cast<std::uint8_t>(((a.atonType & 15) << 4) | (a.epfd & 15)));
   text(a.name, 60);  // longer than the viewer keeps: it cuts the name itself
   ++count_;
+}
+
+std::string WriteSimulationSnapshot(const Simulation& sim, std::uint32_t lastUpdate, std::uint32_t staticUpdate,
+                                    std::uint32_t satDelayHours, int rateSeconds, std::string_view message) {
+  const std::uint32_t t = sim.time();
+  SnapshotWriter w(SnapshotWriter::Parameters(rateSeconds, t), message);
+  const std::uint32_t maxAge = satDelayHours * 60;
+  std::vector<const SimVessel*> full, positions;
+  for (const auto& v : sim.vessels()) {
+    if (AgeMinutes(v.reportTime, t) > maxAge) continue;
+    if (!v.sart && (staticUpdate == 0 || v.staticTime > staticUpdate))
+      full.push_back(&v);
+    else if (lastUpdate == 0 || v.reportTime > lastUpdate)
+      positions.push_back(&v);
+  }
+  w.beginPositions();
+  for (const auto* v : positions) w.addPosition(*v, t);
+  w.beginFull();
+  for (const auto* v : full) w.addFull(*v, t);
+  w.beginAtons();
+  for (const auto& a : sim.atons()) w.addAton(a, t);
+  return w.finish();
 }
 
 }  // namespace tdw

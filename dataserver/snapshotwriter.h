@@ -44,6 +44,13 @@ class SnapshotWriter {
   int section_ = 0;
 };
 
+// The snapshot the server sends at the simulation's time for a request with these lastupdate and
+// staticupdate times (0: everything) and satellite delay in hours: full records of the vessels whose
+// particulars changed since staticUpdate, positions of the others reported since lastUpdate, every AtoN;
+// vessels whose last report is older than the delay are left out.
+std::string WriteSimulationSnapshot(const Simulation& sim, std::uint32_t lastUpdate, std::uint32_t staticUpdate,
+                                    std::uint32_t satDelayHours, int rateSeconds, std::string_view message);
+
 // Positions in the 1/600000-degree integers of the wire, truncated toward zero.
 inline std::int32_t WireDegrees(double deg) { return static_cast<std::int32_t>(deg * 600000.0); }
 
