@@ -51,13 +51,13 @@ int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const
     // No filter hides the selected vessel, and its key draws it above the others.
     const bool isSelected = static_cast<std::int64_t>(v.MMSI) == selectedMmsi;
     const bool shown = isSelected || shownByRules(v, rules);
-    if (!CadImagePlaceUpdate(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown)) {
-      v.chartEntity = CadAddImagePlace(drawing, v.slot, v.GetX(), v.GetY());
-      if (v.chartEntity) CadEntityPutVisible(v.chartEntity, shown);
-    }
-    CadImagePutOrder(v.chartEntity, isSelected ? kSelectedPlaceOrder : v.MMSI);
+    const std::uint32_t key = isSelected ? kSelectedPlaceOrder : v.MMSI;
     // The frames skip decluttered vessels by their place's flags, without a look at the vessel.
-    CadImagePutFlags(v.chartEntity, VesselPlaceFlags(v));
+    const int flags = VesselPlaceFlags(v);
+    if (!CadImagePlaceSet(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown, key, flags)) {
+      v.chartEntity = CadAddImagePlace(drawing, v.slot, v.GetX(), v.GetY());
+      if (v.chartEntity) CadImagePlaceSet(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown, key, flags);
+    }
   }
   // Newcomers and a changed selection take their places in the order now rather than in the next frame.
   CadLayerSortPlaces(layer);

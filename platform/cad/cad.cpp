@@ -944,25 +944,23 @@ std::int64_t CadEntityGetUserData(CadHandle entity) {
   return e ? e->userData : 0;
 }
 
-static void movePlace(Drawing& d, Entity& e, double x, double y) {
+static void movePlace(Drawing& d, Entity& e, PlaceRec& r, double x, double y) {
   Layer& layer = d.layers[e.layer];
-  PlaceRec* r = placeRecOf(d, e);
-  if (!r) return;
   if (layer.grid.built) {
     bool out = false;
-    const int before = layer.grid.cellOf(r->x, r->y, nullptr);
+    const int before = layer.grid.cellOf(r.x, r.y, nullptr);
     const int after = layer.grid.cellOf(x, y, &out);
     if (after != before) {
-      detachFromGrid(layer, *r);
-      r->x = x;
-      r->y = y;
+      detachFromGrid(layer, r);
+      r.x = x;
+      r.y = y;
       placeInGrid(layer, e.aux);
     } else if (out) {
       ++layer.grid.outside;
     }
   }
-  r->x = x;
-  r->y = y;
+  r.x = x;
+  r.y = y;
   invalidate(d);
 }
 
@@ -971,7 +969,7 @@ bool CadEntityMove(CadHandle entity, double dx, double dy, double /*dz*/) {
   Entity* e = entityOf(entity, &d);
   if (!e || !std::isfinite(dx) || !std::isfinite(dy)) return false;
   if (e->type == kImagePlace) {
-    if (const PlaceRec* r = placeRecOf(*d, *e)) movePlace(*d, *e, r->x + dx, r->y + dy);
+    if (PlaceRec* r = placeRecOf(*d, *e)) movePlace(*d, *e, *r, r->x + dx, r->y + dy);
     return true;
   }
   Shape& sh = d->shapeOf(*e);
@@ -1004,17 +1002,24 @@ bool CadEntityErase(CadHandle entity) {
   return true;
 }
 
+// The record of the live image place `entity` names, with its drawing and entity; null for a stale
+// handle and for other entity types.
+static PlaceRec* placeOf(CadHandle entity, Drawing** d, Entity** e = nullptr) {
+  Entity* found = entityOf(entity, d);
+  if (!found) return nullptr;
+  if (e) *e = found;
+  return placeRecOf(**d, *found);
+}
+
 int CadImageGetId(CadHandle entity) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  const PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  const PlaceRec* r = placeOf(entity, &d);
   return r ? r->imageId : 0;
 }
 
 bool CadImagePutFlags(CadHandle entity, int flags) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  PlaceRec* r = placeOf(entity, &d);
   if (!r || flags < 0 || flags > 255) return false;
   if (r->flags != flags) {
     r->flags = static_cast<std::uint8_t>(flags);
@@ -1025,8 +1030,7 @@ bool CadImagePutFlags(CadHandle entity, int flags) {
 
 int CadImageGetFlags(CadHandle entity) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  const PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  const PlaceRec* r = placeOf(entity, &d);
   return r ? r->flags : 0;
 }
 
@@ -1040,41 +1044,77 @@ void CadSetImageSkip(CadHandle drawing, int mask, CadHandle keep) {
 
 bool CadImagePutPoint(CadHandle entity, double x, double y, double /*z*/) {
   Drawing* d = nullptr;
-  std::uint32_t idx = 0;
-  Entity* e = entityOf(entity, &d, &idx);
-  if (!e || e->type != kImagePlace || !std::isfinite(x) || !std::isfinite(y)) return false;
-  movePlace(*d, *e, x, y);
+  Entity* e = nullptr;
+  PlaceRec* r = placeOf(entity, &d, &e);
+  if (!r || !std::isfinite(x) || !std::isfinite(y)) return false;
+  movePlace(*d, *e, *r, x, y);
   return true;
+}
+
+// The record of a live image place of `layer` showing image `imageId`, with its drawing and entity; null
+// when the handles name no such place. Placing a fleet calls it for every vessel at every poll, so the
+// checks of both handles are made here in one pass, without the general look-ups.
+static PlaceRec* placeOnLayer(CadHandle entity, CadHandle layer, int imageId, Drawing** d, Entity** e) {
+  const HandleParts ep = splitHandle(entity);
+  const HandleParts lp = splitHandle(layer);
+  if (entity == 0 || ep.kind != Kind::Entity || lp.kind != Kind::Layer || lp.slot != ep.slot) return nullptr;
+  Drawing* owner = ownerOf(ep);
+  if (!owner || ep.index >= owner->entities.size() || lp.index >= owner->layers.size()) return nullptr;
+  Entity& found = owner->entities[ep.index];
+  if (found.serial != ep.serial || found.erased || found.type != kImagePlace || found.layer != lp.index) return nullptr;
+  Layer& l = owner->layers[lp.index];
+  if (l.serial != lp.serial || found.aux >= l.placeRecs.size()) return nullptr;
+  PlaceRec& r = l.placeRecs[found.aux];
+  if (r.imageId != imageId) return nullptr;
+  *d = owner;
+  *e = &found;
+  return &r;
+}
+
+static void putPlaceVisible(Drawing& d, Entity& e, PlaceRec& r, bool visible) {
+  if (e.visible == visible) return;
+  e.visible = visible;
+  r.visible = visible;
+  invalidate(d);
 }
 
 bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
-  if (!r || r->imageId != imageId || !std::isfinite(x) || !std::isfinite(y)) return false;
-  Drawing* ld = nullptr;
-  const Layer* l = layerOf(layer, &ld);
-  if (!l || ld != d || &d->layers[e->layer] != l) return false;
-  if (r->x != x || r->y != y) movePlace(*d, *e, x, y);
-  if (e->visible != visible) {
-    e->visible = visible;
-    r->visible = visible;
+  Entity* e = nullptr;
+  PlaceRec* r = placeOnLayer(entity, layer, imageId, &d, &e);
+  if (!r || !std::isfinite(x) || !std::isfinite(y)) return false;
+  if (r->x != x || r->y != y) movePlace(*d, *e, *r, x, y);
+  putPlaceVisible(*d, *e, *r, visible);
+  return true;
+}
+
+bool CadImagePlaceSet(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible,
+                      std::uint32_t key, int flags) {
+  Drawing* d = nullptr;
+  Entity* e = nullptr;
+  PlaceRec* r = placeOnLayer(entity, layer, imageId, &d, &e);
+  if (!r || !std::isfinite(x) || !std::isfinite(y) || flags < 0 || flags > 255) return false;
+  // Most places of a poll change in nothing, or only in their point: one comparison each before any work.
+  if (r->x != x || r->y != y) movePlace(*d, *e, *r, x, y);
+  putPlaceVisible(*d, *e, *r, visible);
+  if (r->flags != flags) {
+    r->flags = static_cast<std::uint8_t>(flags);
     invalidate(*d);
   }
+  if (r->key != key) putPlaceKey(*d, d->layers[e->layer], *e, key);
   return true;
 }
 
 bool CadImagePutOrder(CadHandle entity, std::uint32_t key) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  if (!e || e->type != kImagePlace || e->layer >= d->layers.size()) return false;
+  Entity* e = nullptr;
+  if (!placeOf(entity, &d, &e)) return false;
   return putPlaceKey(*d, d->layers[e->layer], *e, key);
 }
 
 std::uint32_t CadImageGetOrder(CadHandle entity) {
   Drawing* d = nullptr;
-  Entity* e = entityOf(entity, &d);
-  const PlaceRec* r = e ? placeRecOf(*d, *e) : nullptr;
+  const PlaceRec* r = placeOf(entity, &d);
   return r ? r->key : 0;
 }
 

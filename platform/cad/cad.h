@@ -245,6 +245,12 @@ bool CadImagePutPoint(CadHandle entity, double x, double y, double z = 0);
 // erasing it and adding it again would leave, without the erased slot. False, and nothing changes, when
 // the handle names no such place (stale, erased, another layer or another image).
 bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible);
+// CadImagePlaceUpdate, CadImagePutOrder and CadImagePutFlags in one call that finds the place once:
+// what placing a fleet at every poll sets on each of its places. What already has the value it is given
+// is left alone, so a place that changed in nothing costs nothing. False, and nothing changes, when the
+// handle names no such place, the point is not finite or the flags lie outside 0..255.
+bool CadImagePlaceSet(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible,
+                      std::uint32_t key, int flags);
 // The drawing order of a layer's image places: by order key, lowest first; places of equal keys in the
 // order they got that key, after the places that had it already. A place is made with key 0, so a
 // layer whose places keep that key draws them in the order they were added. False for a stale handle

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -399,6 +400,63 @@ TEST(CadImagePlaceUpdate, RefusesWhatIsNotThatPlace) {
   EXPECT_FALSE(CadEntityGetVisible(place));
   CadEntityErase(place);
   EXPECT_FALSE(CadImagePlaceUpdate(place, layer, 7, 5, 6, true));
+  CadDelete(d);
+}
+
+// Setting everything placing sets in one call: only the place named, as it is; nothing else changes when
+// it is refused, and a call that changes nothing asks for no frame.
+TEST(CadImagePlaceSet, SetsPointVisibilityKeyAndFlagsOfThatPlaceOnly) {
+  const CadHandle d = CadCreate();
+  const CadHandle window = CadWndCreate(d, nullptr, 4, 0, 0, 64, 64);
+  const CadHandle layer = CadAddLayer(d, "A", 1, 0, 1);
+  const CadHandle second = CadAddLayer(d, "B", 1, 0, 1);
+  CadSetCurLayer(d, layer);
+  const CadHandle place = CadAddImagePlace(d, 7, 1, 2);
+  ASSERT_TRUE(CadImagePutOrder(place, 30));
+  ASSERT_TRUE(CadImagePutFlags(place, 4));
+  CadAddVertex(d, 0, 0);
+  CadAddVertex(d, 1, 1);
+  const CadHandle line = CadAddPolyline(d, 0, 0);
+  // the same layer index in another drawing
+  const CadHandle other = CadCreate();
+  const CadHandle otherLayer = CadAddLayer(other, "A", 1, 0, 1);
+  const auto state = [&] {
+    double x = 0, y = 0, z = 0;
+    CadPointGetCoord(place, &x, &y, &z);
+    return std::make_tuple(x, y, CadEntityGetVisible(place), CadImageGetOrder(place), CadImageGetFlags(place));
+  };
+  const auto before = std::make_tuple(1.0, 2.0, true, 30u, 4);
+  ASSERT_EQ(state(), before);
+  const struct {
+    const char* what;
+    CadHandle entity, layer;
+    int image;
+    double x;
+    int flags;
+  } refused[] = {
+      {"no handle", 0, layer, 7, 5, 1},
+      {"another layer", place, second, 7, 5, 1},
+      {"a layer of another drawing", place, otherLayer, 7, 5, 1},
+      {"a layer handle of another kind", place, d, 7, 5, 1},
+      {"another image", place, layer, 8, 5, 1},
+      {"not an image place", line, layer, 0, 5, 1},
+      {"not a number", place, layer, 7, std::nan(""), 1},
+      {"flags below 0", place, layer, 7, 5, -1},
+      {"flags above 255", place, layer, 7, 5, 256},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(CadImagePlaceSet(c.entity, c.layer, c.image, c.x, 3, false, 40, c.flags)) << c.what;
+    EXPECT_EQ(state(), before) << c.what;
+  }
+  CadWndRender(window);
+  EXPECT_TRUE(CadImagePlaceSet(place, layer, 7, 1, 2, true, 30, 4));
+  EXPECT_FALSE(CadWndRenderPending(window)) << "nothing changed";
+  EXPECT_TRUE(CadImagePlaceSet(place, layer, 7, 5, 6, false, 40, 255));
+  EXPECT_EQ(state(), std::make_tuple(5.0, 6.0, false, 40u, 255));
+  EXPECT_TRUE(CadWndRenderPending(window));
+  CadEntityErase(place);
+  EXPECT_FALSE(CadImagePlaceSet(place, layer, 7, 5, 6, true, 40, 0));
+  CadDelete(other);
   CadDelete(d);
 }
 
