@@ -28,6 +28,20 @@ class CGeoPoint {
   bool SetLat(double lat);
   // Accepted when -180 <= lon <= 180; sets x to match. Refused: nothing changes, false.
   bool SetLon(double lon);
+  // SetLat and SetLon for a coordinate already projected, on any thread, as LatToY(lat, 0) and
+  // LonToX(lon, 0) project it under the chart mode that is current now: the same checks, no projection.
+  bool SetLatProjected(double lat, double projectedY) {
+    if (!(lat > -90.0 && lat < 90.0)) return false;
+    latitude = lat;
+    y = projectedY;
+    return true;
+  }
+  bool SetLonProjected(double lon, double projectedX) {
+    if (!(lon >= -180.0 && lon <= 180.0)) return false;
+    longitude = lon;
+    x = projectedX;
+    return true;
+  }
   // Tile mode: stored as given. Otherwise clamped to the Mercator world, false when clamped.
   // Longitude follows. A NaN is refused (false, nothing changes).
   bool SetX(double x);

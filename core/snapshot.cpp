@@ -2,9 +2,9 @@
 #include "core/snapshot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "core/datatables.h"
 #include "core/polltiming.h"
@@ -18,7 +18,8 @@ tdw::SharedText serverMessage;
 namespace {
 
 constexpr std::size_t PositionRecordSize = 18;
-constexpr std::size_t FullRecordMinSize = 35;  // 31 bytes and four empty texts
+constexpr std::size_t FullRecordFixedSize = 31;  // a full record before its texts
+constexpr std::size_t FullRecordMinSize = FullRecordFixedSize + 4;  // and four empty texts
 constexpr std::size_t AtonRecordMinSize = 19;
 constexpr int ServerMessageMax = 2047;
 
@@ -100,6 +101,8 @@ bool HandleSnapshotMessage(const tdw::HubMessage& message) {
 void SnapshotBatch::Reset() {
   positions.clear();
   full.clear();
+  positionPoints.clear();
+  fullPoints.clear();
   atons.clear();
   atonSection = complete = errorReply = false;
   last = true;
@@ -114,12 +117,83 @@ void skipText(const std::uint8_t* data, std::size_t size, std::size_t& at) {
   at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) + 1;
 }
 
+// Eight bytes at `p` as a little-endian word.
+std::uint64_t loadWord(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// One step of the texts' hash: the multiply of the two 64-bit halves folded (as in the wyhash family), so
+// that every bit of the word reaches every bit of the hash.
+std::uint64_t mixWord(std::uint64_t h, std::uint64_t w) {
+  const unsigned __int128 m = static_cast<unsigned __int128>(h ^ w) * 0x9FB21C651E98DF25ull;
+  return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+}
+
+// The four NUL-terminated texts of a full record at `at`: where they end (past the fourth NUL) and the hash
+// of their bytes, found in one pass over eight bytes at a time. False when the data ends before the fourth
+// NUL (the caller then reads the texts one by one, to report the overrun where it is).
+bool scanTexts(const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t& end, std::uint64_t& hash) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  std::uint64_t h = 0x243F6A8885A308D3ull;
+  int nuls = 0;
+  for (std::size_t i = at; i < size;) {
+    const std::size_t n = std::min<std::size_t>(8, size - i);
+    std::uint64_t w = 0;
+    if (n == 8) {
+      w = loadWord(data + i);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t{data[i + k]} << (8 * k);
+    }
+    // The top bit of every byte that is 0, and of no other (no carry runs between the bytes).
+    std::uint64_t zeros = ~(((w & kLow7) + kLow7) | w | kLow7);
+    if (n < 8) zeros &= (std::uint64_t{1} << (8 * n)) - 1;
+    for (; zeros != 0; zeros &= zeros - 1) {
+      if (++nuls < 4) continue;
+      // The fourth NUL: the texts end with it.
+      const std::size_t used = static_cast<std::size_t>(std::countr_zero(zeros)) / 8 + 1;
+      if (used < 8) w &= (std::uint64_t{1} << (8 * used)) - 1;
+      end = i + used;
+      h = mixWord(mixWord(h, w), end - at);
+      hash = h == 0 ? 1 : h;
+      return true;
+    }
+    h = mixWord(h, w);
+    i += n;
+  }
+  return false;
+}
+
 }  // namespace
 
-void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, SnapshotRecord& r,
-                            bool full) {
-  tdw::LEReader in(data, size);
-  in.seek(offset);
+namespace {
+
+// Reads fields whose bounds the caller has checked for all of them at once: the LEReader's reads
+// without a check each.
+class CheckedSpanReader {
+ public:
+  explicit CheckedSpanReader(const std::uint8_t* at) : at_(at) {}
+  std::uint8_t u8() { return *at_++; }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(take(4)); }
+  std::int8_t s8() { return static_cast<std::int8_t>(u8()); }
+  std::int32_t s32() { return static_cast<std::int32_t>(u32()); }
+
+ private:
+  std::uint32_t take(int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= std::uint32_t{at_[i]} << (8 * i);
+    at_ += n;
+    return v;
+  }
+  const std::uint8_t* at_;
+};
+
+// A record's fields before the texts, through either reader.
+template <class Reader>
+void decodeFixedFields(Reader& in, SnapshotRecord& r, bool full) {
   const std::uint32_t word = in.u32();
   r.MMSI = word & 0x3FFFFFFFu;
   r.satellite = (word >> 30) & 1;
@@ -134,28 +208,46 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
   r.course = static_cast<std::uint16_t>(courseHeading >> 7);
   r.heading = static_cast<std::uint16_t>((courseHeading & 0x7F) * 4);
   DecodeRateOfTurn(in.s8(), r.rot, r.rotIndicator);
+  if (!full) return;
+  r.IMO = in.u32();
+  r.shipType = in.u8();
+  if (r.shipType > 99) r.shipType = 0;
+  const std::uint16_t ac = in.u16();
+  const std::uint16_t bd = in.u16();
+  r.dimA = static_cast<std::uint16_t>(ac >> 6);
+  r.dimC = static_cast<std::uint16_t>(ac & 0x3F);
+  r.dimB = static_cast<std::uint16_t>(bd >> 6);
+  r.dimD = static_cast<std::uint16_t>(bd & 0x3F);
+  const std::uint32_t de = in.u32();
+  r.draught = static_cast<std::uint8_t>(de & 0xFF);
+  r.eta = static_cast<std::int32_t>(de >> 8);
+  if (r.eta == 0 || r.eta == 1596) r.eta = 0xFFFFF;
+}
+
+}  // namespace
+
+void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, SnapshotRecord& r,
+                            bool full) {
+  const std::size_t fixedSize = full ? FullRecordFixedSize : PositionRecordSize;
+  std::size_t at = offset;
+  if (offset <= size && size - offset >= fixedSize) {
+    CheckedSpanReader in(data + offset);
+    decodeFixedFields(in, r, full);
+    at += fixedSize;
+  } else {
+    // Cut short: the bounded reader throws at the field that runs past the end.
+    tdw::LEReader in(data, size);
+    in.seek(offset);
+    decodeFixedFields(in, r, full);
+    at = in.pos();
+  }
   if (full) {
-    r.IMO = in.u32();
-    r.shipType = in.u8();
-    if (r.shipType > 99) r.shipType = 0;
-    const std::uint16_t ac = in.u16();
-    const std::uint16_t bd = in.u16();
-    r.dimA = static_cast<std::uint16_t>(ac >> 6);
-    r.dimC = static_cast<std::uint16_t>(ac & 0x3F);
-    r.dimB = static_cast<std::uint16_t>(bd >> 6);
-    r.dimD = static_cast<std::uint16_t>(bd & 0x3F);
-    const std::uint32_t de = in.u32();
-    r.draught = static_cast<std::uint8_t>(de & 0xFF);
-    r.eta = static_cast<std::int32_t>(de >> 8);
-    if (r.eta == 0 || r.eta == 1596) r.eta = 0xFFFFF;
-    std::size_t at = in.pos();
     const std::size_t textsAt = at;
-    for (int t = 0; t < 4; ++t) skipText(data, size, at);
+    if (!scanTexts(data, size, textsAt, at, r.textHash)) {
+      for (int t = 0; t < 4; ++t) skipText(data, size, at);  // throws where a NUL is missing
+    }
     r.texts = reinterpret_cast<const char*>(data + textsAt);
     r.textBytes = static_cast<std::uint32_t>(at - textsAt);
-    const std::size_t h = std::hash<std::string_view>{}(std::string_view(r.texts, r.textBytes));
-    r.textHash = h == 0 ? 1 : h;
-    in.seek(at);
     if (r.dimA == 0 && r.dimC == 0) {
       // No reference point given: put it in the middle of the hull.
       r.dimA = static_cast<std::uint16_t>(r.dimB / 2);
@@ -164,8 +256,9 @@ void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::siz
       r.dimD = static_cast<std::uint16_t>(r.dimD - r.dimC);
     }
   }
-  r.sart = IsSartMmsi(r.MMSI) && (r.navStatus == 14 || r.navStatus == 15);
-  offset = in.pos();
+  // The status first: it rules out almost every record without the MMSI's digits.
+  r.sart = (r.navStatus == 14 || r.navStatus == 15) && IsSartMmsi(r.MMSI);
+  offset = at;
 }
 
 void CVessels::DecodeRecord(const std::uint8_t* data, std::size_t size, std::size_t& offset, CVessel& r,
@@ -249,10 +342,21 @@ namespace {
 
 // Room for `count` records (a count from the wire, so bounded by what the bytes can hold), with some
 // headroom when the list must grow, so that the next snapshot of about the same size fits as well.
-void reserveRecords(std::vector<SnapshotRecord>& list, std::int32_t count, std::size_t remaining,
-                    std::size_t recordSize) {
+template <class Item>
+void reserveRecords(std::vector<Item>& list, std::int32_t count, std::size_t remaining, std::size_t recordSize) {
   const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(count), remaining / recordSize);
   if (list.capacity() < wanted) list.reserve(wanted + wanted / 8);
+}
+
+// The record's position as the chart mode `mode` (1 Mercator metres, 2 canvas) projects it, exactly as
+// SetLon and SetLat would project it while that mode is the chart's.
+SnapshotPoint projectRecord(const SnapshotRecord& r, int mode) {
+  const double lon = r.lon / 600000.0;
+  const double lat = r.lat / 600000.0;
+  SnapshotPoint p;
+  if (lon >= -180.0 && lon <= 180.0) p.x = LonToX(lon, mode);
+  if (lat > -90.0 && lat < 90.0) p.y = LatToY(lat, mode);
+  return p;
 }
 
 }  // namespace
@@ -277,12 +381,17 @@ bool SnapshotDecoder::Next(SnapshotBatch& batch, std::size_t records) {
   batch.Reset();
   if (stage_ == Stage::Done) return fail(batch);
   std::vector<SnapshotRecord>* decoding = nullptr;  // the list whose last record is being read
+  // The positions are projected here, on the snapshot thread, under the chart mode as it is now; the merge
+  // checks that it still is.
+  batch.projectedTiles = tileMode.load(std::memory_order_relaxed);
+  const int mode = batch.projectedTiles ? 2 : 1;
   try {
     tdw::LEReader in(data_, size_);
     std::size_t room = records;
     while (stage_ == Stage::Positions || stage_ == Stage::Full) {
       const bool full = stage_ == Stage::Full;
       std::vector<SnapshotRecord>& list = full ? batch.full : batch.positions;
+      std::vector<SnapshotPoint>& points = full ? batch.fullPoints : batch.positionPoints;
       if (left_ < 0) {
         in.seek(offset_);
         left_ = in.s32();
@@ -291,12 +400,16 @@ bool SnapshotDecoder::Next(SnapshotBatch& batch, std::size_t records) {
       }
       // Counts come from the wire: room is reserved for no more records than the bytes can hold.
       const std::size_t piece = std::min(room, static_cast<std::size_t>(std::max(left_, 0)));
-      if (piece > 0)
-        reserveRecords(list, static_cast<std::int32_t>(piece), size_ - offset_,
-                       full ? FullRecordMinSize : PositionRecordSize);
+      if (piece > 0) {
+        const std::size_t recordSize = full ? FullRecordMinSize : PositionRecordSize;
+        reserveRecords(list, static_cast<std::int32_t>(piece), size_ - offset_, recordSize);
+        reserveRecords(points, static_cast<std::int32_t>(piece), size_ - offset_, recordSize);
+      }
       decoding = &list;
       for (std::size_t i = 0; i < piece; ++i) {
-        CVessels::DecodeRecord(data_, size_, offset_, list.emplace_back(), full);
+        SnapshotRecord& r = list.emplace_back();
+        CVessels::DecodeRecord(data_, size_, offset_, r, full);
+        points.push_back(projectRecord(r, mode));
         --left_;
       }
       decoding = nullptr;
@@ -346,8 +459,13 @@ bool DecodeSnapshot(const void* data, std::size_t size, std::uint32_t serverTime
 }
 
 void CVessels::MergeSnapshot(SnapshotBatch& batch) {
-  Merge(batch.positions, false, AddNew::SartOnly);
-  Merge(batch.full, true, AddNew::Always);
+  // The snapshot thread's projections hold while the chart is of the kind they were made for.
+  const bool sameMode = batch.projectedTiles == tileMode.load(std::memory_order_relaxed);
+  const auto pointsOf = [&](const std::vector<SnapshotRecord>& records, const std::vector<SnapshotPoint>& points) {
+    return sameMode && points.size() == records.size() ? points.data() : nullptr;
+  };
+  Merge(batch.positions, pointsOf(batch.positions, batch.positionPoints), false, AddNew::SartOnly);
+  Merge(batch.full, pointsOf(batch.full, batch.fullPoints), true, AddNew::Always);
   if (batch.atonSection) SetAtons(std::move(batch.atons));
   if (!batch.last) return;
   if (batch.complete) {

@@ -9,8 +9,8 @@
 // with the batch; the UI thread's handler merges it with CVessels::MergeSnapshot. HandleSnapshotMessage
 // does the UI side of codes 10 and ncMergeSnapshot for any hub handler.
 //
-// The readers and decoders below touch no hub and no global: the fuzz target, the benchmark and the
-// tests run exactly what LoadSnapshot runs.
+// The readers and decoders below touch no hub and change no global (they read the chart mode, to project
+// positions): the fuzz target, the benchmark and the tests run exactly what LoadSnapshot runs.
 #pragma once
 
 #include <QString>
@@ -38,6 +38,13 @@ struct SnapshotBatch {
   std::vector<SnapshotRecord> positions; // position records: update known vessels, add SART transmitters
   std::vector<SnapshotRecord> full;      // full records: add or update
   std::vector<aton_s> atons;      // AtoNs with a valid position
+  // The records' positions in chart coordinates (positionPoints[i] of positions[i], fullPoints[i] of full[i]),
+  // projected while decoding as the chart mode of projectedTiles projects them: the UI thread takes them
+  // as they are while that mode is still the chart's, and projects again itself when a chart of the other
+  // kind was loaded in between (or when a list has no points, as in a batch filled by hand).
+  std::vector<SnapshotPoint> positionPoints;
+  std::vector<SnapshotPoint> fullPoints;
+  bool projectedTiles = false;    // tileMode as the points were projected
   bool atonSection = false;       // the AtoN count was read: the list replaces the previous one
   bool complete = false;          // every part of the payload was read
   bool errorReply = false;        // the server sent an error code instead of records: nothing to merge

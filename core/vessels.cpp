@@ -187,8 +187,9 @@ constexpr std::string_view kSartTestName = "SART TEST";
 
 // Record is const CVessel& (texts copied), CVessel& (texts moved out of a consumed batch) or a
 // const SnapshotRecord& (values as on the wire, texts copied as bytes only when they changed).
+// A snapshot record may come with its position projected (point; null: project here).
 template <class Record>
-void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
+void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, const SnapshotPoint* point = nullptr) {
   constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
   constexpr bool kMove = !std::is_const_v<Record> && !kSnapshot;
   // The map key, not the record, names the vessel: the two must never disagree.
@@ -201,8 +202,13 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full) {
   // The setters refuse what the decoder left unset (NaN) or out of range.
   bool latGiven = false, lonGiven = false;
   if constexpr (kSnapshot) {
-    latGiven = v.SetLat(r.lat / 600000.0);
-    lonGiven = v.SetLon(r.lon / 600000.0);
+    if (point != nullptr) {
+      latGiven = v.SetLatProjected(r.lat / 600000.0, point->y);
+      lonGiven = v.SetLonProjected(r.lon / 600000.0, point->x);
+    } else {
+      latGiven = v.SetLat(r.lat / 600000.0);
+      lonGiven = v.SetLon(r.lon / 600000.0);
+    }
     v.SetCourse(r.course);
     v.SetSpeed(r.speed * 0.1);
   } else {
@@ -596,7 +602,8 @@ void CVessels::prefetchFor(std::uint32_t mmsi, bool full, bool texts) const {
 }
 
 template <class Record>
-std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full, AddNew addNew) {
+std::size_t CVessels::mergeRecords(Record* records, const SnapshotPoint* points, std::size_t count, bool full,
+                                   AddNew addNew) {
   constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
   // Stages ahead of the record being applied: the record itself, then the hash bucket it names,
   // then the vessel behind that bucket. Applying stays strictly in order.
@@ -621,22 +628,27 @@ std::size_t CVessels::mergeRecords(Record* records, std::size_t count, bool full
       if (add) v = addVessel(r.MMSI);
     }
     if (v == nullptr) continue;
-    applyRecord(*v, r.MMSI, r, full);
+    applyRecord(*v, r.MMSI, r, full, points != nullptr ? points + i : nullptr);
     ++applied;
   }
   return applied;
 }
 
 std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew) {
-  return mergeRecords(records, count, full, addNew);
+  return mergeRecords(records, nullptr, count, full, addNew);
 }
 
 std::size_t CVessels::Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew) {
-  return mergeRecords(records.data(), records.size(), full, addNew);
+  return mergeRecords(records.data(), nullptr, records.size(), full, addNew);
+}
+
+std::size_t CVessels::Merge(const std::vector<SnapshotRecord>& records, const SnapshotPoint* points, bool full,
+                            AddNew addNew) {
+  return mergeRecords(records.data(), points, records.size(), full, addNew);
 }
 
 std::size_t CVessels::Merge(std::vector<CVessel>&& records, bool full, AddNew addNew) {
-  const std::size_t n = mergeRecords(records.data(), records.size(), full, addNew);
+  const std::size_t n = mergeRecords(records.data(), nullptr, records.size(), full, addNew);
   records.clear();
   return n;
 }

@@ -154,6 +154,12 @@ struct SnapshotRecord {
 };
 static_assert(sizeof(SnapshotRecord) <= 64, "a decoded record fills at most one cache line");
 
+// A snapshot record's position in chart coordinates, projected on the snapshot thread (see SnapshotBatch):
+// what LonToX and LatToY give for its longitude and latitude, 0 where the record gives none.
+struct SnapshotPoint {
+  double x = 0, y = 0;
+};
+
 // The country entry whose flag a vessel of this MMSI shows (CountryTable at its MID), or null.
 const TCountryInfo* FlagOfMmsi(std::uint32_t mmsi);
 
@@ -348,6 +354,10 @@ class CVessels {
   // Decoded snapshot records, with the same effect as merging the CVessel records DecodeRecord makes of
   // their bytes; texts whose hash equals the one the vessel already has are not copied again.
   std::size_t Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew);
+  // The same with each record's position already projected (points[i] for records[i]) under the chart mode
+  // that is current now.
+  std::size_t Merge(const std::vector<SnapshotRecord>& records, const SnapshotPoint* points, bool full,
+                    AddNew addNew);
 
  private:
   int takeLowestFreeSlot();
@@ -358,7 +368,8 @@ class CVessels {
   // Fetches the cache lines of the vessel a record will change (the texts' line only when `texts`).
   void prefetchFor(std::uint32_t mmsi, bool full, bool texts) const;
   template <class Record>
-  std::size_t mergeRecords(Record* records, std::size_t count, bool full, AddNew addNew);
+  std::size_t mergeRecords(Record* records, const SnapshotPoint* points, std::size_t count, bool full,
+                           AddNew addNew);
 
   // Storage of all slots, reserved at once and touched only as slots are first taken (the
   // system supplies the pages then); slots below constructed_ hold a vessel object, and a free

@@ -92,4 +92,16 @@ TEST(TileCoords, PointWestOfTheWorldGivesTileZeroWithANegativePixel) {
   EXPECT_EQ(far.pixelY, 0);
 }
 
+// The snapshot thread projects positions under the zoom it reads, and the UI thread keeps them whatever the
+// zoom has become since: canvas coordinates must not depend on the zoom in a single bit.
+TEST(TileCoords, CanvasCoordinatesAreTheSameAtEveryZoom) {
+  const double lats[] = {0.0, 52.3701, -33.8688, 85.04, -85.06, 89.9999, 1e-9, -0.000001666};
+  const double lons[] = {0.0, 4.8952, -179.99999, 180.0, -73.9857, 151.2093, 1e-9};
+  for (int zoom = MinTileZoom; zoom <= MaxTileZoom; ++zoom) {
+    SCOPED_TRACE(zoom);
+    for (const double lat : lats) EXPECT_EQ(LatToCanvasY(lat, zoom), LatToCanvasY(lat, MinTileZoom)) << lat;
+    for (const double lon : lons) EXPECT_EQ(LonToCanvasX(lon, zoom), LonToCanvasX(lon, MinTileZoom)) << lon;
+  }
+}
+
 }  // namespace
