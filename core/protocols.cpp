@@ -373,7 +373,9 @@ bool DecodeUdpPosition(const void* buffer, std::size_t length, CVessel& record) 
     record.heading = static_cast<std::uint16_t>(std::trunc(course));
   record.navStatus = in.u8();
   record.age = 0;
-  DecodeRateOfTurn(in.s8(), record.rot, record.rotIndicator);
+  std::uint8_t rotIndicator = 0;
+  DecodeRateOfTurn(in.s8(), record.rot, rotIndicator);
+  record.rotIndicator = rotIndicator;
   const std::uint16_t mid = GetMIDFromMMSI(record.MMSI);
   record.flagPicture = mid < CountryTable.size() ? CountryTable[mid] : nullptr;
   return true;

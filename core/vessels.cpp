@@ -171,10 +171,24 @@ const HeadingLines& linesFor(std::uint16_t heading) {
   return table[heading];
 }
 
-std::uint8_t courseSectorOf(double course) {
+std::uint8_t computeCourseSector(double course) {
   const double s = std::floor(course * 32.0 / 360.0 + 0.5);
   if (!(s >= 0.0 && s < 1e9)) return 0;
   return static_cast<std::uint8_t>(static_cast<long>(s) % 32);
+}
+
+// Courses from the wire are whole degrees: their sectors are computed once.
+std::uint8_t courseSectorOf(double course) {
+  static const auto table = [] {
+    std::array<std::uint8_t, 360> t{};
+    for (int c = 0; c < 360; ++c) t[c] = computeCourseSector(c);
+    return t;
+  }();
+  if (course >= 0.0 && course < 360.0) {
+    const int whole = static_cast<int>(course);
+    if (whole == course) return table[whole];
+  }
+  return computeCourseSector(course);
 }
 
 const AisShipType& shipTypeEntry(int code) {
@@ -333,10 +347,6 @@ CVesselMap::CVesselMap(CVessel* storage)
 }
 
 CVesselMap::~CVesselMap() { releaseReserved(table_, kBuckets * sizeof(Entry)); }
-
-std::size_t CVesselMap::bucketOf(std::uint32_t mmsi) {
-  return static_cast<std::size_t>((mmsi * 2654435769u) >> (32 - kHashBits));
-}
 
 void CVesselMap::insert(std::uint32_t mmsi, int slot) {
   std::size_t i = bucketOf(mmsi);
@@ -557,12 +567,7 @@ void CVessels::RemoveOld(int /*seconds*/) {
       taken &= taken - 1;
       CVessel* v = slotTable[w * 64 + b];
       const auto age = static_cast<std::int64_t>(now - v->reportTime);
-      // The SART flag sits in another cache line than the report time: read it only when the age
-      // falls between the two limits.
-      const bool expired = age > std::max(limit, sartLimit)   ? true
-                           : age <= std::min(limit, sartLimit) ? false
-                                                               : age > (v->sart ? sartLimit : limit);
-      if (expired) removeVessel(v);
+      if (age > (v->sart ? sartLimit : limit)) removeVessel(v);
     }
   }
 }
@@ -591,14 +596,15 @@ namespace {
 bool positionLine(std::size_t offset) { return offset == 0 || offset + 64 >= sizeof(CVessel); }
 }  // namespace
 
-void CVessels::prefetchFor(std::uint32_t mmsi, bool full, bool texts) const {
+int CVessels::prefetchFor(std::uint32_t mmsi, bool full, bool texts) const {
   const int slot = VesselMap.findSlot(mmsi);
-  if (slot < 0) return;
+  if (slot < 0) return slot;
   const char* p = reinterpret_cast<const char*>(storage_ + slot);
   for (std::size_t off = 0; off < sizeof(CVessel); off += 64) {
     if (positionLine(off) || (full && texts))
       __builtin_prefetch(p + off, 1);
   }
+  return slot;
 }
 
 template <class Record>
@@ -610,6 +616,14 @@ std::size_t CVessels::mergeRecords(Record* records, const SnapshotPoint* points,
   constexpr std::size_t kRecordAhead = 16;
   constexpr std::size_t kBucketAhead = 10;
   constexpr std::size_t kVesselAhead = 5;
+  // The slots found while fetching ahead, kept until their records are applied: a merge only adds
+  // vessels, so a slot found stays that vessel's; a vessel not found then may have been added since
+  // (an MMSI twice in the batch) and is looked up again.
+  constexpr std::size_t kRing = 8;
+  static_assert(kRing > kVesselAhead && (kRing & (kRing - 1)) == 0);
+  std::array<int, kRing> slotAhead;
+  for (std::size_t i = 0; i < std::min(count, kVesselAhead); ++i)
+    slotAhead[i] = prefetchFor(records[i].MMSI, full, !kSnapshot);
   std::size_t applied = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kRecordAhead < count) {
@@ -620,9 +634,11 @@ std::size_t CVessels::mergeRecords(Record* records, const SnapshotPoint* points,
     }
     if (i + kBucketAhead < count) __builtin_prefetch(VesselMap.bucketAddress(records[i + kBucketAhead].MMSI));
     // A snapshot record's texts are compared by hash first: the line of the vessel's texts is seldom read.
-    if (i + kVesselAhead < count) prefetchFor(records[i + kVesselAhead].MMSI, full, !kSnapshot);
+    if (i + kVesselAhead < count)
+      slotAhead[(i + kVesselAhead) % kRing] = prefetchFor(records[i + kVesselAhead].MMSI, full, !kSnapshot);
     Record& r = records[i];
-    CVessel* v = VesselMap.find(r.MMSI);
+    const int slot = slotAhead[i % kRing];
+    CVessel* v = slot >= 0 ? storage_ + slot : VesselMap.find(r.MMSI);
     if (v == nullptr) {
       const bool add = addNew == AddNew::Always || (addNew == AddNew::SartOnly && r.sart);
       if (add) v = addVessel(r.MMSI);
@@ -682,16 +698,13 @@ void CVessels::SetAtons(std::vector<aton_s> list) {
 
 void CVessels::RebuildDeclutter() {
   std::memset(DeclutterGrid, 0, sizeof DeclutterGrid);
-  // MMSI order meets the vessels scattered over the storage: fetch ahead (the point, and the flags).
+  // MMSI order meets the vessels scattered over the storage: fetch ahead (the first line holds the
+  // point, the MMSI and the flags this reads and writes).
   constexpr std::size_t kAhead = 16;
   const auto first = VesselMap.begin();
   const std::size_t count = static_cast<std::size_t>(VesselMap.end() - first);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) {
-      const char* ahead = reinterpret_cast<const char*>(first[static_cast<std::ptrdiff_t>(i + kAhead)].second);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(CVessel) - 64, 1);
-    }
+    if (i + kAhead < count) __builtin_prefetch(first[static_cast<std::ptrdiff_t>(i + kAhead)].second, 1);
     CVessel* v = first[static_cast<std::ptrdiff_t>(i)].second;
     if (v->sart) {
       v->decluttered = false;

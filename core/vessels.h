@@ -45,7 +45,8 @@ inline constexpr int MaxVessels = 200000;
 
 // Three cache lines: the point and what every report sets with it; the four texts; the particulars
 // and what is derived from a report. A position report touches the first and the last line alone,
-// and a full record whose texts did not change touches no more.
+// and a full record whose texts did not change touches no more. The walks over the whole store (the
+// expiry and the declutter grid) read and write the first line alone.
 class alignas(64) CVessel : public CGeoPoint {
  public:
   CVessel() = default;
@@ -57,7 +58,9 @@ class alignas(64) CVessel : public CGeoPoint {
   std::uint16_t heading = 0;      // degrees; 360 and more: not available
   std::int16_t rot = 0;           // degrees a minute, positive to starboard
   std::uint8_t navStatus = 0;     // 0..15
-  std::uint8_t rotIndicator = 0;  // 0 normal, 1 turning fast, 2 no turn information
+  std::uint8_t rotIndicator : 2 = 0;  // 0 normal, 1 turning fast, 2 no turn information
+  bool sart : 1 = false;
+  bool decluttered : 1 = false;
 
   // Second line: name, call sign, destination and port code as the server sent them.
   VesselTexts texts;
@@ -83,7 +86,6 @@ class alignas(64) CVessel : public CGeoPoint {
   std::uint8_t headingSector = 0; // heading in 32 sectors
   std::uint8_t courseSector = 0;  // course in 32 sectors
   bool satellite : 1 = false;
-  bool sart : 1 = false;
   bool hazardous : 1 = false;
   bool stopped : 1 = false;
   bool inChart : 1 = false;       // has a position inside the chart extent (viewCorners[2] to viewCorners[3])
@@ -91,7 +93,6 @@ class alignas(64) CVessel : public CGeoPoint {
   // latitude and longitude arrives: until then the point reads 0 N 0 E and must not be taken for
   // a position, so the vessel is neither placed on the chart nor hit.
   bool hasPosition : 1 = true;
-  bool decluttered : 1 = false;
   bool selected : 1 = false;
 
   // The texts as QStrings, made when asked for.
@@ -251,7 +252,9 @@ class CVesselMap {
     std::uint32_t mmsi;
     std::uint32_t slotPlus1;  // 0 = empty, so fresh zero pages are an empty table
   };
-  static std::size_t bucketOf(std::uint32_t mmsi);
+  static std::size_t bucketOf(std::uint32_t mmsi) {
+    return static_cast<std::size_t>((mmsi * 2654435769u) >> (32 - kHashBits));
+  }
   int findSlot(std::uint32_t mmsi) const {
     for (std::size_t i = bucketOf(mmsi);; i = (i + 1) & kMask) {
       const Entry& e = table_[i];
@@ -365,8 +368,9 @@ class CVessels {
   void resetFreeSlots();
   CVessel* addVessel(std::uint32_t mmsi);
   void removeVessel(CVessel* v);
-  // Fetches the cache lines of the vessel a record will change (the texts' line only when `texts`).
-  void prefetchFor(std::uint32_t mmsi, bool full, bool texts) const;
+  // Fetches the cache lines of the vessel a record will change (the texts' line only when `texts`);
+  // gives its slot, -1 when the MMSI is not in the store.
+  int prefetchFor(std::uint32_t mmsi, bool full, bool texts) const;
   template <class Record>
   std::size_t mergeRecords(Record* records, const SnapshotPoint* points, std::size_t count, bool full,
                            AddNew addNew);
