@@ -44,12 +44,10 @@ constexpr int kMaxDim = 204;
 
 int dimSetting() { return std::clamp(settings.dimScreen, 0, kMaxDim); }
 
-// Sprites go straight into the surface's pixels; cairo is told before and after.
+// Through the frame's sprite queue while the kit draws image places, else straight into the pixels.
 void blendOn(const CadDC& dc, const tdw::cad::Sprite* sprite, int x, int y, int alpha) {
   if (!sprite || sprite->empty() || !dc.surface || alpha <= 0) return;
-  cairo_surface_flush(dc.surface);
   tdw::cad::blendSprite(dc, *sprite, x, y, static_cast<std::uint8_t>(std::min(alpha, 255)));
-  cairo_surface_mark_dirty(dc.surface);
 }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -618,7 +616,7 @@ void OnCadPaint(CadHandle drawing, CadDC& dc, int stage, int width, int height, 
 void OnCadDrawImage(CadHandle /*drawing*/, CadDC& dc, CadHandle /*entity*/, int id, int x, int y) {
   CadSetReturnInt(1);
   if (!cadTextCanvas || !dc.cr) return;
-  cadTextCanvas->Bind(dc.cr);
+  cadTextCanvas->Bind(dc);
   cadTextCanvas->SetTextAlign(TCadCanvas::TextAlign::Baseline);
   tdw::swallowed("chart: drawing a place", [&] { drawImage(dc, id, x, y); });  // that place is skipped
 }

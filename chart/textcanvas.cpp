@@ -1,5 +1,6 @@
 #include "chart/textcanvas.h"
 
+#include "platform/cad/sprite.h"
 #include "platform/color.h"
 #include "platform/fonts.h"
 
@@ -45,12 +46,22 @@ double TCadCanvas::PointsToPixels(int points) {
   return static_cast<double>(num / 72);
 }
 
+void TCadCanvas::Bind(const CadDC& dc) {
+  cr_ = dc.cr;
+  afterQueued_ = dc.sprites != nullptr;
+}
+
+void TCadCanvas::beforeDrawing() const {
+  if (afterQueued_) tdw::cad::flushQueuedSprites();
+}
+
 void TCadCanvas::applyFont(cairo_t* cr) const {
   SetCairoFont(cr, Font.Name, PointsToPixels(Font.Size), Font.Bold);
 }
 
 void TCadCanvas::TextOut(double x, double y, const QString& text) {
   if (!cr_ || text.isEmpty()) return;
+  beforeDrawing();
   SavedState saved(cr_);
   cairo_identity_matrix(cr_);
   applyFont(cr_);
@@ -96,6 +107,7 @@ void TCadCanvas::MoveTo(double x, double y) {
 
 void TCadCanvas::LineTo(double x, double y) {
   if (cr_) {
+    beforeDrawing();
     SavedState saved(cr_);
     cairo_identity_matrix(cr_);
     cairo_new_path(cr_);
@@ -111,6 +123,7 @@ void TCadCanvas::LineTo(double x, double y) {
 
 void TCadCanvas::Rectangle(double x1, double y1, double x2, double y2) {
   if (!cr_ || x2 <= x1 || y2 <= y1) return;
+  beforeDrawing();
   SavedState saved(cr_);
   cairo_identity_matrix(cr_);
   cairo_new_path(cr_);

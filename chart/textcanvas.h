@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct CadDC;
+
 class TCadCanvas {
  public:
   enum class TextAlign { Top, Baseline };
@@ -33,7 +35,14 @@ class TCadCanvas {
   TCadCanvas(const QString& fontName, int fontSize, std::uint32_t fontColor);
 
   // The device context drawn on; null draws nothing.
-  void Bind(cairo_t* cr) { cr_ = cr; }
+  void Bind(cairo_t* cr) {
+    cr_ = cr;
+    afterQueued_ = false;
+  }
+  // A draw-image callback's frame: the symbols the kit has queued for it so far are applied before
+  // each drawing, so that what is drawn here lies over the symbols drawn before it, and under those
+  // drawn after.
+  void Bind(const CadDC& dc);
   cairo_t* Handle() const { return cr_; }
 
   void SetTextAlign(TextAlign align) { align_ = align; }
@@ -60,8 +69,10 @@ class TCadCanvas {
  private:
   // Sets the font on cr_ (state saved by the caller).
   void applyFont(cairo_t* cr) const;
+  void beforeDrawing() const;
 
   cairo_t* cr_ = nullptr;
+  bool afterQueued_ = false;
   TextAlign align_ = TextAlign::Top;
   double penX_ = 0, penY_ = 0;
 };

@@ -559,6 +559,9 @@ void CadOnEventPaint(CadHandle drawing, CadPaintFn fn) {
 void CadOnEventDrawImage(CadHandle drawing, CadDrawImageFn fn) {
   if (Drawing* d = drawingOf(drawing)) d->onDrawImage = std::move(fn);
 }
+void CadSetDrawImageQueued(CadHandle drawing, bool on) {
+  if (Drawing* d = drawingOf(drawing)) d->drawImageQueued = on;
+}
 void CadOnEventPrefetchImages(CadHandle drawing, CadPrefetchImagesFn fn) {
   if (Drawing* d = drawingOf(drawing)) d->onPrefetchImages = std::move(fn);
 }

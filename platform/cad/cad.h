@@ -132,6 +132,11 @@ void CadPutPaintMark(CadHandle drawing, int mark);
 
 void CadOnEventPaint(CadHandle drawing, CadPaintFn fn);
 void CadOnEventDrawImage(CadHandle drawing, CadDrawImageFn fn);
+// The program's promise that its draw-image callback puts pixels on the frame only through
+// tdw::cad::blendSprite, and calls tdw::cad::flushSprites before it draws on the frame in any other
+// way (dc.cr, dc.pixels): the kit may then blend the symbols of a large pass on its helper threads
+// while the later callbacks still run. Off by default. The picture is the same either way.
+void CadSetDrawImageQueued(CadHandle drawing, bool on);
 void CadOnEventPrefetchImages(CadHandle drawing, CadPrefetchImagesFn fn);
 void CadOnEventMouseDown(CadHandle drawing, CadMouseFn fn);
 void CadOnEventMouseUp(CadHandle drawing, CadMouseFn fn);

@@ -182,6 +182,7 @@ struct Drawing {
   std::uint64_t edits = 0;  // counts invalidate(): a frame sees what its callbacks changed
   CadPaintFn onPaint;
   CadDrawImageFn onDrawImage;
+  bool drawImageQueued = false;  // CadSetDrawImageQueued
   CadPrefetchImagesFn onPrefetchImages;
   CadMouseFn onMouseDown, onMouseUp, onMouseMove;
   CadWheelFn onWheel;

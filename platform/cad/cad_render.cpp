@@ -511,7 +511,7 @@ class Renderer {
     // one answer slot and one sprite queue for the whole pass
     Kit& k = kit();
     k.intAnswers.push_back(0);
-    w_.sprites.begin(dc_.pixels, dc_.stride, dc_.width, dc_.height);
+    w_.sprites.begin(dc_.pixels, dc_.stride, dc_.width, dc_.height, d_.drawImageQueued);
     dc_.sprites = &w_.sprites;
     struct Done {
       Renderer& r;

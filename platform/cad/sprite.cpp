@@ -310,10 +310,13 @@ void blendSprite(std::uint8_t* pixels, int stride, int width, int height, const 
 }
 
 void blendSprite(const CadDC& dc, const Sprite& sprite, int x, int y, std::uint8_t alpha) {
-  if (dc.sprites && dc.sprites->active() && dc.sprites->pixelsAre(dc.pixels))
+  if (dc.sprites && dc.sprites->active() && dc.sprites->pixelsAre(dc.pixels)) {
     dc.sprites->push(sprite, x, y, alpha);
-  else
-    blendSprite(dc.pixels, dc.stride, dc.width, dc.height, sprite, x, y, alpha);
+    return;
+  }
+  if (dc.surface) cairo_surface_flush(dc.surface);
+  blendSprite(dc.pixels, dc.stride, dc.width, dc.height, sprite, x, y, alpha);
+  if (dc.surface) cairo_surface_mark_dirty(dc.surface);
 }
 
 void flushSprites(const CadDC& dc) {
@@ -342,8 +345,11 @@ namespace {
 
 // Helper threads for the pixel work of big queues, and for runPieces. Bands are independent rows
 // of the frame, so they can be blended side by side; the threads touch nothing but those rows and
-// the (unchanging) sprites, and run() returns only when every band is done. Everything else about
-// a frame stays on the UI thread.
+// the (unchanging) sprites. Everything else about a frame stays on the UI thread.
+//
+// The pool runs one job at a time: a function of a task number, for the tasks published so far.
+// run() publishes them all at once and returns when they are done; a stream publishes them a batch
+// at a time while the helpers already work on the first ones.
 class BandPool {
  public:
   static BandPool& instance() {
@@ -351,49 +357,70 @@ class BandPool {
     return pool;
   }
 
+  // The helper a thread is (0 to helpers() - 1); -1 for every other thread.
+  static thread_local int helperIndex;
+  int helpers() const { return static_cast<int>(threads_.size()); }
+
   // fn(band) for every band in [0, bands), on the helper threads and the calling thread. Returns
   // when every band is done. Bands are taken one at a time without a lock (a helper that is
   // descheduled holds up nobody but the band it took), and a helper that wakes late finds nothing
   // left. A call while the pool is already at work (from a job, or from another thread) runs alone.
   void run(int bands, const std::function<void(int)>& fn) {
-    bool idle = false;
-    if (bands < 2 || bands > kMaxBands || !inUse_.compare_exchange_strong(idle, true)) {
+    if (bands < 2 || bands > kMaxTasks || !open(fn)) {
       for (int b = 0; b < bands; ++b) fn(b);
       return;
     }
-    struct Release {
-      std::atomic<bool>& inUse;
-      ~Release() { inUse.store(false); }
-    } release{inUse_};
+    publish(bands);
+    close();
+  }
+
+  // Takes the pool for a job; false when it is at work already or has no helpers.
+  bool open(const std::function<void(int)>& fn) {
+    bool idle = false;
+    if (!inUse_.compare_exchange_strong(idle, true)) return false;
     start();
     if (threads_.empty()) {
-      for (int b = 0; b < bands; ++b) fn(b);
-      return;
+      inUse_.store(false);
+      return false;
     }
     job_.store(&fn, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
     const std::uint64_t generation = (ticket_.load(std::memory_order_relaxed) >> kGenShift) + 1;
-    ticket_.store((generation << kGenShift) | (static_cast<std::uint64_t>(bands) << kBandsShift),
-                  std::memory_order_release);
+    ticket_.store(generation << kGenShift, std::memory_order_release);
+    return true;
+  }
+
+  // The open job's tasks [published, published + tasks) may run now; at most kMaxTasks in all.
+  void publish(int tasks) {
+    ticket_.fetch_add(static_cast<std::uint64_t>(tasks) << kTasksShift, std::memory_order_acq_rel);
     {
       std::lock_guard<std::mutex> lock(m_);
       ++wakes_;
     }
     wake_.notify_all();
-    work();
-    if (finished_.load(std::memory_order_acquire) != bands) {
-      std::unique_lock<std::mutex> lock(m_);
-      done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == bands; });
-    }
   }
+
+  int published() const { return static_cast<int>((ticket_.load(std::memory_order_acquire) >> kTasksShift) & kField); }
+
+  // Runs what is left of the open job here, waits until every task is done and frees the pool.
+  void close() {
+    work();
+    const int tasks = published();
+    if (finished_.load(std::memory_order_acquire) != tasks) {
+      std::unique_lock<std::mutex> lock(m_);
+      done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == tasks; });
+    }
+    inUse_.store(false);
+  }
+
+  static constexpr int kMaxTasks = (1 << 20) - 1;
 
   BandPool(const BandPool&) = delete;
   BandPool& operator=(const BandPool&) = delete;
 
  private:
-  // ticket_: generation | bands | next band to hand out
-  static constexpr int kBandsShift = 20, kGenShift = 40;
-  static constexpr int kMaxBands = (1 << 20) - 1;
+  // ticket_: generation | tasks published | next task to hand out
+  static constexpr int kTasksShift = 20, kGenShift = 40;
   static constexpr std::uint64_t kField = (std::uint64_t{1} << 20) - 1;
 
   BandPool() = default;
@@ -411,28 +438,30 @@ class BandPool {
     started_ = true;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned helpers = cores > 1 ? std::min(cores - 1, 7u) : 0u;
-    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { loop(); });
+    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { loop(static_cast<int>(i)); });
   }
 
-  // Takes bands of the current job until none is left. The job stays in place while a band of it
-  // that was taken is not done, so the band's function is read after the band was taken.
+  // Takes tasks of the current job until none is left. The job stays in place while a task of it
+  // that was taken is not done, so the task's function is read after the task was taken.
   void work() {
     std::uint64_t t = ticket_.load(std::memory_order_acquire);
     for (;;) {
-      const std::uint64_t bands = (t >> kBandsShift) & kField, next = t & kField;
-      if (next >= bands) return;
+      const std::uint64_t tasks = (t >> kTasksShift) & kField, next = t & kField;
+      if (next >= tasks) break;
       if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
       const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
       (*job)(static_cast<int>(next));
-      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<int>(bands)) {
-        std::lock_guard<std::mutex> lock(m_);
-        done_.notify_one();
-      }
+      const int done = finished_.fetch_add(1, std::memory_order_acq_rel) + 1;
       t = ticket_.load(std::memory_order_acquire);
+      if (done == static_cast<int>((t >> kTasksShift) & kField)) {  // all published work is done
+        std::lock_guard<std::mutex> lock(m_);
+        done_.notify_all();
+      }
     }
   }
 
-  void loop() {
+  void loop(int index) {
+    helperIndex = index;
     std::uint64_t seen = 0;
     for (;;) {
       {
@@ -446,16 +475,18 @@ class BandPool {
   }
 
   std::atomic<bool> inUse_{false};
-  bool started_ = false;  // read and set only by the run() that holds inUse_
+  bool started_ = false;  // read and set only by the open() that holds inUse_
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> ticket_{0};
   std::atomic<const std::function<void(int)>*> job_{nullptr};
-  std::atomic<int> finished_{0};  // bands of the current job done
+  std::atomic<int> finished_{0};  // tasks of the current job done
   std::mutex m_;                  // for sleeping and waking only
   std::condition_variable wake_, done_;
   std::uint64_t wakes_ = 0;
   bool stop_ = false;
 };
+
+thread_local int BandPool::helperIndex = -1;
 
 }  // namespace
 
@@ -471,59 +502,155 @@ namespace {
 
 // Queues smaller than this are blended by the UI thread alone: starting the helpers costs more.
 constexpr std::size_t kParallelItems = 8192;
-constexpr int kBandRows = 64;  // a band of a full-HD frame is 480 KiB: it stays in the cache
+constexpr int kBandShift = 6;
+constexpr int kBandRows = 1 << kBandShift;  // a band of a full-HD frame is 480 KiB: it stays in the cache
+// A queue that is not streamed is applied at this many copies (bounded memory); a streamed one hands
+// a part of this many to the helpers, and holds at most kStreamParts of them.
+constexpr std::size_t kMaxItems = std::size_t{1} << 20;
+constexpr std::size_t kStreamItems = 16384;
+constexpr std::size_t kStreamParts = kMaxItems / kStreamItems;
+constexpr int kMaxSide = 32767;
+}  // namespace
+
+void SpriteQueue::Part::clear() {
+  for (BandItems& b : bands) b.items.clear();
+  items = 0;
 }
 
-void SpriteQueue::begin(std::uint8_t* pixels, int stride, int width, int height) {
+void SpriteQueue::begin(std::uint8_t* pixels, int stride, int width, int height, bool streamed) {
   end();
-  if (!pixels || width <= 0 || height <= 0) return;
+  if (!pixels || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
   pixels_ = pixels;
   stride_ = stride;
   width_ = width;
   height_ = height;
-  bandCount_.assign(static_cast<std::size_t>((height + kBandRows - 1) / kBandRows), 0);
+  bands_ = (height + kBandRows - 1) / kBandRows;
+  streamed_ = streamed && parallel;
+  if (parts_.empty()) parts_.resize(kStreamParts);  // never resized again: the helpers read them
+  for (Part& p : parts_) p.clear();
+  parts_[0].bands.resize(static_cast<std::size_t>(bands_));  // the others when they are filled
+  filling_ = 0;
   outer_ = activeQueue;
   activeQueue = this;
 }
 
 void SpriteQueue::push(const Sprite& sprite, int x, int y, std::uint8_t alpha) {
-  if (sprite.empty() || alpha == 0) return;
+  if (!pixels_ || sprite.empty() || alpha == 0) return;
   const int top = std::max(0, y + sprite.firstRow_);
   const int bottom = std::min(height_ - 1, y + sprite.lastRow_);
   if (x >= width_ || x + sprite.width_ <= 0 || top > bottom) return;
-  const auto b0 = static_cast<std::uint16_t>(top / kBandRows), b1 = static_cast<std::uint16_t>(bottom / kBandRows);
-  items_.push_back(Item{&sprite, x, y, b0, b1, alpha});
-  for (int b = b0; b <= b1; ++b) ++bandCount_[static_cast<std::size_t>(b)];
-  if (items_.size() >= (1u << 20)) flush();  // bounded memory
+  Part& part = parts_[filling_];
+  const Item item{&sprite, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), alpha};
+  for (int b = top >> kBandShift; b <= bottom >> kBandShift; ++b) part.bands[static_cast<std::size_t>(b)].items.push_back(item);
+  if (++part.items < (streamed_ ? kStreamItems : kMaxItems)) return;
+  if (streamed_)
+    handOver();
+  else
+    flush();
+}
+
+void SpriteQueue::blendBand(const Part& part, int band) const {
+  const int lo = band * kBandRows, hi = std::min(height_, lo + kBandRows);
+  for (const Item& it : part.bands[static_cast<std::size_t>(band)].items)
+    it.sprite->blendRows(pixels_, stride_, width_, lo, hi, it.x, it.y, it.alpha);
+}
+
+void SpriteQueue::blendHere(Part& part) {
+  if (part.items == 0) return;
+  if (part.items >= kParallelItems && parallel)
+    BandPool::instance().run(bands_, [&](int b) { blendBand(part, b); });
+  else
+    for (int b = 0; b < bands_; ++b) blendBand(part, b);
+  part.clear();
+}
+
+// The helpers of a stream (and the UI thread at its end) take whole bands: a thread that claims a
+// band blends every part handed over for it so far, in order, and lets it go. Each helper has bands
+// of its own that it looks at first, so that a band's pixels stay in one core's cache from part to
+// part; it takes the others' only when its own are done, and then looks at its own again, since more
+// may have come meanwhile.
+bool SpriteQueue::drainBand(int band) {
+  BandState& st = bandState_[static_cast<std::size_t>(band)];
+  if (st.done.load(std::memory_order_acquire) >= handed_.load(std::memory_order_acquire) ||
+      st.claimed.load(std::memory_order_relaxed) || st.claimed.exchange(true, std::memory_order_acquire))
+    return false;
+  for (std::uint64_t seq = st.done.load(std::memory_order_relaxed); seq < handed_.load(std::memory_order_acquire);
+       ++seq) {
+    blendBand(parts_[seq], band);
+    st.done.store(seq + 1, std::memory_order_release);
+  }
+  st.claimed.store(false, std::memory_order_release);
+  return true;
+}
+
+void SpriteQueue::drain(int helper, int helpers) {
+  const int lo = helper >= 0 ? helper * bands_ / helpers : 0;
+  const int hi = helper >= 0 ? (helper + 1) * bands_ / helpers : 0;
+  for (;;) {
+    for (bool found = true; found;) {
+      found = false;
+      for (int b = lo; b < hi; ++b) found = drainBand(b) || found;
+    }
+    bool helped = false;
+    for (int i = 0; i < bands_; ++i) {
+      const int b = (hi + i) % bands_;
+      if (b < lo || b >= hi) helped = drainBand(b) || helped;
+    }
+    if (!helped) return;
+  }
+}
+
+void SpriteQueue::handOver() {
+  BandPool& pool = BandPool::instance();
+  if (!streaming_) {
+    if (!streamJob_)
+      streamJob_ = [this](int) { drain(BandPool::helperIndex, BandPool::instance().helpers()); };
+    if (bandStates_ < bands_) {
+      bandState_ = std::make_unique<BandState[]>(static_cast<std::size_t>(bands_));
+      bandStates_ = bands_;
+    }
+    for (int b = 0; b < bands_; ++b) bandState_[static_cast<std::size_t>(b)].done.store(0, std::memory_order_relaxed);
+    handed_.store(0, std::memory_order_relaxed);
+    if (!pool.open(streamJob_)) {  // the pool is busy (a frame inside a frame): blend it here
+      blendHere(parts_[filling_]);
+      return;
+    }
+    streaming_ = true;
+  }
+  const std::uint64_t handed = handed_.load(std::memory_order_relaxed) + 1;
+  handed_.store(handed, std::memory_order_release);  // the part's copies are all in place
+  pool.publish(pool.helpers());  // each helper looks at its bands
+  if (handed == parts_.size() || pool.published() + pool.helpers() > BandPool::kMaxTasks) {
+    closeStream();  // every part is in use: once they are blended the stream begins again
+    return;
+  }
+  filling_ = static_cast<std::size_t>(handed);
+  parts_[filling_].clear();
+  parts_[filling_].bands.resize(static_cast<std::size_t>(bands_));
+}
+
+void SpriteQueue::closeStream() {
+  if (!streaming_) return;
+  BandPool& pool = BandPool::instance();
+  drain(-1, pool.helpers());
+  pool.close();
+  drain(-1, pool.helpers());  // nothing is left by then; a look costs little
+  streaming_ = false;
+  const std::uint64_t handed = handed_.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < handed; ++i) parts_[i].clear();
+  // the part being filled, if it was not handed over, moves to the front for the next stream
+  if (filling_ != 0) std::swap(parts_[0], parts_[filling_]);
+  filling_ = 0;
+  parts_[0].bands.resize(static_cast<std::size_t>(bands_));
 }
 
 void SpriteQueue::flush() {
-  if (items_.empty() || !pixels_) {
-    items_.clear();
-    return;
+  if (!pixels_) return;
+  if (streaming_) {
+    if (parts_[filling_].items >= kParallelItems) handOver();  // big enough for the helpers
+    closeStream();
   }
-  // each copy goes to the bands its rows touch, in queue order; then band after band
-  const std::size_t bands = bandCount_.size();
-  bandStart_.resize(bands + 1);
-  bandStart_[0] = 0;
-  for (std::size_t b = 0; b < bands; ++b) bandStart_[b + 1] = bandStart_[b] + bandCount_[b];
-  bandItems_.resize(bandStart_.back());
-  for (std::size_t b = 0; b < bands; ++b) bandCount_[b] = bandStart_[b];  // now: where the next one goes
-  for (const Item& it : items_)
-    for (int b = it.band0; b <= it.band1; ++b) bandItems_[bandCount_[static_cast<std::size_t>(b)]++] = it;
-  const std::function<void(int)> band = [this](int b) {
-    const int lo = b * kBandRows, hi = std::min(height_, lo + kBandRows);
-    for (std::uint32_t k = bandStart_[static_cast<std::size_t>(b)]; k < bandStart_[static_cast<std::size_t>(b) + 1]; ++k) {
-      const Item& it = bandItems_[k];
-      it.sprite->blendRows(pixels_, stride_, width_, lo, hi, it.x, it.y, it.alpha);
-    }
-  };
-  if (items_.size() >= kParallelItems && parallel)
-    BandPool::instance().run(static_cast<int>(bands), band);
-  else
-    for (std::size_t b = 0; b < bands; ++b) band(static_cast<int>(b));
-  items_.clear();
-  std::fill(bandCount_.begin(), bandCount_.end(), 0);
+  blendHere(parts_[filling_]);
 }
 
 void SpriteQueue::end() {

@@ -8,8 +8,10 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tdw::cad {
@@ -62,14 +64,18 @@ class Sprite {
 // Inside a draw-image callback the kit queues these copies and applies them band by band of the
 // frame once the layer's image places are done (or earlier, see flushSprites): far faster for
 // many symbols, with the same result among the symbols themselves. A callback that draws with
-// dc.cr over its symbols calls flushSprites(dc) first, so that the queued symbols lie under it.
-// Changing or destroying a queued sprite applies the queue first.
+// dc.cr over its symbols calls flushSprites(dc) first, so that the queued symbols lie under it;
+// in a drawing whose callbacks promise to (CadSetDrawImageQueued) the kit blends what is queued on
+// its helper threads while later callbacks run, and then every other drawing onto the frame during
+// the pass must come after flushSprites. Changing or destroying a queued sprite applies the queue
+// first. Without a queue the copy goes straight into dc.pixels (cairo is told around it).
 void blendSprite(const CadDC& dc, const Sprite& sprite, int x, int y, std::uint8_t alpha = 255);
 void flushSprites(const CadDC& dc);
 void blendSprite(std::uint8_t* pixels, int stride, int width, int height, const Sprite& sprite, int x, int y,
                  std::uint8_t alpha = 255);
 
-// Applies every active queue (before a queued sprite changes).
+// Applies every active queue (before a queued sprite changes, or before drawing onto a frame whose
+// queue is active by other means).
 void flushQueuedSprites();
 
 // Source-over of a whole premultiplied ARGB32 picture onto another of the same size: the same
@@ -78,12 +84,21 @@ void flushQueuedSprites();
 void compositeOver(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width,
                    int height);
 
-// Copies queued during a frame (the kit owns one a window).
+// Copies queued during a frame (the kit owns one a window). Each copy is filed at once under the
+// bands of rows it touches, so that a band is blended by walking its own list in queue order.
 class SpriteQueue {
  public:
-  void begin(std::uint8_t* pixels, int stride, int width, int height);
+  SpriteQueue() = default;
+  SpriteQueue(const SpriteQueue&) = delete;
+  SpriteQueue& operator=(const SpriteQueue&) = delete;
+  ~SpriteQueue() { end(); }
+
+  // streamed: each large part of the queue goes to the helper threads as soon as it is full and is
+  // blended there while more is pushed; nothing else may write the pixels until flush() or end().
+  // Frames wider or taller than 32767 pixels are not queued (active() stays false).
+  void begin(std::uint8_t* pixels, int stride, int width, int height, bool streamed = false);
   void push(const Sprite& sprite, int x, int y, std::uint8_t alpha);
-  void flush();  // applies what is queued; stays active
+  void flush();  // applies what is queued (waiting for the helpers); stays active
   void end();    // flush and stop queueing
   bool active() const { return pixels_ != nullptr; }
   bool pixelsAre(const std::uint8_t* pixels) const { return pixels_ == pixels; }
@@ -91,17 +106,45 @@ class SpriteQueue {
  private:
   struct Item {
     const Sprite* sprite;
-    std::int32_t x, y;
-    std::uint16_t band0, band1;  // the bands its rows touch
+    std::int16_t x, y;  // the frame is at most 32767 pixels a side, and a queued copy reaches into it
     std::uint8_t alpha;
   };
+  // The copies queued between two hand-overs to the helpers, under each band they touch. Parts and
+  // their bands' lists sit on cache lines of their own: the helpers read the parts handed over while
+  // the next one fills.
+  struct alignas(64) BandItems {
+    std::vector<Item> items;
+  };
+  struct alignas(64) Part {
+    std::vector<BandItems> bands;
+    std::size_t items = 0;
+    void clear();
+  };
+  // A band of a stream: the parts blended in it so far, and whether a thread is at it. A band takes
+  // the parts one after the other, so each pixel sees the copies in queue order.
+  struct alignas(64) BandState {
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<bool> claimed{false};
+  };
   friend void flushQueuedSprites();
+  void blendBand(const Part& part, int band) const;
+  void blendHere(Part& part);  // on this thread, with the helpers' help for a large part
+  void handOver();             // the filling part to the helpers (streamed)
+  bool drainBand(int band);    // blends its handed-over parts unless a thread is at it; whether it did
+  void drain(int helper, int helpers);  // the bands of a helper (-1: none of its own), then the others
+  void closeStream();          // every part handed over is blended; the helpers are free again
+
   std::uint8_t* pixels_ = nullptr;
-  int stride_ = 0, width_ = 0, height_ = 0;
+  int stride_ = 0, width_ = 0, height_ = 0, bands_ = 0;
   SpriteQueue* outer_ = nullptr;  // the queue that was active before this one
-  std::vector<Item> items_;
-  std::vector<std::uint32_t> bandCount_, bandStart_;
-  std::vector<Item> bandItems_;  // copies, band after band: read in order while blending
+  bool streamed_ = false;         // asked for, and the helper threads are on
+  bool streaming_ = false;        // the helpers hold this queue's stream
+  std::vector<Part> parts_;       // in the order they are handed over; only the first when not streamed
+  std::size_t filling_ = 0;       // the part pushes go to
+  alignas(64) std::atomic<std::uint64_t> handed_{0};  // parts handed over in the open stream
+  alignas(64) std::unique_ptr<BandState[]> bandState_;
+  int bandStates_ = 0;
+  std::function<void(int)> streamJob_;  // what the pool runs for this queue's stream
 };
 
 namespace detail {

@@ -782,3 +782,63 @@ TEST_F(CadRender, SymbolsLieUnderLaterLayersAndUnderStageOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing whose callback promises to draw through the sprite queue alone (and to flush it before
+// drawing otherwise) has the symbols of a big pass blended on the helpers while later callbacks run:
+// the frame is the one the queue gives when it is applied at the end of the pass.
+TEST_F(CadRender, SymbolsBlendedBesideTheCallbacksGiveTheSameFrame) {
+  tdw::cad::Sprite dots[3];
+  for (int k = 0; k < 3; ++k) {
+    dots[k].create(5 + 2 * k, 5 + k);
+    cairo_t* cr = cairo_create(dots[k].surface());
+    cairo_set_source_rgba(cr, 0.3 * k, 0.2, 0.9 - 0.3 * k, 0.6 + 0.2 * k);
+    cairo_arc(cr, 2.5 + k, 2.5 + k / 2.0, 2.4 + k / 2.0, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    dots[k].updated();
+  }
+  CadSetCurLayer(drawing, CadAddLayer(drawing, "coast", 1, 0, 1));
+  addRect(30, 20, 120, 70);
+  CadAddPolygon(drawing, 41, 1);
+  CadSetCurLayer(drawing, CadAddLayer(drawing, "tdw_ships", 1, 0, 1));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> X(-10, kWidth + 10), Y(-10, kHeight + 10);
+  for (int i = 0; i < 60000; ++i) CadAddImagePlace(drawing, i, X(rng), Y(rng));  // a few parts' worth
+  CadOnEventDrawImage(drawing, [&](CadHandle, CadDC& dc, CadHandle, int id, int x, int y) {
+    tdw::cad::blendSprite(dc, dots[id % 3], x - 3, y - 3, id % 7 == 0 ? 128 : 255);
+    if (id % 4999 == 0) {  // a mark over the symbols drawn so far, under those to come
+      tdw::cad::flushSprites(dc);
+      cairo_set_source_rgb(dc.cr, 0, 0.5, 0);
+      cairo_rectangle(dc.cr, x, y, 12, 5);
+      cairo_fill(dc.cr);
+    }
+    if (id == 45000) {  // a queued symbol changes its look: what was queued keeps the old one
+      cairo_t* cr = cairo_create(dots[1].surface());
+      cairo_set_source_rgb(cr, 1, 0.5, 0);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      dots[1].updated();
+    }
+  });
+  const auto frame = [&](bool queued, bool threads) {
+    tdw::cad::detail::setSpriteThreadsForTesting(threads);
+    CadSetDrawImageQueued(drawing, queued);
+    dots[1].create(7, 6);  // the first look again
+    cairo_t* cr = cairo_create(dots[1].surface());
+    cairo_set_source_rgba(cr, 0.3, 0.2, 0.6, 0.8);
+    cairo_arc(cr, 3.5, 3, 2.9, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    dots[1].updated();
+    return render().copy();
+  };
+  const QImage applied = frame(false, true);
+  EXPECT_EQ(frame(true, true), applied);
+  EXPECT_EQ(frame(true, false), applied);
+  EXPECT_EQ(frame(false, false), applied);
+  tdw::cad::detail::setSpriteThreadsForTesting(true);
+}
+
+}  // namespace

@@ -112,47 +112,70 @@ namespace {
 
 TEST(SpriteQueue, QueuedCopiesGiveTheSameFrameAsDirectOnes) {
   // many overlapping sprites across band edges, some clipped, some with a constant alpha: the
-  // queue applies them band by band, yet each pixel sees them in the order they were queued
+  // queue applies them band by band (streamed: in parts, on the helpers, while more is queued), yet
+  // each pixel sees them in the order they were queued; a flush in the middle, a drawing straight
+  // into the pixels after it and a sprite changed while queued change nothing either
   const Sprite s = testSprite();
   Sprite square(6, 6);
-  {
+  const auto paintSquare = [&](double r, double g, double b) {
     cairo_t* cr = cairo_create(square.surface());
-    cairo_set_source_rgba(cr, 0.9, 0.8, 0.1, 1);
+    cairo_set_source_rgba(cr, r, g, b, 1);
     cairo_paint(cr);
     cairo_destroy(cr);
     square.updated();
-  }
-  for (int variant = 0; variant < 3; ++variant) {
-    const bool simd = variant != 1, threads = variant != 2;
-    tdw::cad::detail::setSpriteSimdForTesting(simd);
-    tdw::cad::detail::setSpriteThreadsForTesting(threads);
-    cairo_surface_t* direct = background(300, 200, 5);
-    cairo_surface_t* queued = background(300, 200, 5);
+  };
+  constexpr int kW = 300, kH = 700, kCopies = 60000;  // eleven bands, several parts of a stream
+  struct Variant {
+    const char* what;
+    bool simd, threads, streamed;
+  };
+  const Variant variants[] = {{"simd, threads", true, true, false},
+                              {"plain, threads", false, true, false},
+                              {"simd, one thread", true, false, false},
+                              {"simd, streamed", true, true, true},
+                              {"plain, streamed", false, true, true},
+                              {"simd, streamed asked for without helpers", true, false, true}};
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.what);
+    tdw::cad::detail::setSpriteSimdForTesting(v.simd);
+    tdw::cad::detail::setSpriteThreadsForTesting(v.threads);
+    paintSquare(0.9, 0.8, 0.1);
+    cairo_surface_t* direct = background(kW, kH, 5);
+    cairo_surface_t* queued = background(kW, kH, 5);
     cairo_surface_flush(direct);
     cairo_surface_flush(queued);
     tdw::cad::SpriteQueue queue;
     CadDC dc;
     dc.pixels = cairo_image_surface_get_data(queued);
     dc.stride = cairo_image_surface_get_stride(queued);
-    dc.width = 300;
-    dc.height = 200;
+    dc.width = kW;
+    dc.height = kH;
     dc.sprites = &queue;
-    queue.begin(dc.pixels, dc.stride, dc.width, dc.height);
+    queue.begin(dc.pixels, dc.stride, dc.width, dc.height, v.streamed);
     std::mt19937 rng(9);
-    for (int i = 0; i < 30000; ++i) {  // enough for the helper threads
-      const int x = static_cast<int>(rng() % 320) - 10, y = static_cast<int>(rng() % 220) - 10;
+    for (int i = 0; i < kCopies; ++i) {  // enough for the helper threads
+      const int x = static_cast<int>(rng() % (kW + 20)) - 10, y = static_cast<int>(rng() % (kH + 20)) - 10;
       const auto alpha = static_cast<std::uint8_t>(i % 5 == 0 ? 128 : 255);
       const Sprite& which = i % 3 ? s : square;
-      tdw::cad::blendSprite(cairo_image_surface_get_data(direct), cairo_image_surface_get_stride(direct), 300, 200,
+      tdw::cad::blendSprite(cairo_image_surface_get_data(direct), cairo_image_surface_get_stride(direct), kW, kH,
                             which, x, y, alpha);
       tdw::cad::blendSprite(dc, which, x, y, alpha);
-      if (i == 15000) tdw::cad::flushSprites(dc);  // an early flush changes nothing either
+      if (i == 15000) tdw::cad::flushSprites(dc);  // an early flush
+      if (i == 40000) {
+        // straight into the pixels, over what was queued before and under what comes after
+        tdw::cad::flushSprites(dc);
+        for (cairo_surface_t* target : {direct, queued}) {
+          unsigned char* data = cairo_image_surface_get_data(target);
+          for (int row = 300; row < 420; ++row)  // across a band edge
+            std::fill_n(reinterpret_cast<std::uint32_t*>(data + row * dc.stride) + 100, 50, 0xFF102030u);
+        }
+      }
+      if (i == 50000) paintSquare(0.1, 0.2, 0.9);  // queued copies of it keep the old look
     }
     queue.end();
     EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(direct), cairo_image_surface_get_data(queued),
-                          static_cast<std::size_t>(200 * dc.stride)),
-              0)
-        << (simd ? "simd" : "plain") << (threads ? ", threads" : ", one thread");
+                          static_cast<std::size_t>(kH * dc.stride)),
+              0);
     cairo_surface_destroy(direct);
     cairo_surface_destroy(queued);
   }
