@@ -27,6 +27,7 @@ constexpr std::size_t kGridMinPlaces = 512;
 // multiple of 64, the bitmap's words), side by side on the helper threads when there are several.
 constexpr std::size_t kPiecePlaces = 16384;
 constexpr int kCacheBandRows = 32;
+constexpr int kFillBandRows = 64;  // the background of a big frame is filled in bands of rows
 // Runs of shape-only layers with at least this many shapes get a cache surface (at most two).
 constexpr std::size_t kCacheMinShapes = 64;
 constexpr std::size_t kMaxCaches = 2;
@@ -626,13 +627,40 @@ int callPaint(Window& w, CadDC& dc, int stage) {
 
 void paintBackground(CadDC& dc) {
   const RgbF bg = winColorToCairo(CadGetColor(131));
-  cairo_save(dc.cr);
-  cairo_identity_matrix(dc.cr);
-  cairo_reset_clip(dc.cr);
-  cairo_set_operator(dc.cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgb(dc.cr, bg.r, bg.g, bg.b);
-  cairo_paint(dc.cr);
-  cairo_restore(dc.cr);
+  auto paint = [&](cairo_t* cr) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  };
+  if (dc.height < kFillBandRows * 4) {
+    paint(dc.cr);
+    return;
+  }
+  // A big frame: the sea's pixel as cairo makes it, written row by row on the helper threads.
+  cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(one);
+  paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(one);
+  const std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(one));
+  const bool made = cairo_surface_status(one) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(one);
+  if (!made) {
+    paint(dc.cr);
+    return;
+  }
+  cairo_surface_flush(dc.surface);
+  detail::runPieces((dc.height + kFillBandRows - 1) / kFillBandRows, [&](int band) {
+    const int lo = band * kFillBandRows, hi = std::min(dc.height, lo + kFillBandRows);
+    for (int y = lo; y < hi; ++y)
+      std::fill_n(reinterpret_cast<std::uint32_t*>(dc.pixels + static_cast<std::ptrdiff_t>(y) * dc.stride), dc.width,
+                  pixel);
+  });
+  cairo_surface_mark_dirty(dc.surface);
 }
 
 void paintZoomRect(Window& w, CadDC& dc) {

@@ -842,3 +842,36 @@ TEST_F(CadRender, SymbolsBlendedBesideTheCallbacksGiveTheSameFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sea of a frame too big to be painted on the UI thread alone is filled in bands by the helpers:
+// every pixel is the one cairo paints.
+TEST(CadBigFrame, TheSeaIsCairosOwnPixelOnEveryRow) {
+  CadResetSettings();
+  CadSetColor(131, 0x00336699);
+  const CadHandle drawing = CadCreate();
+  ASSERT_NE(drawing, 0u);
+  constexpr int kW = 301, kH = 333;  // more than a few bands, the last one short
+  const CadHandle window = CadWndCreate(drawing, nullptr, 4, 0, 0, kW, kH);
+  ASSERT_TRUE(CadViewRect(drawing, window, 0, 0, kW, kH));
+  ASSERT_TRUE(CadWndRender(window));
+  const QImage image = CadWndGetImage(window);
+  cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(one);
+  cairo_set_source_rgb(cr, 0x99 / 255.0, 0x66 / 255.0, 0x33 / 255.0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(one);
+  const std::uint32_t sea = *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(one));
+  cairo_surface_destroy(one);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) wrong += image.pixel(x, y) != sea;
+  EXPECT_EQ(wrong, 0);
+  CadDelete(drawing);
+  CadResetSettings();
+}
+
+}  // namespace
