@@ -21,7 +21,6 @@
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
 #include "platform/gzip.h"
-#include "platform/memorystream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -416,6 +415,7 @@ void BM_BytesPerVesselZoomPan200k(benchmark::State& state) {
         viewer.idle();
         walkGrowth = figures.back().second - start;
       }
+      state.counters["payload_per_vessel"] = static_cast<double>(viewer.stream.bytes().capacity()) / kFleet;
       state.counters["polls"] = viewer.next;
       state.counters["steps"] = steps;
     }

@@ -295,6 +295,7 @@ BENCHMARK(BM_MergeSnapshot200k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 
 // What the viewer keeps a vessel after three polls of 200,000: the heap the allocator reports in use (the
 // poll thread's payload, the kept batch, the texts, the drawing kit's places) and the store's own mapping.
+// The replies are inflated as they arrive, as the viewer's poll thread does, so no compressed copy is kept.
 // Beside the whole, where the bytes are: the store's mapping, the kit's places (the heap that placing and
 // the chart's drawing took) and the rest (the store's heap, the payload, the batch).
 void BM_BytesPerVessel200k(benchmark::State& state) {

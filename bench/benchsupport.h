@@ -28,12 +28,17 @@ inline void setWorldChart(std::uint32_t serverTime) {
   params.lastUpdate = serverTime;
 }
 
-// One snapshot taken as the viewer takes it: unpacked into the poll thread's stream (kept between polls),
-// its head read, its records decoded piece by piece through the one batch and each piece merged into the
-// store as the UI thread merges it, with the server clock at serverTime. False when it does not unpack.
+// One snapshot taken as the viewer takes it: the reply inflated into the poll thread's stream (kept between
+// polls) piece by piece as the network brings it, its head read, its records decoded piece by piece through
+// the one batch and each piece merged into the store as the UI thread merges it, with the server clock at
+// serverTime. False when it does not unpack.
 inline bool takeSnapshot(std::string_view compressed, std::uint32_t serverTime, tdw::MemoryStream& stream,
                          SnapshotBatch& batch, CVessels& store) {
-  if (!UnpackSnapshot(compressed, stream)) return false;
+  constexpr std::size_t kNetworkPiece = 16384;  // what the HTTP client hands over at a time
+  SnapshotUnpacker unpacker(stream, 0);         // the benchmarks' replies are not scrambled
+  for (std::size_t at = 0; at < compressed.size(); at += kNetworkPiece)
+    if (!unpacker.feed(compressed.substr(at, kNetworkPiece))) break;
+  if (!unpacker.finish()) return false;
   params.lastUpdate = serverTime;
   SnapshotHead head;
   ReadSnapshotHead(stream.data(), static_cast<std::size_t>(stream.size()), head);

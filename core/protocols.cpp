@@ -208,21 +208,48 @@ bool UnpackSnapshot(std::string_view compressed, tdw::MemoryStream& output) {
   return tdw::gunzipInPlace(compressed, output.bytes()) && output.size() > 0;
 }
 
+namespace {
+std::vector<std::uint8_t>& rewound(tdw::MemoryStream& stream) {
+  stream.rewind();
+  return stream.bytes();
+}
+}  // namespace
+
+SnapshotUnpacker::SnapshotUnpacker(tdw::MemoryStream& output, std::uint8_t key)
+    : output_(output), key_(key), inflater_(std::make_unique<tdw::GunzipStream>(rewound(output))) {}
+
+SnapshotUnpacker::~SnapshotUnpacker() = default;
+
+bool SnapshotUnpacker::feed(std::string_view scrambled) {
+  piece_.assign(scrambled);
+  tdw::wire::XorBytes(piece_, key_);
+  return inflater_->feed(piece_);
+}
+
+bool SnapshotUnpacker::finish() {
+  if (inflater_->finish() && output_.size() > 0) return true;
+  output_.clear();
+  return false;
+}
+
 bool FetchSnapshot(tdw::MemoryStream& output) {
-  // The stream keeps its memory from poll to poll: the payload is decompressed straight into it.
+  // The reply is inflated as it arrives, straight into the stream, which keeps its memory from poll to
+  // poll; the compressed bytes are kept nowhere.
   const auto client = ownClient(snapshotHttp, true);
   bool ok = false;
   try {
     ApplyProxy(*client);
     client->setReferer(ClientInfo.get().toStdString());
-    // The reply's buffer, too, is kept by the polling thread (the only caller) from poll to poll.
-    static thread_local std::string reply;
-    reply.clear();
-    if (client->get(SnapshotUrl(client->proxy().host), reply) && !reply.empty()) {
+    const std::uint8_t key = params.feedKeyByte ? params.feedKeyByte : FeedKeyByteFor(params.userKey);
+    SnapshotUnpacker unpacker(output, key);
+    bool any = false;
+    const bool got = client->get(SnapshotUrl(client->proxy().host), [&](std::string_view piece) {
+      any = any || !piece.empty();
+      return unpacker.feed(piece);
+    });
+    if (got && any) {
       tdw::polltiming::ReplyArrived();
-      const std::uint8_t key = params.feedKeyByte ? params.feedKeyByte : FeedKeyByteFor(params.userKey);
-      tdw::wire::XorBytes(reply, key);
-      ok = UnpackSnapshot(reply, output);
+      ok = unpacker.finish();
       tdw::polltiming::Stage("unpacked");
     }
   } catch (const std::exception&) {

@@ -12,6 +12,7 @@
 #include <cjson/cJSON.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 namespace tdw {
 class HttpClient;
 class MemoryStream;
+class GunzipStream;
 }  // namespace tdw
 
 // Request kinds of the information script (the JSON "query_type").
@@ -88,12 +90,32 @@ std::string InfoScriptUrl();
 // The snapshot request of the current parameters; every value is percent-encoded.
 std::string SnapshotUrl(const std::string& proxyHost);
 
-// GETs, unscrambles and decompresses a snapshot into `output`, whose memory is reused. True when a decoded,
-// non-empty payload is there; on false `output` is empty and the snapshot client is dropped. Posts code 11 while the body is read.
+// GETs a snapshot, unscrambling and decompressing it into `output` as it arrives (its memory is reused, and
+// the compressed reply is kept nowhere). True when a decoded, non-empty payload is there; on false `output`
+// is empty and the snapshot client is dropped. Posts code 11 while the body is read.
 bool FetchSnapshot(tdw::MemoryStream& output);
 // Decompresses an unscrambled snapshot reply into `output`, from its start; false (and `output` empty)
 // when the reply is not a whole gzip stream.
 bool UnpackSnapshot(std::string_view compressed, tdw::MemoryStream& output);
+// The same for a reply that arrives in pieces, still scrambled with the feed's key byte: each piece is
+// unscrambled and inflated into `output` as it comes, so that no copy of the compressed reply is kept.
+// finish() is true when a whole gzip stream came and `output` holds a payload that is not empty; on false
+// `output` is empty.
+class SnapshotUnpacker {
+ public:
+  SnapshotUnpacker(tdw::MemoryStream& output, std::uint8_t key);
+  ~SnapshotUnpacker();
+  SnapshotUnpacker(const SnapshotUnpacker&) = delete;
+  SnapshotUnpacker& operator=(const SnapshotUnpacker&) = delete;
+  bool feed(std::string_view scrambled);
+  bool finish();
+
+ private:
+  tdw::MemoryStream& output_;
+  std::uint8_t key_;
+  std::string piece_;  // the piece being unscrambled
+  std::unique_ptr<tdw::GunzipStream> inflater_;
+};
 // POSTs request.body and fills request.output. True when the output is not empty; on false the client used
 // is dropped.
 bool ServerQuery(ServerRequest& request);

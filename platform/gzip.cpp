@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace tdw {
@@ -18,60 +20,107 @@ std::size_t trailerSize(std::string_view in) {
          static_cast<std::size_t>(t[2]) << 16 | static_cast<std::size_t>(t[3]) << 24;
 }
 
-// Inflates every member of `in` into `out` from its start, growing it as needed; `out` ends holding
-// exactly the plain bytes. False on a truncated or corrupt stream, a bad check sum, trailing bytes or a
-// result above `limit` (out then holds garbage).
+// Inflates one or more concatenated gzip members, fed in pieces, into `out` from its start, growing it as
+// needed; finish() is true when every member ended cleanly with a good check sum, nothing trails the last
+// one and the result stays within `limit`, and `out` then holds exactly the plain bytes (else garbage).
+template <class Buffer>
+class Inflater {
+ public:
+  // firstSize: the room to start with (the caller's best guess at the plain size).
+  Inflater(Buffer& out, std::size_t limit, std::size_t firstSize) : out_(out), limit_(limit) {
+    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
+      failed_ = true;
+      return;
+    }
+    open_ = true;
+    out_.resize(std::min(limit_, std::max<std::size_t>(firstSize, 1)));
+  }
+  ~Inflater() {
+    if (open_) inflateEnd(&z_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  bool feed(std::string_view in) {
+    if (failed_) return false;
+    fed_ = fed_ || !in.empty();
+    std::size_t consumed = 0;
+    while (consumed < in.size()) {
+      if (ended_) {
+        // Another member follows.
+        if (inflateReset(&z_) != Z_OK) return fail();
+        ended_ = false;
+      }
+      const bool atLimit = produced_ == out_.size() && out_.size() >= limit_;
+      if (produced_ == out_.size() && !atLimit) grow();
+      // zlib counts in uInt: feed and drain at most 1 GiB a step.
+      z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + consumed));
+      z_.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size() - consumed, 1u << 30));
+      z_.next_out = reinterpret_cast<Bytef*>(out_.data() + produced_);
+      z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out_.size() - produced_, 1u << 30));
+      const uInt availIn = z_.avail_in;
+      const uInt availOut = z_.avail_out;
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      consumed += availIn - z_.avail_in;
+      produced_ += availOut - z_.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        continue;
+      }
+      if (rc == Z_OK) continue;
+      if (rc == Z_BUF_ERROR && z_.avail_out == 0 && !atLimit) continue;  // needs more room
+      return fail();                                                   // corrupt, over the limit, out of memory
+    }
+    return true;
+  }
+
+  bool finish() {
+    const bool ok = !failed_ && fed_ && ended_;
+    if (!ok) return false;
+    out_.resize(produced_);
+    // Room this stream had to add beyond the result is given back; room the buffer brought is kept.
+    if (grew_ && out_.capacity() - produced_ > produced_ / 8 + 65536) out_.shrink_to_fit();
+    return true;
+  }
+
+ private:
+  // By half again: a kept buffer that must grow takes exactly that much memory, not the container's own
+  // doubling, so that what it keeps stays near the largest result.
+  void grow() {
+    const std::size_t want = std::min(limit_, out_.size() + out_.size() / 2 + 1024);
+    if (want > out_.capacity()) {
+      out_.reserve(want);
+      grew_ = true;
+    }
+    out_.resize(want);
+  }
+
+  bool fail() {
+    failed_ = true;
+    return false;
+  }
+
+  Buffer& out_;
+  std::size_t limit_;
+  z_stream z_{};
+  bool open_ = false;
+  bool failed_ = false;
+  bool fed_ = false;   // any input at all: an empty stream is no gzip stream
+  bool ended_ = false;  // the last member fed so far has ended
+  bool grew_ = false;   // the buffer took more memory than it had
+  std::size_t produced_ = 0;
+};
+
+// The whole of `in` at once, with room for the size the trailer names: one buffer normally holds the
+// whole result, and one byte more lets the end of the stream be seen without a second round. A wrong or
+// hostile trailer only costs a resize; deflate packs at most about 1032 to 1, which bounds what a trailer
+// may claim.
 template <class Buffer>
 bool inflateInto(std::string_view in, Buffer& out, std::size_t limit) {
-  if (in.empty()) return false;
-  struct Stream {
-    z_stream z{};
-    bool open = false;
-    ~Stream() {
-      if (open) inflateEnd(&z);
-    }
-  } stream;
-  z_stream& z = stream.z;
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
-  stream.open = true;
-  // The trailer names the size, so one buffer normally holds the whole result; one byte more lets the
-  // end of the stream be seen without a second round. A wrong or hostile trailer only costs a resize.
-  // deflate packs at most about 1032 to 1, which bounds what a trailer may claim.
   std::size_t first = std::min(trailerSize(in), in.size() * 1032 + 1024);
   if (first == 0 || first >= limit) first = in.size() < (limit / 4) ? in.size() * 4 + 256 : limit;
-  out.resize(std::min(limit, first + 1));
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
-  bool ok = false;
-  for (;;) {
-    // zlib counts in uInt: feed and drain at most 1 GiB a step.
-    const std::size_t inLeft = in.size() - consumed;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + consumed));
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
-    const bool atLimit = produced == out.size() && out.size() >= limit;
-    if (produced == out.size() && !atLimit) out.resize(std::min(limit, out.size() * 2));
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
-    const uInt availIn = z.avail_in;
-    const uInt availOut = z.avail_out;
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    consumed += availIn - z.avail_in;
-    produced += availOut - z.avail_out;
-    if (rc == Z_STREAM_END) {
-      if (consumed == in.size()) {
-        ok = true;
-        break;
-      }
-      // Another member follows.
-      if (inflateReset(&z) != Z_OK) break;
-      continue;
-    }
-    if (rc == Z_OK) continue;
-    if (rc == Z_BUF_ERROR && z.avail_out == 0 && !atLimit) continue;  // needs more room
-    break;                                                // truncated, corrupt or out of memory
-  }
-  if (ok) out.resize(produced);
-  return ok;
+  Inflater<Buffer> inflater(out, limit, first + 1);
+  return inflater.feed(in) && inflater.finish();
 }
 
 }  // namespace
@@ -89,6 +138,43 @@ bool gunzipInPlace(std::string_view in, std::vector<std::uint8_t>& buffer, std::
   } catch (const std::bad_alloc&) {
   }
   buffer.clear();
+  return false;
+}
+
+struct GunzipStream::Impl {
+  Impl(std::vector<std::uint8_t>& buffer, std::size_t limit)
+      : buffer(buffer), inflater(buffer, limit, std::max<std::size_t>(buffer.size(), kFirstRoom)) {}
+  static constexpr std::size_t kFirstRoom = 64 * 1024;
+  std::vector<std::uint8_t>& buffer;
+  Inflater<std::vector<std::uint8_t>> inflater;
+  bool failed = false;
+};
+
+GunzipStream::GunzipStream(std::vector<std::uint8_t>& buffer, std::size_t limit) {
+  try {
+    impl_ = std::make_unique<Impl>(buffer, limit);
+  } catch (const std::bad_alloc&) {
+    buffer.clear();
+  }
+}
+
+GunzipStream::~GunzipStream() = default;
+
+bool GunzipStream::feed(std::string_view piece) {
+  if (!impl_ || impl_->failed) return false;
+  try {
+    if (impl_->inflater.feed(piece)) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  impl_->failed = true;
+  return false;
+}
+
+bool GunzipStream::finish() {
+  if (!impl_) return false;
+  if (!impl_->failed && impl_->inflater.finish()) return true;
+  impl_->failed = true;
+  impl_->buffer.clear();
   return false;
 }
 

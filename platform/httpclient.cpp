@@ -103,6 +103,8 @@ bool isRedirect(long code) { return code == 301 || code == 302 || code == 303 ||
 struct HttpClient::Transfer {
   HttpClient* self = nullptr;
   std::string* body = nullptr;
+  const BodySink* sink = nullptr;  // set: the body goes there instead
+  bool sinkRefused = false;
   CURL* curl = nullptr;
   // Header state of the reply being read.
   long code = 0;
@@ -154,6 +156,11 @@ void HttpClient::disconnect() {
 
 bool HttpClient::get(const std::string& url, std::string& body) { return perform(url, nullptr, body); }
 
+bool HttpClient::get(const std::string& url, const BodySink& sink) {
+  std::string none;
+  return perform(url, nullptr, none, &sink);
+}
+
 bool HttpClient::post(const std::string& url, std::string_view data, std::string& body) {
   const std::string copy(data);
   return perform(url, &copy, body);
@@ -162,12 +169,16 @@ bool HttpClient::post(const std::string& url, std::string_view data, std::string
 std::size_t HttpClient::onWrite(char* ptr, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t len = size * n;
-  if (t->self->maxBodyBytes_ >= 0 &&
-      static_cast<std::int64_t>(t->body->size() + len) > t->self->maxBodyBytes_) {
+  if (t->self->maxBodyBytes_ >= 0 && t->bytes + static_cast<std::int64_t>(len) > t->self->maxBodyBytes_) {
     t->tooLong = true;
     return 0;  // libcurl ends the transfer with a write error
   }
-  t->body->append(ptr, len);
+  if (!t->sink) {
+    t->body->append(ptr, len);
+  } else if (t->begun && t->code >= 200 && t->code <= 299 && !(*t->sink)(std::string_view(ptr, len))) {
+    t->sinkRefused = true;
+    return 0;
+  }
   t->bytes += static_cast<std::int64_t>(len);
   if (t->begun && t->self->progress_) t->self->progress_(Phase::Work, t->bytes, t->expected);
   return len;
@@ -255,7 +266,7 @@ int HttpClient::onProgress(void* user, std::int64_t, std::int64_t dlnow, std::in
   return 0;
 }
 
-bool HttpClient::perform(const std::string& url, const std::string* data, std::string& body) {
+bool HttpClient::perform(const std::string& url, const std::string* data, std::string& body, const BodySink* sink) {
   body.clear();
   error_.clear();
   status_ = 0;
@@ -345,6 +356,7 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
   Transfer t;
   t.self = this;
   t.body = &body;
+  t.sink = sink;
   t.curl = c;
   t.lastActivity = std::chrono::steady_clock::now();
   t.authRetryPossible = !proxy_.host.empty() && !proxy_.userName.empty() && !proxy_.basicAuth;
@@ -416,6 +428,8 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
       error_ = t.statusLine.empty() ? "HTTP status " + std::to_string(code) : t.statusLine;
     else if (t.tooLong)
       error_ = "reply longer than " + std::to_string(maxBodyBytes_) + " bytes";
+    else if (t.sinkRefused)
+      error_ = "the reply's reader refused it";
     else if (t.timedOut)
       error_ = "read time-out: no data for " + std::to_string(readTimeoutMs_) + " ms";
     else if (aborted_.load())

@@ -89,6 +89,11 @@ class HttpClient {
   // emptied and errorText() says why.
   bool get(const std::string& url, std::string& body);
   bool post(const std::string& url, std::string_view data, std::string& body);
+  // The same with the body handed to `sink` piece by piece as it arrives, and kept nowhere: only the
+  // final reply's body, and only when its status is 200 to 299 (the bodies of redirects, error replies and
+  // authentication rounds are read past). A sink that returns false ends the transfer, which then fails.
+  using BodySink = std::function<bool(std::string_view piece)>;
+  bool get(const std::string& url, const BodySink& sink);
 
   // Status of the last reply (0 when none came) and the failure text of the last request (empty on success).
   long status() const { return status_; }
@@ -102,7 +107,7 @@ class HttpClient {
 
  private:
   struct Transfer;
-  bool perform(const std::string& url, const std::string* data, std::string& body);
+  bool perform(const std::string& url, const std::string* data, std::string& body, const BodySink* sink = nullptr);
   static std::size_t onWrite(char* ptr, std::size_t size, std::size_t n, void* user);
   static std::size_t onHeader(char* ptr, std::size_t size, std::size_t n, void* user);
   static int onProgress(void* user, std::int64_t dltotal, std::int64_t dlnow, std::int64_t ultotal,

@@ -29,16 +29,18 @@ TEST(Gzip, ConcatenatedMembersJoin) {
   EXPECT_EQ(out, "first,second");
 }
 
-TEST(Gzip, BrokenInputLeavesOutputUntouched) {
+struct BrokenStream {
+  const char* what;
+  std::string in;
+};
+
+std::vector<BrokenStream> brokenStreams() {
   const std::string good = tdw::gzip(randomBytes(50000, 3));
   std::string badCrc = good;
   badCrc[badCrc.size() - 6] ^= 0x55;  // inside the CRC-32 of the trailer
   std::string badData = good;
   badData[good.size() / 2] ^= 0x55;
-  const struct {
-    const char* what;
-    std::string in;
-  } cases[] = {
+  return {
       {"empty", ""},
       {"not gzip", "hello world, plain text"},
       {"zlib stream, not gzip", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)},
@@ -49,7 +51,10 @@ TEST(Gzip, BrokenInputLeavesOutputUntouched) {
       {"trailing garbage", good + "xyz"},
       {"second member truncated", good + tdw::gzip("abc").substr(0, 12)},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(Gzip, BrokenInputLeavesOutputUntouched) {
+  for (const auto& c : brokenStreams()) {
     std::string out = "keep";
     EXPECT_FALSE(tdw::gunzip(c.in, out)) << c.what;
     EXPECT_EQ(out, "keep") << c.what;
@@ -106,6 +111,68 @@ TEST(Gzip, InPlaceFailureEmptiesTheBufferAndKeepsItsMemory) {
   EXPECT_GE(buffer.capacity(), capacity);
   EXPECT_FALSE(tdw::gunzipInPlace(tdw::gzip(std::string(1 << 20, 'z')), buffer, 1000));
   EXPECT_TRUE(buffer.empty());
+}
+
+// A reply inflated as its pieces arrive ends as the whole of it inflated at once, whatever the pieces'
+// sizes and whatever the kept buffer held before.
+TEST(GunzipStream, PiecesOfAnySizeGiveTheWholeResult) {
+  const std::string plain = randomBytes(300000, 13);
+  const struct {
+    const char* what;
+    std::string in;
+    std::string expected;
+  } cases[] = {
+      {"random bytes", tdw::gzip(plain), plain},
+      {"two members", tdw::gzip(plain) + tdw::gzip("tail"), plain + "tail"},
+      {"an empty member among others", tdw::gzip("a") + tdw::gzip("") + tdw::gzip("b"), "ab"},
+      {"packs a thousand to one", tdw::gzip(std::string(3 << 20, 'z')), std::string(3 << 20, 'z')},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), c.in.size()}) {
+      for (const std::size_t before : {std::size_t(0), std::size_t(10), std::size_t(5 << 20)}) {
+        if (piece == 1 && c.in.size() > 100000 && before != 0) continue;  // a byte at a time once is enough
+        std::vector<std::uint8_t> buffer(before, 0xAB);
+        tdw::GunzipStream stream(buffer);
+        bool fed = true;
+        for (std::size_t at = 0; at < c.in.size() && fed; at += piece)
+          fed = stream.feed(std::string_view(c.in).substr(at, piece));
+        EXPECT_TRUE(fed) << c.what << ", pieces of " << piece;
+        ASSERT_TRUE(stream.finish()) << c.what << ", pieces of " << piece << ", buffer of " << before;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.expected) << c.what << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(GunzipStream, BrokenStreamsFailAndEmptyTheBuffer) {
+  for (const auto& c : brokenStreams()) {
+    for (const std::size_t piece : {std::size_t(3), std::size_t(1) << 20}) {
+      std::vector<std::uint8_t> buffer(100, 0xAB);
+      tdw::GunzipStream stream(buffer);
+      bool fed = true;
+      for (std::size_t at = 0; at < c.in.size() && fed; at += piece)
+        fed = stream.feed(std::string_view(c.in).substr(at, piece));
+      if (!fed) {
+        EXPECT_FALSE(stream.feed(tdw::gzip("more"))) << c.what << ": a refused stream takes nothing more";
+      }
+      EXPECT_FALSE(stream.finish()) << c.what;
+      EXPECT_TRUE(buffer.empty()) << c.what;
+    }
+  }
+}
+
+TEST(GunzipStream, LimitStopsAnInflatingReply) {
+  const std::string big = tdw::gzip(std::string(1 << 20, 'z'));
+  for (const std::size_t limit : {std::size_t(1000), (std::size_t(1) << 20) - 1, std::size_t(1) << 20}) {
+    std::vector<std::uint8_t> buffer;
+    tdw::GunzipStream stream(buffer, limit);
+    bool fed = true;
+    for (std::size_t at = 0; at < big.size() && fed; at += 512) fed = stream.feed(std::string_view(big).substr(at, 512));
+    const bool within = limit >= (std::size_t(1) << 20);
+    const bool finished = stream.finish();
+    EXPECT_EQ(fed && finished, within) << limit;
+    EXPECT_EQ(buffer.size(), within ? std::size_t(1) << 20 : 0) << limit;
+  }
 }
 
 }  // namespace

@@ -414,4 +414,49 @@ TEST(HttpClient, OfferedCodingsAreDecodedAndLongRepliesFail) {
   EXPECT_TRUE(limited.get(http.url("/coded"), body)) << limited.errorText();
 }
 
+// A body read through a sink: the final good reply's bytes, all of them in order and nothing else; a
+// redirect's or an error page's body never reaches it, and a sink that refuses ends the request.
+TEST(HttpClient, SinkTakesOnlyTheFinalGoodBody) {
+  LoopbackHttp http;
+  std::string big(300000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  http.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "x/y"); });
+  http.server().Get("/old", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/big");
+    res.set_content("redirect page", "text/html");
+  });
+  http.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_content("error page", "text/html");
+  });
+  http.start();
+  HttpClient client;
+  for (const char* path : {"/big", "/old"}) {
+    std::string got;
+    int pieces = 0;
+    ASSERT_TRUE(client.get(http.url(path), [&](std::string_view piece) {
+      got.append(piece);
+      ++pieces;
+      return true;
+    })) << path << ": " << client.errorText();
+    EXPECT_EQ(got, big) << path;
+    EXPECT_GT(pieces, 1) << path << ": the body comes as it arrives";
+  }
+  std::string got;
+  EXPECT_FALSE(client.get(http.url("/missing"), [&](std::string_view piece) {
+    got.append(piece);
+    return true;
+  }));
+  EXPECT_EQ(client.status(), 404);
+  EXPECT_TRUE(got.empty());
+  int calls = 0;
+  EXPECT_FALSE(client.get(http.url("/big"), [&](std::string_view) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(client.errorText().find("refused"), std::string::npos) << client.errorText();
+  // The client goes on as before afterwards.
+  std::string body;
+  EXPECT_TRUE(client.get(http.url("/big"), body)) << client.errorText();
+  EXPECT_EQ(body, big);
+}
+
 }  // namespace
