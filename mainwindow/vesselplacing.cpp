@@ -51,13 +51,11 @@ int PlaceStoreVessels(CVessels& store, CadHandle drawing, CadHandle layer, const
     // No filter hides the selected vessel, and its key draws it above the others.
     const bool isSelected = static_cast<std::int64_t>(v.MMSI) == selectedMmsi;
     const bool shown = isSelected || shownByRules(v, rules);
-    const std::uint32_t key = isSelected ? kSelectedPlaceOrder : v.MMSI;
     // The frames skip decluttered vessels by their place's flags, without a look at the vessel.
-    const int flags = VesselPlaceFlags(v);
-    if (!CadImagePlaceSet(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown, key, flags)) {
-      v.chartEntity = CadAddImagePlace(drawing, v.slot, v.GetX(), v.GetY());
-      if (v.chartEntity) CadImagePlaceSet(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown, key, flags);
-    }
+    const ChartEntityHandle place = CadImagePlacePut(v.chartEntity, layer, v.slot, v.GetX(), v.GetY(), shown,
+                                                     isSelected ? kSelectedPlaceOrder : v.MMSI, VesselPlaceFlags(v));
+    // (the vessel's line is written only for a newcomer)
+    if (place != v.chartEntity) v.chartEntity = place;
   }
   // Newcomers and a changed selection take their places in the order now rather than in the next frame.
   CadLayerSortPlaces(layer);

@@ -759,10 +759,8 @@ static std::uint32_t currentLayer(Drawing& d) {
   return static_cast<std::uint32_t>(d.curLayer);
 }
 
-// A new entity of `type` on the current layer; the caller fills in what it is.
-static std::uint32_t newEntity(Drawing& d, EntityType type) {
-  const std::uint32_t layerIndex = currentLayer(d);
-  if (d.curLayer < 0) return kNoIndex;
+// A new entity of `type` on layer `layerIndex`; the caller fills in what it is.
+static std::uint32_t newEntity(Drawing& d, EntityType type, std::uint32_t layerIndex) {
   std::uint32_t idx;
   if (!d.freeSlots.empty()) {
     idx = d.freeSlots.back();
@@ -782,6 +780,13 @@ static std::uint32_t newEntity(Drawing& d, EntityType type) {
   pushBack(layer.order, idx);
   ++d.liveCount;
   return idx;
+}
+
+// A new entity of `type` on the current layer.
+static std::uint32_t newEntity(Drawing& d, EntityType type) {
+  const std::uint32_t layerIndex = currentLayer(d);
+  if (d.curLayer < 0) return kNoIndex;
+  return newEntity(d, type, layerIndex);
 }
 
 static CadHandle addShape(Drawing& d, EntityType type, Shape&& sh) {
@@ -847,17 +852,24 @@ CadHandle CadAddCircle(CadHandle drawing, double x, double y, double radius) {
   return addShape(*d, kCircle, std::move(sh));
 }
 
+// A new image place at a finite point of layer `layerIndex` (kNoIndex when the table is full).
+static std::uint32_t addImagePlace(Drawing& d, std::uint32_t layerIndex, int imageId, double x, double y) {
+  const std::uint32_t idx = newEntity(d, kImagePlace, layerIndex);
+  if (idx == kNoIndex) return kNoIndex;
+  Layer& layer = d.layers[layerIndex];
+  ++layer.places;
+  addPlaceRec(layer, idx, d.entities[idx], imageId, x, y);
+  invalidate(d);
+  return idx;
+}
+
 CadHandle CadAddImagePlace(CadHandle drawing, int imageId, double x, double y) {
   Drawing* d = drawingOf(drawing);
   if (!d || !std::isfinite(x) || !std::isfinite(y)) return 0;
-  const std::uint32_t idx = newEntity(*d, kImagePlace);
-  if (idx == kNoIndex) return 0;
-  Entity& e = d->entities[idx];
-  Layer& layer = d->layers[e.layer];
-  ++layer.places;
-  addPlaceRec(layer, idx, e, imageId, x, y);
-  invalidate(*d);
-  return d->entityHandle(idx);
+  const std::uint32_t layerIndex = currentLayer(*d);
+  if (d->curLayer < 0) return 0;
+  const std::uint32_t idx = addImagePlace(*d, layerIndex, imageId, x, y);
+  return idx == kNoIndex ? 0 : d->entityHandle(idx);
 }
 
 bool CadReserveImagePlaces(CadHandle layer, int count) {
@@ -1054,24 +1066,33 @@ bool CadImagePutPoint(CadHandle entity, double x, double y, double /*z*/) {
   return true;
 }
 
-// The record of a live image place of `layer` showing image `imageId`, with its drawing and entity; null
-// when the handles name no such place. Placing a fleet calls it for every vessel at every poll, so the
-// checks of both handles are made here in one pass, without the general look-ups.
-static PlaceRec* placeOnLayer(CadHandle entity, CadHandle layer, int imageId, Drawing** d, Entity** e) {
+// The record of image place `entity` when it is a live place of layer `layerIndex` of `d` showing image
+// `imageId`, with its entity; null otherwise. Placing a fleet asks it for every vessel at every poll, so it
+// makes its checks in one pass, without the general look-ups.
+__attribute__((always_inline)) static inline PlaceRec* placeOnLayer(Drawing& d, std::uint32_t layerIndex, CadHandle entity,
+                                                                   int imageId, Entity** e) {
+  const HandleParts ep = splitHandle(entity);
+  if (entity == 0 || ep.kind != Kind::Entity || ep.slot != d.slot || ep.index >= d.entities.size()) return nullptr;
+  Entity& found = d.entities[ep.index];
+  if (found.serial != ep.serial || found.erased || found.type != kImagePlace || found.layer != layerIndex) return nullptr;
+  std::vector<PlaceRec>& recs = d.layers[layerIndex].placeRecs;
+  if (found.aux >= recs.size() || recs[found.aux].imageId != imageId) return nullptr;
+  *e = &found;
+  return &recs[found.aux];
+}
+
+// The same for handles of a place and a layer: the layer is checked against the place's own, without a
+// second look-up of the drawing.
+__attribute__((always_inline)) static inline PlaceRec* placeOnLayer(CadHandle entity, CadHandle layer, int imageId,
+                                                                   Drawing** d, Entity** e) {
   const HandleParts ep = splitHandle(entity);
   const HandleParts lp = splitHandle(layer);
-  if (entity == 0 || ep.kind != Kind::Entity || lp.kind != Kind::Layer || lp.slot != ep.slot) return nullptr;
+  if (entity == 0 || lp.kind != Kind::Layer || lp.slot != ep.slot) return nullptr;
   Drawing* owner = ownerOf(ep);
-  if (!owner || ep.index >= owner->entities.size() || lp.index >= owner->layers.size()) return nullptr;
-  Entity& found = owner->entities[ep.index];
-  if (found.serial != ep.serial || found.erased || found.type != kImagePlace || found.layer != lp.index) return nullptr;
-  Layer& l = owner->layers[lp.index];
-  if (l.serial != lp.serial || found.aux >= l.placeRecs.size()) return nullptr;
-  PlaceRec& r = l.placeRecs[found.aux];
-  if (r.imageId != imageId) return nullptr;
-  *d = owner;
-  *e = &found;
-  return &r;
+  if (!owner || lp.index >= owner->layers.size() || owner->layers[lp.index].serial != lp.serial) return nullptr;
+  PlaceRec* r = placeOnLayer(*owner, lp.index, entity, imageId, e);
+  if (r) *d = owner;
+  return r;
 }
 
 static void putPlaceVisible(Drawing& d, Entity& e, PlaceRec& r, bool visible) {
@@ -1079,6 +1100,23 @@ static void putPlaceVisible(Drawing& d, Entity& e, PlaceRec& r, bool visible) {
   e.visible = visible;
   r.visible = visible;
   invalidate(d);
+}
+
+static bool placeValuesValid(double x, double y, int flags) {
+  return std::isfinite(x) && std::isfinite(y) && flags >= 0 && flags <= 255;
+}
+
+// What CadImagePlaceSet sets, on a live place with valid values.
+static void setPlace(Drawing& d, Entity& e, PlaceRec& r, double x, double y, bool visible, std::uint32_t key,
+                     int flags) {
+  // Most places of a poll change in nothing, or only in their point: one comparison each before any work.
+  if (r.x != x || r.y != y) movePlace(d, e, r, x, y);
+  putPlaceVisible(d, e, r, visible);
+  if (r.flags != flags) {
+    r.flags = static_cast<std::uint8_t>(flags);
+    invalidate(d);
+  }
+  if (r.key != key) putPlaceKey(d, d.layers[e.layer], e, key);
 }
 
 bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible) {
@@ -1096,16 +1134,27 @@ bool CadImagePlaceSet(CadHandle entity, CadHandle layer, int imageId, double x, 
   Drawing* d = nullptr;
   Entity* e = nullptr;
   PlaceRec* r = placeOnLayer(entity, layer, imageId, &d, &e);
-  if (!r || !std::isfinite(x) || !std::isfinite(y) || flags < 0 || flags > 255) return false;
-  // Most places of a poll change in nothing, or only in their point: one comparison each before any work.
-  if (r->x != x || r->y != y) movePlace(*d, *e, *r, x, y);
-  putPlaceVisible(*d, *e, *r, visible);
-  if (r->flags != flags) {
-    r->flags = static_cast<std::uint8_t>(flags);
-    invalidate(*d);
-  }
-  if (r->key != key) putPlaceKey(*d, d->layers[e->layer], *e, key);
+  if (!r || !placeValuesValid(x, y, flags)) return false;
+  setPlace(*d, *e, *r, x, y, visible, key, flags);
   return true;
+}
+
+CadHandle CadImagePlacePut(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible,
+                           std::uint32_t key, int flags) {
+  if (!placeValuesValid(x, y, flags)) return 0;
+  Drawing* d = nullptr;
+  Entity* e = nullptr;
+  if (PlaceRec* r = placeOnLayer(entity, layer, imageId, &d, &e)) {
+    setPlace(*d, *e, *r, x, y, visible, key, flags);
+    return entity;
+  }
+  if (!layerOf(layer, &d)) return 0;
+  const std::uint32_t layerIndex = splitHandle(layer).index;
+  const std::uint32_t idx = addImagePlace(*d, layerIndex, imageId, x, y);
+  if (idx == kNoIndex) return 0;
+  Entity& added = d->entities[idx];
+  setPlace(*d, added, d->layers[layerIndex].placeRecs[added.aux], x, y, visible, key, flags);
+  return d->entityHandle(idx);
 }
 
 bool CadImagePutOrder(CadHandle entity, std::uint32_t key) {

@@ -256,6 +256,13 @@ bool CadImagePlaceUpdate(CadHandle entity, CadHandle layer, int imageId, double 
 // handle names no such place, the point is not finite or the flags lie outside 0..255.
 bool CadImagePlaceSet(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible,
                       std::uint32_t key, int flags);
+// Placing with one call a place: when `entity` is a live image place of `layer` showing `imageId`, sets its
+// values as CadImagePlaceSet does and returns it; otherwise makes a new place on `layer` with the values,
+// as CadAddImagePlace and then CadImagePlaceSet would make it, and returns the new handle. A place
+// `entity` names on another layer or with another image is left as it is. 0, and nothing changes, for a
+// stale layer or values that CadImagePlaceSet refuses.
+CadHandle CadImagePlacePut(CadHandle entity, CadHandle layer, int imageId, double x, double y, bool visible,
+                           std::uint32_t key, int flags);
 // The drawing order of a layer's image places: by order key, lowest first; places of equal keys in the
 // order they got that key, after the places that had it already. A place is made with key 0, so a
 // layer whose places keep that key draws them in the order they were added. False for a stale handle

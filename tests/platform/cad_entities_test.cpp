@@ -460,6 +460,50 @@ TEST(CadImagePlaceSet, SetsPointVisibilityKeyAndFlagsOfThatPlaceOnly) {
   CadDelete(d);
 }
 
+// Putting a place: the place named gets the values; what names no place of that layer and image gets a
+// new place with them, and the place it named stays as it was; refused values make nothing.
+TEST(CadImagePlacePut, SetsThePlaceNamedOrMakesANewOne) {
+  const CadHandle d = CadCreate();
+  const CadHandle layer = CadAddLayer(d, "A", 1, 0, 1);
+  const CadHandle second = CadAddLayer(d, "B", 1, 0, 1);
+  CadSetCurLayer(d, second);
+  const CadHandle elsewhere = CadAddImagePlace(d, 7, 1, 2);
+  CadSetCurLayer(d, layer);
+  const CadHandle place = CadAddImagePlace(d, 7, 1, 2);
+  const CadHandle erased = CadAddImagePlace(d, 7, 1, 2);
+  CadEntityErase(erased);
+  const auto state = [](CadHandle h) {
+    double x = 0, y = 0, z = 0;
+    CadPointGetCoord(h, &x, &y, &z);
+    return std::make_tuple(CadEntityGetLayer(h), CadImageGetId(h), x, y, CadEntityGetVisible(h), CadImageGetOrder(h),
+                           CadImageGetFlags(h));
+  };
+  EXPECT_EQ(CadImagePlacePut(place, layer, 7, 5, 6, false, 40, 3), place);
+  EXPECT_EQ(state(place), std::make_tuple(layer, 7, 5.0, 6.0, false, 40u, 3));
+  const auto untouched = state(place);
+  const struct {
+    const char* what;
+    CadHandle entity;
+    int image;
+  } made[] = {{"no handle", 0, 7}, {"an erased place", erased, 7}, {"a place of another layer", elsewhere, 7},
+              {"a place of another image", place, 8}};
+  for (const auto& c : made) {
+    const CadHandle put = CadImagePlacePut(c.entity, layer, c.image, 9, 10, false, 50, 1);
+    ASSERT_NE(put, 0u) << c.what;
+    EXPECT_NE(put, c.entity) << c.what;
+    EXPECT_EQ(state(put), std::make_tuple(layer, c.image, 9.0, 10.0, false, 50u, 1)) << c.what;
+  }
+  EXPECT_EQ(state(place), untouched);
+  EXPECT_EQ(state(elsewhere), std::make_tuple(second, 7, 1.0, 2.0, true, 0u, 0));
+  const int count = CadLayerGetEntityCount(layer);
+  EXPECT_EQ(CadImagePlacePut(place, layer, 7, std::nan(""), 6, true, 40, 3), 0u);
+  EXPECT_EQ(CadImagePlacePut(0, layer, 7, 5, 6, true, 40, 256), 0u);
+  EXPECT_EQ(CadImagePlacePut(0, d, 7, 5, 6, true, 40, 3), 0u);
+  EXPECT_EQ(state(place), untouched);
+  EXPECT_EQ(CadLayerGetEntityCount(layer), count);
+  CadDelete(d);
+}
+
 }  // namespace
 
 namespace {
