@@ -102,11 +102,14 @@ struct PlaceRec {
 };
 static_assert(sizeof(PlaceRec) == 40);
 
-// A place a frame draws: its record's position, the entity, and the pixel.
+// A place a frame draws, as the walk over the records lists it: its record's position and the pixel.
+// The entity and the image are read back from the record when the place is drawn; the list is kept from
+// frame to frame for the whole layer, so it holds no more than it must.
 struct PlaceHit {
-  std::uint32_t pos, entity, serial;
-  std::int32_t imageId, x, y;
+  std::uint32_t pos;
+  std::int32_t x, y;
 };
+static_assert(sizeof(PlaceHit) == 12);
 
 // Uniform grid over the image places of one layer, so that a zoomed-in frame visits only the
 // cells it sees. Places outside the grid's bounds sit in the nearest edge cell. A cell holds

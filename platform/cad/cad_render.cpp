@@ -443,17 +443,24 @@ class Renderer {
       return !(r.x < mx0 || r.x > mx1 || r.y < my0 || r.y > my1);
     };
     auto hitOf = [&](const PlaceRec& r, std::size_t pos) {
-      return PlaceHit{static_cast<std::uint32_t>(pos), r.entity, r.serial, r.imageId, floorToInt(f_.px(r.x)),
-                      floorToInt(f_.py(r.y))};
+      return PlaceHit{static_cast<std::uint32_t>(pos), floorToInt(f_.px(r.x)), floorToInt(f_.py(r.y))};
+    };
+    // What the callback is given: the listed place with its entity and image from its record.
+    struct PlaceCall {
+      std::uint32_t pos, entity, serial;
+      std::int32_t imageId, x, y;
+    };
+    auto callOf = [&](const PlaceRec& r, const PlaceHit& h) {
+      return PlaceCall{h.pos, r.entity, r.serial, r.imageId, h.x, h.y};
     };
     // The list is read afresh for every place once a callback changed the drawing: a callback may
     // add places (after the end, seen by the next frame) or erase some (their records become holes;
     // the list is not compacted while a frame renders).
-    auto afresh = [&](std::size_t pos, PlaceHit& out) {
+    auto afresh = [&](std::size_t pos, PlaceCall& out) {
       if (li >= d_.layers.size()) return false;  // the drawing was cleared
       const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
       if (pos >= recs.size() || !drawableRec(recs[pos])) return false;
-      out = hitOf(recs[pos], pos);
+      out = callOf(recs[pos], hitOf(recs[pos], pos));
       return true;
     };
 
@@ -526,8 +533,8 @@ class Renderer {
     } done{*this, k};
 
     const std::uint64_t edits = d_.edits;  // the drawing as the list above saw it
-    auto call = [&](const PlaceHit& listed) {
-      PlaceHit h = listed;
+    auto call = [&](const PlaceCall& listed) {
+      PlaceCall h = listed;
       if (d_.edits != edits && !afresh(listed.pos, h)) return;
       const CadHandle eh = makeHandle(Kind::Entity, d_.slot, h.serial, h.entity);
       // A place that fails to draw is skipped; the frame goes on.
@@ -541,7 +548,7 @@ class Renderer {
     // that the program's look-ups for a run overlap instead of waiting one after the other.
     const CadPrefetchImagesFn prefetch = d_.onPrefetchImages;
     constexpr std::size_t kRun = 32;
-    PlaceHit run[kRun];
+    PlaceCall run[kRun];
     int runIds[kRun];
     std::size_t inRun = 0;
     auto flushRun = [&] {
@@ -550,7 +557,7 @@ class Renderer {
       for (std::size_t i = 0; i < inRun; ++i) call(run[i]);
       inRun = 0;
     };
-    auto visit = [&](const PlaceHit& h) {
+    auto visit = [&](const PlaceCall& h) {
       if (!prefetch) {
         call(h);
         return;
@@ -568,7 +575,8 @@ class Renderer {
           resume = next;
           break;
         }
-        visit(*h);
+        // Nothing changed the drawing since the list was made, so the record is as the list saw it.
+        visit(callOf(d_.layers[li].placeRecs[h->pos], *h));
         next = h->pos + 1;
       }
     }
@@ -576,7 +584,7 @@ class Renderer {
     // the list no longer holds: the rest of the positions one by one, each read when it is reached
     for (std::size_t pos = resume; pos < domain; ++pos) {
       if (useGrid && !(seen_[pos / 64] >> (pos % 64) & 1)) continue;
-      PlaceHit h;
+      PlaceCall h;
       if (afresh(pos, h)) visit(h);
     }
     flushRun();
