@@ -2,6 +2,7 @@
 // thread's half of the poll (merge, declutter grid, placing on the chart), and what the viewer keeps a
 // vessel afterwards; beside the floors the decode and the merge are measured against.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -259,6 +260,9 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
       store.reset();
       store = std::make_unique<CVessels>();
       chart = std::make_unique<Chart>();
+      // The viewer's first poll meets memory fresh from the system: give back what the last round freed,
+      // or the allocator hands it out again already touched and the round looks cheaper than it is.
+      malloc_trim(0);
     }
     decode(which);
     state.ResumeTiming();
