@@ -62,8 +62,9 @@ const SymbolBitmap& symbolOf(int id, int slot) {
 
 // slot: the ship symbol slot each place draws (-1: the arrow of its heading sector). Motion: the
 // view stays, pans by 3 pixels a frame (the cached coast moves and only a strip is drawn), or
-// zooms in and out (the coast is drawn anew every frame).
-void kitFrame(benchmark::State& state, int slot, Motion motion = Motion::None) {
+// zooms in and out (the coast is drawn anew every frame). streamed: the kit blends the queued symbols on
+// its helper threads while the pass goes on, as the chart lets it.
+void kitFrame(benchmark::State& state, int slot, Motion motion = Motion::None, bool streamed = true) {
   renderSymbolsOnce();
   const int places = static_cast<int>(state.range(0));
   const Scene scene(places);
@@ -91,6 +92,7 @@ void kitFrame(benchmark::State& state, int slot, Motion motion = Motion::None) {
     const int half = symbol.width() / 2;
     tdw::cad::blendSprite(dc, symbol, x - half, y - half, 255);
   });
+  CadSetDrawImageQueued(d, streamed);  // as the chart sets it
   int frame = 0;
   for (auto _ : state) {
     if (motion == Motion::Pan) {
@@ -109,6 +111,8 @@ void kitFrame(benchmark::State& state, int slot, Motion motion = Motion::None) {
 }
 
 void BM_KitFrame(benchmark::State& state) { kitFrame(state, -1); }
+// The same with the blending left until the pass over the places is done.
+void BM_KitFrameUnstreamed(benchmark::State& state) { kitFrame(state, -1, Motion::None, false); }
 // What the chart draws at world scale (above 5000 chart units a pixel): the 5 x 5 squares.
 void BM_KitFrameSquares(benchmark::State& state) { kitFrame(state, kShipSquareSlot); }
 
@@ -151,6 +155,7 @@ void BM_FloorSprites200k(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KitFrame)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitFrameUnstreamed)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSprites200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitFrameSquares)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitFramePan)->Arg(1000)->Unit(benchmark::kMillisecond);

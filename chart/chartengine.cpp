@@ -193,6 +193,9 @@ bool CreateCadWindow(QWidget* parent, int left, int top, int width, int height) 
   CadOnEventMouseUp(cadDrawing, OnCadMouseUp);
   CadOnEventMouseWheel(cadDrawing, OnCadMouseWheel);
   CadOnEventDrawImage(cadDrawing, OnCadDrawImage);
+  // The chart's callbacks put symbols on the frame only through the sprite queue and flush it before any
+  // other drawing on the frame (the text canvas does), so the kit may blend them while later places are read.
+  CadSetDrawImageQueued(cadDrawing, true);
   CadOnEventPrefetchImages(cadDrawing, OnCadPrefetchImages);
   CadOnEventPaint(cadDrawing, OnCadPaint);
 
