@@ -215,7 +215,7 @@ void decodePieces(const std::string& plain, std::uint32_t serverTime, CVessels& 
 // store, the places and the drawing's tables is touched for the first time); 1: a steady poll (what changed in a
 // minute) into a store and a chart that hold the fleet; 2: the full snapshot that the poll asks for every
 // five minutes, likewise. Counters: the merge and the placing apart, and the longest single step the UI
-// thread takes (a merge of one piece, or placing).
+// thread takes (a merge of one piece, or one of the main window's steps of placing).
 void BM_MergeSnapshot200k(benchmark::State& state) {
   const Payload& p = payload();
   const bool steady = state.range(0) != 0;
@@ -227,6 +227,7 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
   auto chart = std::make_unique<Chart>();
   const VesselShowRules rules;
   std::vector<SnapshotBatch> pieces;
+  VesselPlacingWalk walk;
   int round = 0;
   double mergeSeconds = 0, placeSeconds = 0, longestStep = 0;
   std::size_t records = 0;
@@ -276,12 +277,20 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
       stepStart = now;
     }
     const auto t1 = std::chrono::steady_clock::now();
-    PlaceStoreVessels(*store, chart->drawing, chart->ships, rules, -1);
-    const auto t2 = std::chrono::steady_clock::now();
+    // Placing in the main window's steps, each one its own turn of the UI thread.
+    double placing = 0;
+    walk.Restart();
+    for (bool done = false; !done;) {
+      const auto from = std::chrono::steady_clock::now();
+      done = walk.Step(*store, chart->drawing, chart->ships, rules, -1, PlacingStepLimit{}).done;
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+      placing += took;
+      longest = std::max(longest, took);
+    }
     state.PauseTiming();
     mergeSeconds += std::chrono::duration<double>(t1 - t0).count();
-    placeSeconds += std::chrono::duration<double>(t2 - t1).count();
-    longestStep = std::max({longestStep, longest, std::chrono::duration<double>(t2 - t1).count()});
+    placeSeconds += placing;
+    longestStep = std::max(longestStep, longest);
     CadPurge(chart->drawing, 3);  // what the timer does later on an idle chart
     state.ResumeTiming();
   }

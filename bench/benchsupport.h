@@ -14,6 +14,7 @@
 #include "core/protocols.h"
 #include "core/snapshot.h"
 #include "core/vessels.h"
+#include "platform/hugepages.h"
 #include "platform/memorystream.h"
 
 namespace tdw::bench {
@@ -52,10 +53,11 @@ inline bool takeSnapshot(std::string_view compressed, std::uint32_t serverTime, 
   return true;
 }
 
-// The heap the allocator reports in use: its chunks and its own mappings, over every arena.
+// The heap the allocator reports in use: its chunks and its own mappings, over every arena, and the large
+// tables kept in huge-page mappings beside the heap (the kit's places).
 inline std::size_t heapInUse() {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return m.uordblks + m.hblkhd + tdw::HugeTableBytes();
 }
 
 }  // namespace tdw::bench

@@ -17,6 +17,7 @@ std::int64_t nowNs() {
 
 std::atomic<std::int64_t> replyAt{0};
 std::atomic<std::int64_t> placedFor{0};  // the reply whose vessels were placed and not yet painted
+std::atomic<const char*> placedWhat{""};  // what the frame after it shows
 
 double sinceReplyMs() { return static_cast<double>(nowNs() - replyAt.load()) / 1e6; }
 
@@ -33,8 +34,16 @@ void Stage(const char* what) {
   qCDebug(lcPoll, "%s: %.1f ms after the reply", what, sinceReplyMs());
 }
 
+void FirstPlaced() {
+  if (!lcPoll().isDebugEnabled()) return;
+  placedWhat = "first frame with the first vessels";
+  placedFor = replyAt.load();
+  Stage("first vessels placed");
+}
+
 void Placed() {
   if (!lcPoll().isDebugEnabled()) return;
+  placedWhat = "first frame with the vessels";
   placedFor = replyAt.load();
   Stage("vessels placed");
 }
@@ -42,7 +51,7 @@ void Placed() {
 void FramePainted() {
   if (!lcPoll().isDebugEnabled()) return;
   const std::int64_t placed = placedFor.exchange(0);
-  if (placed != 0 && placed == replyAt.load()) Stage("first frame with the vessels");
+  if (placed != 0 && placed == replyAt.load()) Stage(placedWhat.load());
 }
 
 }  // namespace tdw::polltiming

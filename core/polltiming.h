@@ -13,9 +13,11 @@ namespace tdw::polltiming {
 void ReplyArrived();
 // Any thread: one stage of the snapshot done (unpacked, a piece merged, placed).
 void Stage(const char* what);
+// UI thread: the first of the vessels of the last reply were placed on the chart, the rest follows.
+void FirstPlaced();
 // UI thread: the vessels of the last reply were placed on the chart.
 void Placed();
-// UI thread, after each chart frame: the first frame after Placed logs once.
+// UI thread, after each chart frame: the first frame after FirstPlaced, and the first after Placed, log once.
 void FramePainted();
 
 }  // namespace tdw::polltiming

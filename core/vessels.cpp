@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/snapshot.h"
 #include "platform/codepage.h"
+#include "platform/hugepages.h"
 #include "platform/textformat.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <new>
 #include <type_traits>
 #include <utility>
-
-#include <sys/mman.h>
 
 CVessels* vessels = nullptr;
 std::uint8_t DeclutterGrid[DeclutterColumns * DeclutterRows];
@@ -313,40 +312,14 @@ const TCountryInfo* FlagOfMmsi(std::uint32_t mmsi) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Memory reserved for the whole store at once
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t roundToHugePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-
-// Anonymous zero-filled memory whose pages the system supplies on first touch; large pages where
-// the system offers them, which saves thousands of page faults when the store first fills.
-void* reserveZeroed(std::size_t bytes) {
-  void* p = ::mmap(nullptr, roundToHugePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, roundToHugePages(bytes), MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-void releaseReserved(void* p, std::size_t bytes) {
-  if (p != nullptr) ::munmap(p, roundToHugePages(bytes));
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
 // CVesselMap
 
 CVesselMap::CVesselMap(CVessel* storage)
-    : storage_(storage), table_(static_cast<Entry*>(reserveZeroed(kBuckets * sizeof(Entry)))) {
+    : storage_(storage), table_(static_cast<Entry*>(tdw::ReserveZeroed(kBuckets * sizeof(Entry)))) {
   ordered_.reserve(MaxVessels);
 }
 
-CVesselMap::~CVesselMap() { releaseReserved(table_, kBuckets * sizeof(Entry)); }
+CVesselMap::~CVesselMap() { tdw::ReleaseReserved(table_, kBuckets * sizeof(Entry)); }
 
 void CVesselMap::insert(std::uint32_t mmsi, int slot) {
   std::size_t i = bucketOf(mmsi);
@@ -461,14 +434,14 @@ CVesselMap::const_iterator CVesselMap::end() const {
 // CVessels
 
 CVessels::CVessels()
-    : storage_(static_cast<CVessel*>(reserveZeroed(sizeof(CVessel) * MaxVessels))),
+    : storage_(static_cast<CVessel*>(tdw::ReserveZeroed(sizeof(CVessel) * MaxVessels))),
       VesselMap(storage_) {
   resetFreeSlots();
 }
 
 CVessels::~CVessels() {
   for (int s = 0; s < constructed_; ++s) storage_[s].~CVessel();
-  releaseReserved(storage_, sizeof(CVessel) * MaxVessels);
+  tdw::ReleaseReserved(storage_, sizeof(CVessel) * MaxVessels);
 }
 
 std::size_t CVessels::MappedBytesInUse() const {

@@ -38,6 +38,7 @@
 
 #include "mainwindow/liveloop.h"
 #include "mainwindow/pollloop.h"
+#include "mainwindow/vesselplacing.h"
 
 class QAction;
 class QActionGroup;
@@ -402,6 +403,8 @@ class TfrmMain : public QMainWindow {
   QAction* actZoomExtents = nullptr;
 
   std::unique_ptr<tdw::UdpClient> udpClient;
+  // How much of the vessels' placing one turn of the event loop takes (tests make it small).
+  PlacingStepLimit placingStep;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -431,6 +434,8 @@ class TfrmMain : public QMainWindow {
   void timerUDPPingTimer();
   void timerRefreshEventsTimer();
   void PlaceVessels();
+  // One step of the placing that PlaceVessels began; a later PlaceVessels makes a pending one a no-op.
+  void PlaceVesselsStep(std::uint64_t generation);
   void LiveOn(bool serverChanged);
   void LiveOff();
   void KeepAlive();
@@ -455,6 +460,7 @@ class TfrmMain : public QMainWindow {
   int shipInfoPanelHeight_ = 0;
   int viewRestoreState_ = 0;
   std::unique_ptr<LiveSubscription> liveSubscription_;
+  VesselPlacingWalk placingWalk_;
   tdw::AppMessageFilter* appMessageFilter_ = nullptr;  // a child; on the application while this window lives
   QObject* copyMenuSource_ = nullptr;  // the label that opened popupCopyToClipboard
   std::uint32_t destColor_ = 3484708;  // lblD_Destination's colour: it tells the link's state

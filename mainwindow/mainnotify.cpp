@@ -174,12 +174,27 @@ void TfrmMain::PlaceVessels() {
   if (!vessels || cadDrawing == 0) return;
   tdw::polltiming::Stage("placing begins");
   sbVessels->setText(QString::number(vessels->GetCount()));
+  // A placing under way is superseded: this one starts from the lowest MMSI with the rules of now.
+  PlaceVesselsStep(placingWalk_.Restart());
+  if (!placingWalk_.Done()) tdw::polltiming::FirstPlaced();  // the rest follows in later turns
+}
+
+void TfrmMain::PlaceVesselsStep(std::uint64_t generation) {
+  if (generation != placingWalk_.Generation() || !vessels || cadDrawing == 0) return;
   VesselShowRules rules;
   rules.satellite = chkSat->isChecked();
   rules.selectionOnly = chkSelection->isChecked();
   if (chkMyShips->isChecked()) rules.isShownMyShip = toolWindowCalls.isShownMyShip;
   if (chkFilter->isChecked()) rules.isTypeShown = toolWindowCalls.isTypeShown;
-  erasedEntityCount += PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, rules, selectedMmsi);
+  const PlacingStep step = placingWalk_.Step(*vessels, cadDrawing, shipsLayer, rules, selectedMmsi, placingStep);
+  erasedEntityCount += step.erased;
+  if (!step.done) {
+    // The vessels placed so far are drawn while the rest waits for the next turn of the event loop, after
+    // the frame and whatever input came meanwhile.
+    CadUpdate(cadDrawing);
+    QTimer::singleShot(0, this, [this, generation] { PlaceVesselsStep(generation); });
+    return;
+  }
 
   if (vessels->snapshotCounter > lastAtonSnapshot) {
     lastAtonSnapshot = vessels->snapshotCounter;

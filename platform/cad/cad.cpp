@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include <sys/mman.h>
-
 namespace tdw::cad::detail {
 
 namespace {
@@ -19,17 +17,6 @@ std::uint32_t nextSerial() {
   serialCounter = (serialCounter + 1) & 0x0FFFFFFF;
   if (serialCounter == 0) serialCounter = 1;
   return serialCounter;
-}
-
-void adviseHugePages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (bytes < 2 * kHuge) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
-#ifdef MADV_HUGEPAGE
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
 }
 
 namespace {
@@ -332,7 +319,7 @@ void buildGrid(Drawing& /*d*/, Layer& layer) {
 }
 
 void orderPlaces(Drawing& d, Layer& layer) {
-  std::vector<PlaceRec>& recs = layer.placeRecs;
+  PlaceTable<PlaceRec>& recs = layer.placeRecs;
   if (layer.unordered.empty() && layer.placeHoles == 0) return;
   // The records out of order are taken out (leaving holes) and sorted; equal keys keep the order
   // in which they got them, after the records already in order with that key.
@@ -1075,7 +1062,7 @@ __attribute__((always_inline)) static inline PlaceRec* placeOnLayer(Drawing& d, 
   if (entity == 0 || ep.kind != Kind::Entity || ep.slot != d.slot || ep.index >= d.entities.size()) return nullptr;
   Entity& found = d.entities[ep.index];
   if (found.serial != ep.serial || found.erased || found.type != kImagePlace || found.layer != layerIndex) return nullptr;
-  std::vector<PlaceRec>& recs = d.layers[layerIndex].placeRecs;
+  PlaceTable<PlaceRec>& recs = d.layers[layerIndex].placeRecs;
   if (found.aux >= recs.size() || recs[found.aux].imageId != imageId) return nullptr;
   *e = &found;
   return &recs[found.aux];

@@ -23,7 +23,7 @@ bool load(Drawing& d, const VecDocument& doc) {
     linetypes.push_back(std::move(lt));
   }
   std::vector<Layer> layers;
-  std::vector<Entity> entities;
+  PlaceTable<Entity> entities;
   std::size_t total = 0;
   for (const VecLayer& vl : doc.layers) total += vl.entities.size();
   if (total > kMaxIndex || doc.layers.size() > kMaxIndex) return false;

@@ -4,6 +4,7 @@
 #include "platform/cad/cad.h"
 #include "platform/cad/sprite.h"
 #include "platform/guarded.h"
+#include "platform/hugepages.h"
 
 #include <QPointer>
 
@@ -47,6 +48,11 @@ constexpr HandleParts splitHandle(CadHandle h) {
 }
 // Serial numbers run from 1 to 2^28 - 1 and then wrap; 0 marks a free slot.
 std::uint32_t nextSerial();
+
+// The tables that hold one record a place (200,000 vessels on the chart): in memory that fills in huge
+// pages, so a first placing of a fleet takes a few page faults instead of thousands.
+template <class T>
+using PlaceTable = std::vector<T, tdw::HugePageAllocator<T>>;
 
 enum EntityType : std::uint8_t { kNone = 0, kPolyline = 1, kPolygon = 2, kLine = 3, kCircle = 4, kImagePlace = 5 };
 
@@ -131,9 +137,9 @@ struct Layer {
   std::uint32_t serial = 0;
   std::string name;
   bool visible = true;
-  std::vector<std::uint32_t> order;  // entity indexes in insertion order; kNoIndex = erased
+  PlaceTable<std::uint32_t> order;  // entity indexes in insertion order; kNoIndex = erased
   std::size_t holes = 0;
-  std::vector<PlaceRec> placeRecs;  // its image places in drawing order, with holes
+  PlaceTable<PlaceRec> placeRecs;  // its image places in drawing order, with holes
   std::size_t placeHoles = 0;
   std::size_t firstPlaceHole = 0;  // no hole before it
   // Positions of records whose key does not fit where they lie (added with a key below the last one,
@@ -158,7 +164,7 @@ struct Window;
 struct Drawing {
   std::uint32_t slot = 0;
   std::uint32_t serial = 0;
-  std::vector<Entity> entities;
+  PlaceTable<Entity> entities;
   std::vector<std::uint32_t> freeSlots;  // purged entity slots
   std::vector<Shape> shapes;              // indexed by the shapes' Entity::aux
   std::vector<std::uint32_t> freeShapes;  // shape slots of erased shapes
@@ -249,7 +255,7 @@ struct Window {
   std::vector<std::unique_ptr<ShapeCache>> caches;
   SpriteQueue sprites;
   // the places a frame's pass draws, in pieces, and the number found in each (kept for the next)
-  std::vector<PlaceHit> placeHits;
+  PlaceTable<PlaceHit> placeHits;
   std::vector<std::uint32_t> pieceHits;
   std::uint64_t cacheHits = 0, cacheShifts = 0, cacheRenders = 0;
   QPointer<CadWidget> widget;
@@ -306,9 +312,6 @@ PlaceRec* placeRecOf(Drawing& d, const Entity& e);
 // CadImagePutOrder on a live image place of `layer`.
 bool putPlaceKey(Drawing& d, Layer& layer, Entity& e, std::uint32_t key);
 void updateBounds(Shape& s, EntityType type);
-// Asks the system for huge pages under a large table, so that filling it takes a few page faults
-// instead of thousands (the first poll's 200000 places); a hint only.
-void adviseHugePages(const void* data, std::size_t bytes);
 // Room for `more` elements, grown by a quarter rather than doubled: the tables of 200000 places keep
 // little slack.
 template <class V>
@@ -316,7 +319,6 @@ void reserveMore(V& v, std::size_t more) {
   const std::size_t need = v.size() + more;
   if (need <= v.capacity()) return;
   v.reserve(std::max(need, v.capacity() + v.capacity() / 4 + 16));
-  adviseHugePages(v.data(), v.capacity() * sizeof(typename V::value_type));
 }
 template <class V, class T>
 void pushBack(V& v, T&& value) {

@@ -458,7 +458,7 @@ class Renderer {
     // the list is not compacted while a frame renders).
     auto afresh = [&](std::size_t pos, PlaceCall& out) {
       if (li >= d_.layers.size()) return false;  // the drawing was cleared
-      const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
+      const PlaceTable<PlaceRec>& recs = d_.layers[li].placeRecs;
       if (pos >= recs.size() || !drawableRec(recs[pos])) return false;
       out = callOf(recs[pos], hitOf(recs[pos], pos));
       return true;
@@ -466,7 +466,7 @@ class Renderer {
 
     // The drawable places of positions [from, to), in order, into out; their number.
     auto findHits = [&](std::size_t from, std::size_t to, PlaceHit* out) {
-      const std::vector<PlaceRec>& recs = d_.layers[li].placeRecs;
+      const PlaceTable<PlaceRec>& recs = d_.layers[li].placeRecs;
       std::size_t found = 0;
       auto look = [&](std::size_t pos) {
         const PlaceRec& r = recs[pos];
@@ -481,7 +481,7 @@ class Renderer {
       }
       return found;
     };
-    std::vector<PlaceHit>& hits = w_.placeHits;
+    PlaceTable<PlaceHit>& hits = w_.placeHits;
     std::vector<std::uint32_t>& found = w_.pieceHits;
     const std::size_t pieces = std::max<std::size_t>(1, (domain + kPiecePlaces - 1) / kPiecePlaces);
     if (hits.size() < pieces * kPiecePlaces) hits.resize(pieces * kPiecePlaces);

@@ -259,3 +259,167 @@ TEST_F(VesselPlacing, VesselsAreDrawnInMmsiOrderWithTheSelectedOneLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Placing in steps: a fleet walked a few vessels at a time, with the store and the selection changing
+// between steps, ends in exactly the drawing that placing everything at once would make: every vessel in
+// the chart extent on its own place (its slot, its point, its visibility), none left for a vessel gone or
+// outside, the frames drawing them in MMSI order with the selected one last.
+class PlacingInSteps : public VesselPlacing {
+ protected:
+  void SetUp() override {
+    VesselPlacing::SetUp();
+    window = CadWndCreate(drawing, nullptr, 4, 0, 0, 400, 200);
+    ASSERT_NE(window, 0u);
+    CadOnEventDrawImage(drawing, [&](CadHandle, CadDC&, CadHandle, int id, int, int) { drawn.push_back(id); });
+    for (std::uint32_t m = 211000100; m < 211000140; ++m) put(m, 50.0 + (m % 7), 5.0 + (m % 11));
+    store->RebuildDeclutter();
+  }
+
+  // The MMSIs a frame draws, in its order.
+  std::vector<std::uint32_t> frame() {
+    drawn.clear();
+    EXPECT_TRUE(CadViewRect(drawing, window, viewCorners[2].GetX(), viewCorners[2].GetY(), viewCorners[3].GetX(),
+                            viewCorners[3].GetY()));
+    EXPECT_TRUE(CadWndRender(window));
+    std::vector<std::uint32_t> order;
+    for (const int slot : drawn) order.push_back(store->slotTable[static_cast<std::size_t>(slot)]->MMSI);
+    return order;
+  }
+  // What placing at once would leave: checked place by place, then the frame's order.
+  void expectOneShotDrawing(CadHandle layer, std::int64_t selected) {
+    std::vector<std::uint32_t> order;
+    int inChart = 0;
+    for (const auto& [mmsi, v] : store->VesselMap) {
+      SCOPED_TRACE(mmsi);
+      if (!v->inChart) {
+        EXPECT_EQ(v->chartEntity, 0u);
+        continue;
+      }
+      ++inChart;
+      ASSERT_NE(CadEntityGetType(v->chartEntity), 0);
+      EXPECT_EQ(CadEntityGetLayer(v->chartEntity), layer);
+      EXPECT_EQ(CadImageGetId(v->chartEntity), v->slot);
+      EXPECT_EQ(pointOf(v->chartEntity), std::make_pair(v->GetX(), v->GetY()));
+      EXPECT_TRUE(CadEntityGetVisible(v->chartEntity));
+      if (static_cast<std::int64_t>(mmsi) != selected) order.push_back(mmsi);
+    }
+    if (selected >= 0) order.push_back(static_cast<std::uint32_t>(selected));
+    EXPECT_EQ(CadLayerGetEntityCount(layer), inChart);
+    EXPECT_EQ(frame(), order);
+  }
+  void depart(std::uint32_t mmsi) {
+    store->Find(mmsi)->reportTime = params.lastUpdate - 100000;
+    store->RemoveOld(0);
+    ASSERT_EQ(store->Find(mmsi), nullptr);
+  }
+
+  CadHandle window = 0;
+  std::vector<int> drawn;
+  VesselPlacingWalk walk;
+};
+
+TEST_F(PlacingInSteps, EndsInTheDrawingOfPlacingAtOnce) {
+  PlacingStepLimit small;
+  small.maxVessels = 6;
+  std::int64_t selected = 211000120;
+  CadHandle layer = ships;
+  struct Case {
+    const char* what;
+    bool placedBefore;  // a poll before this one placed the fleet
+    std::function<void()> before;
+    std::function<void()> between;  // after the first step (which placed 211000100 to 211000105)
+  };
+  const Case cases[] = {
+      {"a first poll", false, [] {}, [] {}},
+      {"a steady poll, the selected vessel ahead of the walk", true, [] {}, [] {}},
+      {"every vessel moved; departures behind, at and ahead of the walk, a newcomer in a freed slot",
+       true,
+       [&] {
+         for (const auto& [mmsi, v] : store->VesselMap) v->SetLat(v->GetLat() + 0.5);
+       },
+       [&] {
+         depart(211000102);
+         depart(211000106);  // where the walk goes on
+         depart(211000130);
+         put(211000141, 40.0, -20.0);
+       }},
+      {"newcomers ahead of the walk, one of them selected",
+       false, [] {},
+       [&] {
+         put(211000125, 41.0, -21.0);
+         put(211000500, 42.0, -22.0);
+         selected = 211000125;
+       }},
+      {"one leaves the chart ahead of the walk, one outside comes back",
+       true, [&] { store->Find(211000133)->inChart = false; },
+       [&] {
+         store->Find(211000110)->inChart = false;
+         store->Find(211000133)->inChart = true;
+       }},
+      {"a new placing in the middle, with another selection",
+       true, [] {},
+       [&] {
+         selected = 211000101;  // behind the walk: the new walk starts again
+         walk.Restart();
+       }},
+      {"a chart switch in the middle: the drawing emptied, a new layer", false, [] {},
+       [&] {
+         CadPurge(drawing, 0);
+         layer = CadAddLayer(drawing, "SHIPS", 1, 0, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();  // a new store and drawing for each case
+    SetUp();
+    selected = 211000120;
+    layer = ships;
+    if (c.placedBefore) {
+      store->Find(211000133)->inChart = false;
+      place(selected);
+      store->Find(211000133)->inChart = true;
+    }
+    c.before();
+    walk.Restart();
+    PlacingStep step = walk.Step(*store, drawing, layer, rules, selected, small);
+    ASSERT_FALSE(step.done);
+    EXPECT_EQ(step.walked, 6u);
+    c.between();
+    int steps = 1;
+    while (!step.done && steps < 100) {
+      step = walk.Step(*store, drawing, layer, rules, selected, small);
+      ++steps;
+    }
+    EXPECT_GE(steps, 6);
+    expectOneShotDrawing(layer, selected);
+  }
+}
+
+// A step ends on the clock, read every few vessels: a fleet no larger than that is placed in one step
+// whatever the budget, and a spent budget still lets every step get on.
+TEST_F(PlacingInSteps, AStepEndsOnTheClockEveryFewVessels) {
+  struct Case {
+    std::size_t checkEvery;
+    std::size_t steps;  // for the 40 vessels, with no time at all
+  } cases[] = {{40, 1}, {64, 1}, {8, 5}, {7, 6}, {1, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.checkEvery);
+    PlacingStepLimit spent;
+    spent.budget = std::chrono::nanoseconds(0);
+    spent.checkEvery = c.checkEvery;
+    walk.Restart();
+    std::size_t steps = 0;
+    for (bool done = false; !done && steps < 100; ++steps) done = walk.Step(*store, drawing, ships, rules, -1, spent).done;
+    EXPECT_EQ(steps, c.steps);
+    expectOneShotDrawing(ships, -1);
+  }
+  // With the time it needs, the default step places a small fleet at once.
+  walk.Restart();
+  EXPECT_TRUE(walk.Step(*store, drawing, ships, rules, -1, PlacingStepLimit{}).done);
+  EXPECT_TRUE(walk.Done());
+  EXPECT_TRUE(walk.Step(*store, drawing, ships, rules, -1, PlacingStepLimit{}).done);  // nothing more to do
+}
+
+}  // namespace

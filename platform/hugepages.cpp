@@ -1,0 +1,55 @@
+#include "platform/hugepages.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace tdw {
+
+namespace {
+
+std::atomic<std::ptrdiff_t> hugeTableBytes{0};
+
+std::size_t pageBytes() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t roundUp(std::size_t bytes, std::size_t to) { return (bytes + to - 1) / to * to; }
+
+}  // namespace
+
+void* ReserveZeroed(std::size_t bytes) {
+  const std::size_t length = roundUp(bytes == 0 ? 1 : bytes, pageBytes());
+  // A huge page must lie wholly inside the mapping, aligned: map one huge page more than asked and cut
+  // the mapping to an aligned start. The last, partial huge page stays in small pages, so no more is
+  // touched than the table uses.
+  const std::size_t slack = length >= kHugePageBytes ? kHugePageBytes : 0;
+  void* p = ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<char*>(p);
+  if (slack > 0) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    auto* aligned = reinterpret_cast<char*>((at + kHugePageBytes - 1) & ~(std::uintptr_t{kHugePageBytes} - 1));
+    if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+    char* end = aligned + length;
+    if (end < start + length + slack) ::munmap(end, static_cast<std::size_t>(start + length + slack - end));
+    start = aligned;
+#ifdef MADV_HUGEPAGE
+    ::madvise(start, length, MADV_HUGEPAGE);  // a hint: without it the table works on small pages
+#endif
+  }
+  return start;
+}
+
+void ReleaseReserved(void* p, std::size_t bytes) {
+  if (p != nullptr) ::munmap(p, roundUp(bytes == 0 ? 1 : bytes, pageBytes()));
+}
+
+std::size_t HugeTableBytes() { return static_cast<std::size_t>(hugeTableBytes.load(std::memory_order_relaxed)); }
+
+void CountHugeTableBytes(std::ptrdiff_t change) { hugeTableBytes.fetch_add(change, std::memory_order_relaxed); }
+
+}  // namespace tdw
