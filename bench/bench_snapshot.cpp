@@ -214,8 +214,9 @@ void decodePieces(const std::string& plain, std::uint32_t serverTime, CVessels& 
 // Argument 0: the first poll, into a new store and a new drawing, as the viewer meets it (the memory of the
 // store, the places and the drawing's tables is touched for the first time); 1: a steady poll (what changed in a
 // minute) into a store and a chart that hold the fleet; 2: the full snapshot that the poll asks for every
-// five minutes, likewise. Counters: the merge and the placing apart, and the longest single step the UI
-// thread takes (a merge of one piece, or one of the main window's steps of placing).
+// five minutes, likewise. Counters: the merge and the placing apart, the longest single step the UI
+// thread takes (a merge of one piece, or one of the main window's steps of placing) and the longest step of
+// placing alone.
 void BM_MergeSnapshot200k(benchmark::State& state) {
   const Payload& p = payload();
   const bool steady = state.range(0) != 0;
@@ -229,7 +230,7 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
   std::vector<SnapshotBatch> pieces;
   VesselPlacingWalk walk;
   int round = 0;
-  double mergeSeconds = 0, placeSeconds = 0, longestStep = 0;
+  double mergeSeconds = 0, placeSeconds = 0, longestStep = 0, longestPlaceStep = 0;
   std::size_t records = 0;
   auto decode = [&](int which) {
     // The clock goes on from round to round although the payloads go back and forth.
@@ -286,6 +287,7 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
       placing += took;
       longest = std::max(longest, took);
+      longestPlaceStep = std::max(longestPlaceStep, took);
     }
     state.PauseTiming();
     mergeSeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -303,6 +305,7 @@ void BM_MergeSnapshot200k(benchmark::State& state) {
   state.counters["merge_ms"] = mergeSeconds * 1e3 / n;
   state.counters["place_ms"] = placeSeconds * 1e3 / n;
   state.counters["longest_step_ms"] = longestStep * 1e3;
+  state.counters["longest_place_step_ms"] = longestPlaceStep * 1e3;
 }
 BENCHMARK(BM_MergeSnapshot200k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 

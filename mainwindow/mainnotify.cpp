@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+
 // ---- timers ---------------------------------------------------------------------------------------
 
 void TfrmMain::timerUDPPingTimer() { tdw::MessageHub::instance().post(ncKeepAlive, 0); }
@@ -186,7 +188,10 @@ void TfrmMain::PlaceVesselsStep(std::uint64_t generation) {
   rules.selectionOnly = chkSelection->isChecked();
   if (chkMyShips->isChecked()) rules.isShownMyShip = toolWindowCalls.isShownMyShip;
   if (chkFilter->isChecked()) rules.isTypeShown = toolWindowCalls.isTypeShown;
+  const auto started = std::chrono::steady_clock::now();
   const PlacingStep step = placingWalk_.Step(*vessels, cadDrawing, shipsLayer, rules, selectedMmsi, placingStep);
+  qCDebug(lcPoll, "placing step: %zu vessels in %.1f ms", step.walked,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
   erasedEntityCount += step.erased;
   if (!step.done) {
     // The vessels placed so far are drawn while the rest waits for the next turn of the event loop, after

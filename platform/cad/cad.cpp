@@ -318,13 +318,58 @@ void buildGrid(Drawing& /*d*/, Layer& layer) {
   g.stale = false;
 }
 
+namespace {
+
+// Every record from `from` on may have moved: its entity and its grid cell learn where it is now.
+void placesMovedFrom(Drawing& d, Layer& layer, std::size_t from) {
+  PlaceGrid& g = layer.grid;
+  for (std::size_t pos = from; pos < layer.placeRecs.size(); ++pos) {
+    const PlaceRec& r = layer.placeRecs[pos];
+    d.entities[r.entity].aux = static_cast<std::uint32_t>(pos);
+    if (g.built) g.cells[static_cast<std::size_t>(g.cellOf(r.x, r.y, nullptr))][r.cellPos] = static_cast<std::uint32_t>(pos);
+  }
+}
+
+// The shape a placing of a fleet in key order leaves behind a higher key (the selected vessel's, drawn
+// last): the records out of order are the whole tail of the list, themselves in key order, and the few
+// records in order whose keys lie above all of them are rotated behind them in place, with nothing copied
+// out. False, and nothing changes, for any other shape.
+bool rotateOrderedTail(Drawing& d, Layer& layer) {
+  PlaceTable<PlaceRec>& recs = layer.placeRecs;
+  if (layer.placeHoles != 0 || layer.unordered.empty() || layer.unordered.size() > recs.size()) return false;
+  const std::size_t tail = recs.size() - layer.unordered.size();
+  // (a record is listed once while it is flagged: listed, flagged and at or after `tail` means the list
+  // is exactly the tail)
+  for (const std::uint32_t pos : layer.unordered)
+    if (pos < tail || pos >= recs.size() || !recs[pos].unordered) return false;
+  const auto byKey = [](const PlaceRec& a, const PlaceRec& b) { return a.key < b.key; };
+  const auto first = recs.begin() + static_cast<std::ptrdiff_t>(tail);
+  if (!std::is_sorted(first, recs.end(), byKey)) return false;
+  // Equal keys go after the records that had the key already: those before the tail stay before it.
+  const auto above = std::upper_bound(recs.begin(), first, first->key,
+                                      [](std::uint32_t key, const PlaceRec& r) { return key < r.key; });
+  if (above != first && above->key <= recs.back().key) return false;
+  for (auto it = first; it != recs.end(); ++it) it->unordered = false;
+  layer.unordered.clear();
+  const std::size_t from = static_cast<std::size_t>(above - recs.begin());
+  std::rotate(above, first, recs.end());
+  layer.firstPlaceHole = recs.size();
+  layer.tailKey = recs.back().key;
+  placesMovedFrom(d, layer, from);
+  return true;
+}
+
+}  // namespace
+
 void orderPlaces(Drawing& d, Layer& layer) {
   PlaceTable<PlaceRec>& recs = layer.placeRecs;
   if (layer.unordered.empty() && layer.placeHoles == 0) return;
+  if (rotateOrderedTail(d, layer)) return;
   // The records out of order are taken out (leaving holes) and sorted; equal keys keep the order
   // in which they got them, after the records already in order with that key.
   std::size_t firstHole = layer.placeHoles > 0 ? layer.firstPlaceHole : recs.size();
-  std::vector<PlaceRec> moved;
+  // (a first placing can move tens of thousands: their copy in huge pages too)
+  PlaceTable<PlaceRec> moved;
   moved.reserve(layer.unordered.size());
   // (the records stay in their grid cells: only the positions the cells hold change, below)
   for (const std::uint32_t pos : layer.unordered) {
@@ -337,7 +382,9 @@ void orderPlaces(Drawing& d, Layer& layer) {
     firstHole = std::min<std::size_t>(firstHole, pos);
   }
   layer.unordered.clear();
-  std::stable_sort(moved.begin(), moved.end(), [](const PlaceRec& a, const PlaceRec& b) { return a.key < b.key; });
+  // Places added in key order behind a higher key (the selected vessel's, drawn last) are in order already.
+  const auto byKey = [](const PlaceRec& a, const PlaceRec& b) { return a.key < b.key; };
+  if (!std::is_sorted(moved.begin(), moved.end(), byKey)) std::stable_sort(moved.begin(), moved.end(), byKey);
   // Close the holes from the first one on: the records in order then lie in [0, inOrder).
   std::size_t inOrder = firstHole;
   for (std::size_t i = firstHole; i < recs.size(); ++i)
@@ -362,13 +409,7 @@ void orderPlaces(Drawing& d, Layer& layer) {
   layer.placeHoles = 0;
   layer.firstPlaceHole = recs.size();
   layer.tailKey = recs.empty() ? 0 : recs.back().key;
-  // Every record from `from` on may have moved: its entity and its grid cell learn where it is now.
-  PlaceGrid& g = layer.grid;
-  for (std::size_t pos = from; pos < recs.size(); ++pos) {
-    const PlaceRec& r = recs[pos];
-    d.entities[r.entity].aux = static_cast<std::uint32_t>(pos);
-    if (g.built) g.cells[static_cast<std::size_t>(g.cellOf(r.x, r.y, nullptr))][r.cellPos] = static_cast<std::uint32_t>(pos);
-  }
+  placesMovedFrom(d, layer, from);
 }
 
 namespace {

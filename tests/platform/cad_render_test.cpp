@@ -598,6 +598,24 @@ TEST_F(CadCallbacks, KeyedPlacesAreDrawnInKeyOrder) {
        },
        true},
       {"after a purge", [&] { CadPurge(drawing, 3); add(7002, 2000); }, false},
+      // A fleet placed in key order behind a place at the top (the selected vessel drawn last).
+      {"one to the top, newcomers in key order behind it",
+       [&] {
+         rekey(40, 0xFFFFFFFFu);
+         EXPECT_TRUE(CadLayerSortPlaces(layer));
+         for (int i = 0; i < 60; ++i) add(8000 + i, static_cast<std::uint32_t>(100000 + 3 * (i / 2)));
+       },
+       true},
+      {"newcomers in key order behind the top one, the last with the top's key",
+       [&] {
+         for (int i = 0; i < 20; ++i) add(8100 + i, static_cast<std::uint32_t>(200000 + i));
+         add(8200, 0xFFFFFFFFu);
+       },
+       true},
+      {"newcomers in key order behind the top one, some among the others", [&] {
+         for (int i = 0; i < 20; ++i) add(8300 + i, static_cast<std::uint32_t>(1500 + 100 * i));
+       },
+       true},
   };
   for (const Step& step : steps) {
     step.change();
