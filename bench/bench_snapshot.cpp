@@ -205,6 +205,7 @@ void decodePieces(const std::string& plain, std::uint32_t serverTime, CVessels& 
     if (pieces.size() <= n) pieces.emplace_back();
     pieces[n].store = &store;
     more = decoder.Next(pieces[n], SnapshotPieceRecords);
+    store.PrepareSlots(decoder.VesselsItMayAdd());  // as the snapshot thread does before each piece
   }
   pieces.resize(n);
 }

@@ -47,6 +47,7 @@ inline bool takeSnapshot(std::string_view compressed, std::uint32_t serverTime, 
   batch.store = &store;
   for (bool more = true; more;) {
     more = decoder.Next(batch, SnapshotPieceRecords);
+    store.PrepareSlots(decoder.VesselsItMayAdd());
     store.MergeSnapshot(batch);
   }
   batch.Reset();

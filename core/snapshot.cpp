@@ -410,16 +410,25 @@ bool SnapshotDecoder::Next(SnapshotBatch& batch, std::size_t records) {
         SnapshotRecord& r = list.emplace_back();
         CVessels::DecodeRecord(data_, size_, offset_, r, full);
         points.push_back(projectRecord(r, mode));
+        if (full || r.sart) ++mayAdd_;
         --left_;
       }
       decoding = nullptr;
       room -= piece;
       if (left_ > 0) {
         batch.last = false;  // the room is used up; the section goes on in the next piece
+        ++pieces_;
         return true;
       }
       left_ = -1;
       stage_ = full ? Stage::Atons : Stage::Full;
+    }
+    if (pieces_ > 0 && room < records) {
+      // A snapshot of several pieces ends with a piece of its own, the AtoNs without records: the end's work
+      // on the UI thread (the count, the expiry and the declutter grid) is then a step of its own.
+      batch.last = false;
+      ++pieces_;
+      return true;
     }
     in.seek(offset_);
     const std::int32_t atonCount = in.s32();
@@ -468,11 +477,9 @@ void CVessels::MergeSnapshot(SnapshotBatch& batch) {
   Merge(batch.full, pointsOf(batch.full, batch.fullPoints), true, AddNew::Always);
   if (batch.atonSection) SetAtons(std::move(batch.atons));
   if (!batch.last) return;
-  if (batch.complete) {
-    ++snapshotCounter;
-    RemoveOld(0);
-  }
-  RebuildDeclutter();
+  if (batch.complete) ++snapshotCounter;
+  // Expiry (after a complete parse only) and the declutter grid in one walk.
+  expireAndDeclutter(batch.complete);
 }
 
 bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
@@ -503,6 +510,8 @@ bool CVessels::LoadSnapshot(const void* data, std::size_t size) {
     bool more = true;
     while (more) {
       more = decoder.Next(*batch, SnapshotPieceRecords);
+      // The pages the piece's new vessels take are supplied here rather than on the UI thread.
+      PrepareSlots(decoder.VesselsItMayAdd());
       delivered = hub.send(ncMergeSnapshot, 0, batch);
       if (!delivered) break;
     }

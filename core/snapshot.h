@@ -77,7 +77,9 @@ bool DecodeSnapshotRecords(const void* data, std::size_t size, const SnapshotHea
 // Decodes the records after a head read by ReadSnapshotHead a piece at a time, so that the batch that
 // carries them to the UI thread stays small whatever the snapshot's size, and the UI thread merges a
 // large snapshot in several short steps. Every piece but the last has batch.last false; the pieces
-// together hold what DecodeSnapshotRecords decodes in one.
+// together hold what DecodeSnapshotRecords decodes in one. A snapshot of more than one piece ends with a
+// piece of its own that holds the AtoNs and no records, so that the end's merge (the count, the expiry, the
+// declutter grid) is a step apart from the last records.
 inline constexpr std::size_t SnapshotPieceRecords = 16384;  // LoadSnapshot's piece: a batch of 1 MiB at most
 
 class SnapshotDecoder {
@@ -86,6 +88,9 @@ class SnapshotDecoder {
   // Resets `batch` and decodes up to `records` position and full records into it (the AtoNs come with the
   // piece that reaches them). False once the last piece has been decoded.
   bool Next(SnapshotBatch& batch, std::size_t records);
+  // How many vessels the records decoded so far can add to a store at most (the full records and the SART
+  // positions): the slots to make ready (CVessels::PrepareSlots) before their pieces are merged.
+  std::size_t VesselsItMayAdd() const { return mayAdd_; }
 
  private:
   enum class Stage { Positions, Full, Atons, Done };
@@ -96,6 +101,8 @@ class SnapshotDecoder {
   Stage stage_ = Stage::Done;
   std::size_t offset_ = 0;   // of the next record, or of the next count
   std::int32_t left_ = -1;   // records left in the current section; -1: its count is not read yet
+  std::size_t mayAdd_ = 0;
+  std::size_t pieces_ = 0;   // pieces given out before the one being decoded
 };
 
 // Both in one: resets the batch, reads the head and decodes the records (batch.errorReply tells an

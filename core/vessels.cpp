@@ -315,11 +315,21 @@ const TCountryInfo* FlagOfMmsi(std::uint32_t mmsi) {
 // CVesselMap
 
 CVesselMap::CVesselMap(CVessel* storage)
-    : storage_(storage), table_(static_cast<Entry*>(tdw::ReserveZeroed(kBuckets * sizeof(Entry)))) {
+    : storage_(storage),
+      table_(static_cast<Entry*>(tdw::ReserveZeroed(kBuckets * sizeof(Entry)))),
+      sortBuffer_(static_cast<Ordered*>(tdw::ReserveZeroed(kSortBufferEntries * sizeof(Ordered)))) {
   ordered_.reserve(MaxVessels);
 }
 
-CVesselMap::~CVesselMap() { tdw::ReleaseReserved(table_, kBuckets * sizeof(Entry)); }
+CVesselMap::~CVesselMap() {
+  tdw::ReleaseReserved(sortBuffer_, kSortBufferEntries * sizeof(Ordered));
+  tdw::ReleaseReserved(table_, kBuckets * sizeof(Entry));
+}
+
+void CVesselMap::prefault() const {
+  tdw::PrefaultPages(table_, kBuckets * sizeof(Entry));
+  tdw::PrefaultPages(sortBuffer_, kSortBufferEntries * sizeof(Ordered));
+}
 
 void CVesselMap::insert(std::uint32_t mmsi, int slot) {
   std::size_t i = bucketOf(mmsi);
@@ -349,7 +359,7 @@ bool CVesselMap::erase(std::uint32_t mmsi) {
   }
   table_[i] = Entry{0, 0};
   --count_;
-  orderDirty_ = true;
+  // The list stays in order: the vessel's entry is dropped at the next walk, without a sort.
   removedSinceSort_ = true;
   return true;
 }
@@ -373,14 +383,16 @@ bool CVesselMap::validEntry(const Ordered& e) const {
 namespace {
 
 // Sorts the entries by MMSI, a byte at a time from the lowest (a stable counting sort each), through
-// a buffer of the same size; a byte that all entries share takes no pass.
+// a buffer of the same size (`spare` when it has room for them all, else one of its own); a byte that all
+// entries share takes no pass.
 template <class Entry>
-void sortByMmsi(std::vector<Entry>& entries) {
+void sortByMmsi(std::vector<Entry>& entries, Entry* spare, std::size_t spareEntries) {
   const std::size_t n = entries.size();
   if (n < 2) return;
-  std::vector<Entry> buffer(n);
+  std::vector<Entry> own;
+  if (n > spareEntries) own.resize(n);
   Entry* from = entries.data();
-  Entry* to = buffer.data();
+  Entry* to = n > spareEntries ? own.data() : spare;
   for (int shift = 0; shift < 32; shift += 8) {
     std::array<std::size_t, 256> start{};
     for (std::size_t i = 0; i < n; ++i) ++start[(from[i].mmsi >> shift) & 0xFF];
@@ -396,7 +408,7 @@ void sortByMmsi(std::vector<Entry>& entries) {
 }  // namespace
 
 void CVesselMap::sortIfNeeded() const {
-  if (!orderDirty_) return;
+  if (!orderDirty_ && !removedSinceSort_) return;
   if (removedSinceSort_) {
     // Drop the entries of vessels that left. The walk meets the vessels scattered over the
     // storage: fetch a few ahead.
@@ -409,7 +421,7 @@ void CVesselMap::sortIfNeeded() const {
     }
     ordered_.resize(kept);
   }
-  sortByMmsi(ordered_);
+  if (orderDirty_) sortByMmsi(ordered_, sortBuffer_, kSortBufferEntries);
   if (removedSinceSort_) {
     // An MMSI that left and came back into the same storage has two entries.
     ordered_.erase(std::unique(ordered_.begin(), ordered_.end(),
@@ -445,7 +457,15 @@ CVessels::~CVessels() {
 }
 
 std::size_t CVessels::MappedBytesInUse() const {
-  return static_cast<std::size_t>(constructed_) * sizeof(CVessel) + CVesselMap::kBuckets * sizeof(CVesselMap::Entry);
+  return static_cast<std::size_t>(constructed_) * sizeof(CVessel) + CVesselMap::kBuckets * sizeof(CVesselMap::Entry) +
+         CVesselMap::kSortBufferEntries * sizeof(CVesselMap::Ordered);
+}
+
+void CVessels::PrepareSlots(std::size_t slotCount) const {
+  const std::size_t taken = std::min(slotCount, static_cast<std::size_t>(MaxVessels));
+  tdw::PrefaultPages(storage_, taken * sizeof(CVessel));
+  VesselMap.prefault();
+  tdw::PrefaultPages(DeclutterGrid, sizeof DeclutterGrid);
 }
 
 void CVessels::resetFreeSlots() {
@@ -528,10 +548,22 @@ bool CVessels::Update(std::uint32_t mmsi, const CVessel& record, bool full) {
   return true;
 }
 
+namespace {
+
+// The age limit of ordinary vessels: satDelay hours and half an hour; SART transmitters have their own.
+std::int64_t ageLimit() { return static_cast<std::int64_t>(settings.satDelay.load()) * 3600 + 1800; }
+constexpr std::int64_t kSartAgeLimit = 1080;
+
+bool tooOld(const CVessel& v, std::uint32_t now, std::int64_t limit) {
+  const auto age = static_cast<std::int64_t>(now - v.reportTime);
+  return age > (v.sart ? kSartAgeLimit : limit);
+}
+
+}  // namespace
+
 void CVessels::RemoveOld(int /*seconds*/) {
   const std::uint32_t now = params.lastUpdate.load();
-  const std::int64_t limit = static_cast<std::int64_t>(settings.satDelay.load()) * 3600 + 1800;
-  constexpr std::int64_t sartLimit = 1080;
+  const std::int64_t limit = ageLimit();
   // Walk the taken slots (the clear bits of the free bitmap); the order does not matter here.
   for (int w = 0; w < kWords; ++w) {
     std::uint64_t taken = ~freeBits_[w];
@@ -539,8 +571,7 @@ void CVessels::RemoveOld(int /*seconds*/) {
       const int b = std::countr_zero(taken);
       taken &= taken - 1;
       CVessel* v = slotTable[w * 64 + b];
-      const auto age = static_cast<std::int64_t>(now - v->reportTime);
-      if (age > (v->sart ? sartLimit : limit)) removeVessel(v);
+      if (tooOld(*v, now, limit)) removeVessel(v);
     }
   }
 }
@@ -669,28 +700,54 @@ void CVessels::SetAtons(std::vector<aton_s> list) {
   atonCopyValid = false;
 }
 
-void CVessels::RebuildDeclutter() {
-  std::memset(DeclutterGrid, 0, sizeof DeclutterGrid);
-  // MMSI order meets the vessels scattered over the storage: fetch ahead (the first line holds the
-  // point, the MMSI and the flags this reads and writes).
-  constexpr std::size_t kAhead = 16;
-  const auto first = VesselMap.begin();
-  const std::size_t count = static_cast<std::size_t>(VesselMap.end() - first);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(first[static_cast<std::ptrdiff_t>(i + kAhead)].second, 1);
-    CVessel* v = first[static_cast<std::ptrdiff_t>(i)].second;
-    if (v->sart) {
-      v->decluttered = false;
-      continue;
-    }
-    const double column = std::trunc(v->GetLon() * 3.0 + 540.0);
-    const double row = std::trunc(v->GetLat() * 3.0 + 270.0);
-    if (!(column >= 0.0 && column < DeclutterColumns && row >= 0.0 && row < DeclutterRows)) {
-      v->decluttered = false;
-      continue;
-    }
-    std::uint8_t& cell = DeclutterGrid[static_cast<int>(row) + static_cast<int>(column) * DeclutterRows];
-    v->decluttered = cell != 0;
-    cell = 1;
+void CVessels::RebuildDeclutter() { expireAndDeclutter(false); }
+
+namespace {
+
+// A vessel's turn in the declutter walk, which meets the vessels in ascending MMSI order.
+void declutterOne(CVessel& v) {
+  if (v.sart) {
+    v.decluttered = false;
+    return;
   }
+  const double column = std::trunc(v.GetLon() * 3.0 + 540.0);
+  const double row = std::trunc(v.GetLat() * 3.0 + 270.0);
+  if (!(column >= 0.0 && column < DeclutterColumns && row >= 0.0 && row < DeclutterRows)) {
+    v.decluttered = false;
+    return;
+  }
+  std::uint8_t& cell = DeclutterGrid[static_cast<int>(row) + static_cast<int>(column) * DeclutterRows];
+  v.decluttered = cell != 0;
+  cell = 1;
+}
+
+}  // namespace
+
+void CVessels::expireAndDeclutter(bool expire) {
+  std::memset(DeclutterGrid, 0, sizeof DeclutterGrid);
+  const std::uint32_t now = params.lastUpdate.load();
+  const std::int64_t limit = ageLimit();
+  // Exactly RemoveOld and then the grid: a vessel that expires takes no cell. The walk drops its entry
+  // from the ordered list as it goes, so the list stays exact and in order, and needs no sort later.
+  VesselMap.sortIfNeeded();
+  std::vector<CVesselMap::Ordered>& ordered = VesselMap.ordered_;
+  const std::size_t count = ordered.size();
+  // MMSI order meets the vessels scattered over the storage: fetch ahead (the first line holds the
+  // point, the MMSI, the report time and the flags this reads and writes).
+  constexpr std::size_t kAhead = 16;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(storage_ + ordered[i + kAhead].slot, 1);
+    const CVesselMap::Ordered entry = ordered[i];
+    CVessel& v = storage_[entry.slot];
+    if (expire && tooOld(v, now, limit)) {
+      removeVessel(&v);
+      continue;
+    }
+    declutterOne(v);
+    ordered[kept++] = entry;
+  }
+  ordered.resize(kept);
+  // Every entry left names a vessel of the store: nothing for the next walk to drop.
+  VesselMap.removedSinceSort_ = false;
 }

@@ -3,7 +3,8 @@
 //
 // Threads: the UI thread owns the store. Worker threads only decode records (into CVessel values
 // and aton_s vectors) and hand them to the UI thread, which merges them; so nothing here is locked
-// and no CVessel* may be kept across a call that lets other UI work run.
+// and no CVessel* may be kept across a call that lets other UI work run. The one exception is
+// PrepareSlots, which the snapshot thread calls before each piece: it changes no byte of the store.
 #pragma once
 
 #include "core/mercator.h"
@@ -268,13 +269,18 @@ class CVesselMap {
   void clear();
   void sortIfNeeded() const;
   bool validEntry(const Ordered& e) const;
+  // Has the system supply the index's pages and the sort's now (any thread: no byte changes).
+  void prefault() const;
 
   static constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels
   static constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
   static constexpr std::size_t kMask = kBuckets - 1;
+  // The sort's second list: room for a full store, kept so that no sort takes fresh memory.
+  static constexpr std::size_t kSortBufferEntries = MaxVessels;
 
-  CVessel* storage_;
-  Entry* table_;
+  CVessel* const storage_;
+  Entry* const table_;
+  Ordered* const sortBuffer_;
   std::size_t count_ = 0;
   mutable std::vector<Ordered> ordered_;
   mutable bool orderDirty_ = false;
@@ -318,9 +324,15 @@ class CVessels {
   // erases them, as no vessel names them any more.
   std::vector<ChartEntityHandle> TakeDepartedEntities();
 
-  // Bytes of the store's own mapping (vessel storage and hash index) that hold data: memory the
-  // allocator's statistics do not see.
+  // Bytes of the store's own mapping (vessel storage, hash index and the ordered list's sort buffer) that
+  // hold data: memory the allocator's statistics do not see.
   std::size_t MappedBytesInUse() const;
+
+  // Has the system supply now the memory that a merge into the first slotCount slots meets first (the vessels'
+  // storage, the hash index, the sort buffer, the declutter grid), so that the UI thread's merge finds
+  // it in place. The one call the snapshot thread makes on the store while the UI thread uses it: it
+  // writes no byte and reads nothing that changes. Slots past MaxVessels are not taken.
+  void PrepareSlots(std::size_t slotCount) const;
 
   // The snapshot parser (core/snapshot.cpp; the batch and the hub codes are in core/snapshot.h).
   // LoadSnapshot decodes a snapshot payload on the calling (snapshot) thread and has the UI thread merge
@@ -371,6 +383,8 @@ class CVessels {
   // Fetches the cache lines of the vessel a record will change (the texts' line only when `texts`);
   // gives its slot, -1 when the MMSI is not in the store.
   int prefetchFor(std::uint32_t mmsi, bool full, bool texts) const;
+  // RemoveOld (when `expire`) and RebuildDeclutter in one walk over the vessels in MMSI order.
+  void expireAndDeclutter(bool expire);
   template <class Record>
   std::size_t mergeRecords(Record* records, const SnapshotPoint* points, std::size_t count, bool full,
                            AddNew addNew);
@@ -378,7 +392,7 @@ class CVessels {
   // Storage of all slots, reserved at once and touched only as slots are first taken (the
   // system supplies the pages then); slots below constructed_ hold a vessel object, and a free
   // one holds a default vessel. Declared before VesselMap, which indexes into it.
-  CVessel* storage_;
+  CVessel* const storage_;
   int constructed_ = 0;
 
  public:

@@ -48,6 +48,21 @@ void ReleaseReserved(void* p, std::size_t bytes) {
   if (p != nullptr) ::munmap(p, roundUp(bytes == 0 ? 1 : bytes, pageBytes()));
 }
 
+void PrefaultPages(const void* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const std::size_t page = pageBytes();
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  if (bytes == 0 || start > UINTPTR_MAX - bytes) return;
+  const std::uintptr_t first = roundUp(start, page);
+  const std::uintptr_t last = (start + bytes) / page * page;
+  // A failure (a kernel without the advice, a range not mapped) leaves the pages to their first touch.
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
 std::size_t HugeTableBytes() { return static_cast<std::size_t>(hugeTableBytes.load(std::memory_order_relaxed)); }
 
 void CountHugeTableBytes(std::ptrdiff_t change) { hugeTableBytes.fetch_add(change, std::memory_order_relaxed); }

@@ -18,6 +18,12 @@ inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 void* ReserveZeroed(std::size_t bytes);
 // Gives back what ReserveZeroed(bytes) returned; null does nothing.
 void ReleaseReserved(void* p, std::size_t bytes);
+// Has the system supply the pages of [at, at + bytes) now, as a write would, without changing a byte: the
+// first touch of a page that another thread makes later (the UI thread's merge) then finds it in place.
+// Safe while other threads read and write those pages. Pages only partly in the range are left alone
+// (they may belong to someone else). Does nothing, silently, where the system cannot (kernels before
+// 5.14): the pages then come at their first touch, as without it.
+void PrefaultPages(const void* at, std::size_t bytes);
 
 // What the allocator below holds now, in bytes: memory the heap's statistics do not see.
 std::size_t HugeTableBytes();

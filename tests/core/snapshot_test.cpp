@@ -586,7 +586,8 @@ TEST_F(Snapshot, LongTextsAreKeptWhole) {
 }
 
 // Decoded a piece at a time, a snapshot gives the records of the one-piece decode in the same order; only
-// the last piece carries the AtoNs, says whether all was read and counts in the merge.
+// the last piece carries the AtoNs, says whether all was read and counts in the merge. A snapshot of several
+// pieces that is read whole ends with a piece of its own without records.
 TEST_F(Snapshot, PiecesHoldTheRecordsOfTheWholeDecode) {
   PayloadBuilder b = head().s32(5);
   for (std::uint32_t i = 0; i < 5; ++i) {
@@ -633,15 +634,47 @@ TEST_F(Snapshot, PiecesHoldTheRecordsOfTheWholeDecode) {
     EXPECT_EQ(positions, wholePositions);
     EXPECT_EQ(full, wholeFull);
     if (cut == b.out.size()) {
-      EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 3, 3}));
+      EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 3, 3, 0}));
     }
     EXPECT_FALSE(decoder.Next(piece, 3));  // done: an empty last piece
     EXPECT_TRUE(piece.last && piece.full.empty() && piece.positions.empty() && !piece.complete);
   }
 }
 
+// The decoder tells how many vessels its records so far can add (the slots the snapshot thread makes ready):
+// every full record and the SART positions, never a record cut short.
+TEST_F(Snapshot, DecoderCountsTheRecordsThatMayAddAVessel) {
+  PayloadBuilder::Position plain, sart;
+  sart.mmsi = 970000009;
+  sart.status = 15;
+  PayloadBuilder::Full a, c;
+  c.pos.mmsi = a.pos.mmsi + 1;
+  const PayloadBuilder b = head().s32(3).position(plain).position(sart).position(plain).s32(2).full(a).full(c).s32(0);
+  SnapshotHead h;
+  ASSERT_TRUE(ReadSnapshotHead(b.out.data(), b.out.size(), h));
+  const struct {
+    std::size_t cut;
+    std::vector<std::size_t> afterEachPiece;
+  } cases[] = {
+      {b.out.size(), {1, 2, 3, 3}},  // pieces of two records: plain+SART, plain+a, c, the end
+      {b.out.size() - 6, {1, 2, 2}},  // c cut short: dropped, not counted
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cut);
+    SnapshotDecoder decoder(b.out.data(), k.cut, h, ServerTime);
+    SnapshotBatch piece;
+    std::vector<std::size_t> counts;
+    for (bool more = true; more && counts.size() < 10;) {
+      more = decoder.Next(piece, 2);
+      counts.push_back(decoder.VesselsItMayAdd());
+    }
+    EXPECT_EQ(counts, k.afterEachPiece);
+  }
+}
+
 // A snapshot larger than one piece reaches the UI thread in several merges and still counts once, with
-// every vessel in and the declutter grid rebuilt after the last piece only.
+// every vessel in and the declutter grid rebuilt after the last piece only: the records' two pieces, then
+// the end's.
 TEST_F(Snapshot, LargeSnapshotMergesInPiecesAndCountsOnce) {
   const std::uint32_t count = static_cast<std::uint32_t>(SnapshotPieceRecords) + 10;
   PayloadBuilder b = head().s32(0).s32(static_cast<std::int32_t>(count));
@@ -656,7 +689,7 @@ TEST_F(Snapshot, LargeSnapshotMergesInPiecesAndCountsOnce) {
   ASSERT_TRUE(load(b));
   int merges = 0;
   for (const auto& c : codes) merges += c.first == ncMergeSnapshot;
-  EXPECT_EQ(merges, 2);
+  EXPECT_EQ(merges, 3);
   EXPECT_EQ(store->GetCount(), static_cast<int>(count));
   EXPECT_EQ(store->snapshotCounter, 1u);
   EXPECT_FALSE(store->Find(244000000)->decluttered);

@@ -1,9 +1,12 @@
 #include "core/vessels.h"
 
 #include "core/globals.h"
+#include "core/snapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -387,6 +390,55 @@ TEST_F(VesselStore, MapAndSlotsAgreeWithAModelThroughRandomArrivalsAndDepartures
     ASSERT_EQ(expected, model.end());
     for (int s : freeSlots) ASSERT_EQ(store->slotTable[s], nullptr);
     for (std::uint32_t m = 0; m < 3000; m += 7) ASSERT_EQ(store->Find(m) != nullptr, model.contains(m)) << m;
+  }
+}
+
+// A snapshot's end expires vessels and rebuilds the declutter grid in one walk: through rounds of arrivals out
+// of MMSI order, SARTs, crowded cells, departures and MMSIs that come back, the store, its ordered walk, the
+// flags, the grid and the departed places are exactly those of RemoveOld followed by RebuildDeclutter.
+TEST_F(VesselStore, SnapshotEndExpiresAndDecluttersAsRemoveOldThenTheGrid) {
+  auto other = std::make_unique<CVessels>();
+  std::mt19937 rng(777);
+  const std::uint32_t now = params.lastUpdate;
+  std::vector<std::uint8_t> gridOfOther(sizeof DeclutterGrid);
+  for (int round = 0; round < 12; ++round) {
+    for (int i = 0; i < 400; ++i) {
+      const std::uint32_t m = rng() % 2500 + (rng() % 8 == 0 ? 970000000u : 0u);
+      // Few cells, so that most vessels share one; some positions lie outside the grid.
+      const double lat = static_cast<double>(rng() % 12) * 0.2, lon = rng() % 40 == 0 ? 180.0 : (rng() % 9) * 0.25;
+      CVessel r = record(m, lat, lon);
+      r.sart = m >= 970000000u && rng() % 2 == 0;
+      const std::uint32_t age = rng() % 4 == 0 ? 13000 : (r.sart ? static_cast<std::uint32_t>(rng() % 2000) : 100u);
+      for (CVessels* s : {store.get(), other.get()}) {
+        ASSERT_TRUE(s->AddOrUpdate(m, r, true));
+        CVessel* v = s->Find(m);
+        v->reportTime = now - age;
+        v->chartEntity = m + 1;
+      }
+    }
+    SnapshotBatch end;  // the end of a complete snapshot: no records
+    end.complete = true;
+    store->MergeSnapshot(end);
+    const std::vector<std::uint8_t> grid(DeclutterGrid, DeclutterGrid + sizeof DeclutterGrid);
+    other->RemoveOld(0);
+    other->RebuildDeclutter();
+    ASSERT_TRUE(std::equal(grid.begin(), grid.end(), DeclutterGrid)) << round;
+
+    ASSERT_EQ(store->GetCount(), other->GetCount());
+    auto expected = other->VesselMap.begin();
+    for (const auto& [mmsi, v] : store->VesselMap) {
+      ASSERT_NE(expected, other->VesselMap.end());
+      ASSERT_EQ(mmsi, expected->first);
+      ASSERT_EQ(v->slot, expected->second->slot) << mmsi;
+      ASSERT_EQ(v->decluttered, expected->second->decluttered) << mmsi;
+      ASSERT_EQ(store->slotTable[v->slot], v);
+      ++expected;
+    }
+    ASSERT_EQ(expected, other->VesselMap.end());
+    std::vector<ChartEntityHandle> gone = store->TakeDepartedEntities(), goneOther = other->TakeDepartedEntities();
+    std::sort(gone.begin(), gone.end());
+    std::sort(goneOther.begin(), goneOther.end());
+    ASSERT_EQ(gone, goneOther) << round;
   }
 }
 
