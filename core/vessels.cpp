@@ -317,12 +317,11 @@ const TCountryInfo* FlagOfMmsi(std::uint32_t mmsi) {
 CVesselMap::CVesselMap(CVessel* storage)
     : storage_(storage),
       table_(static_cast<Entry*>(tdw::ReserveZeroed(kBuckets * sizeof(Entry)))),
-      sortBuffer_(static_cast<Ordered*>(tdw::ReserveZeroed(kSortBufferEntries * sizeof(Ordered)))) {
+      sortBuffer_(reinterpret_cast<Ordered*>(storage + MaxVessels)) {
   ordered_.reserve(MaxVessels);
 }
 
 CVesselMap::~CVesselMap() {
-  tdw::ReleaseReserved(sortBuffer_, kSortBufferEntries * sizeof(Ordered));
   tdw::ReleaseReserved(table_, kBuckets * sizeof(Entry));
 }
 
@@ -336,7 +335,10 @@ void CVesselMap::insert(std::uint32_t mmsi, int slot) {
   while (table_[i].slotPlus1 != 0) i = (i + 1) & kMask;
   table_[i] = Entry{mmsi, static_cast<std::uint32_t>(slot) + 1};
   ++count_;
-  if (!ordered_.empty() && mmsi < ordered_.back().mmsi) orderDirty_ = true;
+  if (!orderDirty_ && !ordered_.empty() && mmsi < ordered_.back().mmsi) {
+    orderDirty_ = true;
+    sortedPrefix_ = ordered_.size();
+  }
   ordered_.push_back(Ordered{mmsi, static_cast<std::uint32_t>(slot)});
 }
 
@@ -369,6 +371,7 @@ void CVesselMap::clear() {
   count_ = 0;
   ordered_.clear();
   orderDirty_ = false;
+  sortedPrefix_ = 0;
   removedSinceSort_ = false;
 }
 
@@ -382,16 +385,15 @@ bool CVesselMap::validEntry(const Ordered& e) const {
 
 namespace {
 
-// Sorts the entries by MMSI, a byte at a time from the lowest (a stable counting sort each), through
-// a buffer of the same size (`spare` when it has room for them all, else one of its own); a byte that all
+// Sorts n entries by MMSI, a byte at a time from the lowest (a stable counting sort each), through a
+// buffer of the same size (`spare` when it has room for them all, else one of its own); a byte that all
 // entries share takes no pass.
 template <class Entry>
-void sortByMmsi(std::vector<Entry>& entries, Entry* spare, std::size_t spareEntries) {
-  const std::size_t n = entries.size();
+void sortByMmsi(Entry* entries, std::size_t n, Entry* spare, std::size_t spareEntries) {
   if (n < 2) return;
   std::vector<Entry> own;
   if (n > spareEntries) own.resize(n);
-  Entry* from = entries.data();
+  Entry* from = entries;
   Entry* to = n > spareEntries ? own.data() : spare;
   for (int shift = 0; shift < 32; shift += 8) {
     std::array<std::size_t, 256> start{};
@@ -402,7 +404,7 @@ void sortByMmsi(std::vector<Entry>& entries, Entry* spare, std::size_t spareEntr
     for (std::size_t i = 0; i < n; ++i) to[start[(from[i].mmsi >> shift) & 0xFF]++] = from[i];
     std::swap(from, to);
   }
-  if (from != entries.data()) std::copy(from, from + n, entries.data());
+  if (from != entries) std::copy(from, from + n, entries);
 }
 
 }  // namespace
@@ -414,14 +416,33 @@ void CVesselMap::sortIfNeeded() const {
     // storage: fetch a few ahead.
     constexpr std::size_t kAhead = 16;
     const std::size_t n = ordered_.size();
-    std::size_t kept = 0;
+    std::size_t kept = 0, keptOfPrefix = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) __builtin_prefetch(storage_ + ordered_[i + kAhead].slot);
+      if (i == sortedPrefix_) keptOfPrefix = kept;
       if (validEntry(ordered_[i])) ordered_[kept++] = ordered_[i];
     }
+    if (sortedPrefix_ >= n) keptOfPrefix = kept;
     ordered_.resize(kept);
+    sortedPrefix_ = keptOfPrefix;
   }
-  if (orderDirty_) sortByMmsi(ordered_, sortBuffer_, kSortBufferEntries);
+  if (orderDirty_) {
+    // The entries before the first that arrived out of order are in order; the rest (vessels that arrived
+    // since, often in order among themselves) is sorted by itself when it needs it, and the two merged.
+    Ordered* all = ordered_.data();
+    const std::size_t n = ordered_.size();
+    const std::size_t head = std::min(sortedPrefix_, n);
+    const auto byMmsi = [](const Ordered& a, const Ordered& b) { return a.mmsi < b.mmsi; };
+    if (!std::is_sorted(all + head, all + n, byMmsi)) sortByMmsi(all + head, n - head, sortBuffer_, kSortBufferEntries);
+    if (head > 0) {
+      if (n <= kSortBufferEntries) {
+        std::merge(all, all + head, all + head, all + n, sortBuffer_, byMmsi);
+        std::copy(sortBuffer_, sortBuffer_ + n, all);
+      } else {
+        std::inplace_merge(all, all + head, all + n, byMmsi);
+      }
+    }
+  }
   if (removedSinceSort_) {
     // An MMSI that left and came back into the same storage has two entries.
     ordered_.erase(std::unique(ordered_.begin(), ordered_.end(),
@@ -445,15 +466,26 @@ CVesselMap::const_iterator CVesselMap::end() const {
 // ---------------------------------------------------------------------------------------------
 // CVessels
 
+namespace {
+
+// The slots and, behind them, the ordered list's sort buffer, in whole huge pages: the last one, which the
+// slots fill only in part, holds the buffer. Every page of the store is then a huge page, which on this
+// kind of machine walks several times faster than small pages even once they are in place.
+constexpr std::size_t kStorageMappingBytes =
+    (sizeof(CVessel) * MaxVessels + sizeof(std::uint64_t) * MaxVessels + tdw::kHugePageBytes - 1) /
+    tdw::kHugePageBytes * tdw::kHugePageBytes;
+
+}  // namespace
+
 CVessels::CVessels()
-    : storage_(static_cast<CVessel*>(tdw::ReserveZeroed(sizeof(CVessel) * MaxVessels))),
+    : storage_(static_cast<CVessel*>(tdw::ReserveZeroed(kStorageMappingBytes))),
       VesselMap(storage_) {
   resetFreeSlots();
 }
 
 CVessels::~CVessels() {
   for (int s = 0; s < constructed_; ++s) storage_[s].~CVessel();
-  tdw::ReleaseReserved(storage_, sizeof(CVessel) * MaxVessels);
+  tdw::ReleaseReserved(storage_, kStorageMappingBytes);
 }
 
 std::size_t CVessels::MappedBytesInUse() const {

@@ -191,6 +191,7 @@ class CVesselMap {
     std::uint32_t mmsi;
     std::uint32_t slot;
   };
+  static_assert(sizeof(Ordered) == sizeof(std::uint64_t), "the store's mapping makes room for 8-byte entries");
 
  public:
   // Walks the ordered list; dereferencing gives the (MMSI, vessel) pair by value.
@@ -230,6 +231,7 @@ class CVesselMap {
   };
   using iterator = const_iterator;
 
+  // `storage` holds MaxVessels vessels and, behind them, kSortBufferEntries entries of the sort buffer.
   explicit CVesselMap(CVessel* storage);
   ~CVesselMap();
   CVesselMap(const CVesselMap&) = delete;
@@ -275,7 +277,8 @@ class CVesselMap {
   static constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels
   static constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
   static constexpr std::size_t kMask = kBuckets - 1;
-  // The sort's second list: room for a full store, kept so that no sort takes fresh memory.
+  // The sort's second list: room for a full store, in the vessel storage's mapping right behind the slots
+  // (CVessels makes the room), kept so that no sort takes fresh memory.
   static constexpr std::size_t kSortBufferEntries = MaxVessels;
 
   CVessel* const storage_;
@@ -284,6 +287,7 @@ class CVesselMap {
   std::size_t count_ = 0;
   mutable std::vector<Ordered> ordered_;
   mutable bool orderDirty_ = false;
+  mutable std::size_t sortedPrefix_ = 0;  // while orderDirty_: the entries before the first out of order
   mutable bool removedSinceSort_ = false;  // entries of vessels that left may be in ordered_
 };
 

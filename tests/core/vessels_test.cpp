@@ -393,6 +393,55 @@ TEST_F(VesselStore, MapAndSlotsAgreeWithAModelThroughRandomArrivalsAndDepartures
   }
 }
 
+// The walk is in ascending MMSI order whatever order the vessels arrived in, also when some left before or
+// after the first that arrived out of order and came back.
+TEST_F(VesselStore, WalkIsInMmsiOrderWhateverTheArrivalOrder) {
+  std::mt19937 rng(99);
+  std::vector<std::uint32_t> shuffled(500);
+  for (std::uint32_t i = 0; i < shuffled.size(); ++i) shuffled[i] = 1000 + i * 3;
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  const auto run = [](std::uint32_t from, std::uint32_t count, int step) {
+    std::vector<std::uint32_t> r;
+    for (std::uint32_t i = 0; i < count; ++i) r.push_back(static_cast<std::uint32_t>(static_cast<int>(from) + step * static_cast<int>(i)));
+    return r;
+  };
+  const auto join = [](std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> arrivals;
+    std::vector<std::uint32_t> leaving;  // grow old after the arrivals, before the walk
+  } cases[] = {
+      {"ascending", run(10, 300, 1), {}},
+      {"a few high ones first, then ascending", join(run(970000001, 5, 1), run(10, 300, 1)), {970000002, 11}},
+      {"two interleaved ascending runs", join(run(10, 200, 2), run(11, 200, 2)), {10, 11, 399}},
+      {"descending", run(5000, 300, -1), {4990}},
+      {"in no order", shuffled, {shuffled[0], shuffled[250], shuffled[499]}},
+      {"ascending, then in no order", join(run(1, 200, 1), shuffled), {1, 200, shuffled[7]}},
+  };
+  const std::uint32_t now = params.lastUpdate;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->Clear();
+    for (const std::uint32_t m : c.arrivals) ASSERT_TRUE(add(m));
+    for (const std::uint32_t m : c.leaving) store->Find(m)->reportTime = now - 20000;
+    store->RemoveOld(0);
+    // Those that left come back (into the slots they had), and one more arrives out of order.
+    for (const std::uint32_t m : c.leaving) ASSERT_TRUE(add(m));
+    ASSERT_TRUE(add(2));
+    std::set<std::uint32_t> expected(c.arrivals.begin(), c.arrivals.end());
+    expected.insert(2);
+    std::vector<std::uint32_t> walked;
+    for (const auto& [mmsi, v] : store->VesselMap) {
+      ASSERT_EQ(v->MMSI, mmsi);
+      walked.push_back(mmsi);
+    }
+    EXPECT_EQ(walked, std::vector<std::uint32_t>(expected.begin(), expected.end()));
+  }
+}
+
 // A snapshot's end expires vessels and rebuilds the declutter grid in one walk: through rounds of arrivals out
 // of MMSI order, SARTs, crowded cells, departures and MMSIs that come back, the store, its ordered walk, the
 // flags, the grid and the departed places are exactly those of RemoveOld followed by RebuildDeclutter.
