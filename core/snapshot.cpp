@@ -480,6 +480,7 @@ void CVessels::MergeSnapshot(SnapshotBatch& batch) {
   if (batch.complete) ++snapshotCounter;
   // Expiry (after a complete parse only) and the declutter grid in one walk.
   expireAndDeclutter(batch.complete);
+  countAtLastEnd_.store(VesselMap.size(), std::memory_order_relaxed);
 }
 
 bool CVessels::LoadSnapshot(const void* data, std::size_t size) {

@@ -325,9 +325,10 @@ CVesselMap::~CVesselMap() {
   tdw::ReleaseReserved(table_, kBuckets * sizeof(Entry));
 }
 
-void CVesselMap::prefault() const {
+void CVesselMap::prefault(std::size_t arrivals) const {
   tdw::PrefaultPages(table_, kBuckets * sizeof(Entry));
-  tdw::PrefaultPages(sortBuffer_, kSortBufferEntries * sizeof(Ordered));
+  if (arrivals > kFewArrivals)
+    tdw::PrefaultPages(sortBuffer_, std::min(arrivals, kSortBufferEntries) * sizeof(Ordered));
 }
 
 void CVesselMap::insert(std::uint32_t mmsi, int slot) {
@@ -428,20 +429,32 @@ void CVesselMap::sortIfNeeded() const {
   }
   if (orderDirty_) {
     // The entries before the first that arrived out of order are in order; the rest (vessels that arrived
-    // since, often in order among themselves) is sorted by itself when it needs it, and the two merged.
+    // since, often in order among themselves) is sorted by itself when it needs it, and merged into them
+    // from the back, so the sort and the merge need room for the arrivals only: a few take it on the heap
+    // for the moment, a first snapshot's many the room behind the vessel slots (made ready by the snapshot
+    // thread), whose pages go back to the system afterwards.
     Ordered* all = ordered_.data();
     const std::size_t n = ordered_.size();
     const std::size_t head = std::min(sortedPrefix_, n);
+    const std::size_t arrivals = n - head;
+    const bool large = arrivals > kFewArrivals && arrivals <= kSortBufferEntries;
+    std::vector<Ordered> few(large ? 0 : arrivals);
+    Ordered* const room = large ? sortBuffer_ : few.data();
     const auto byMmsi = [](const Ordered& a, const Ordered& b) { return a.mmsi < b.mmsi; };
-    if (!std::is_sorted(all + head, all + n, byMmsi)) sortByMmsi(all + head, n - head, sortBuffer_, kSortBufferEntries);
-    if (head > 0) {
-      if (n <= kSortBufferEntries) {
-        std::merge(all, all + head, all + head, all + n, sortBuffer_, byMmsi);
-        std::copy(sortBuffer_, sortBuffer_ + n, all);
-      } else {
-        std::inplace_merge(all, all + head, all + n, byMmsi);
+    Ordered* const newcomers = all + head;
+    if (!std::is_sorted(newcomers, all + n, byMmsi)) sortByMmsi(newcomers, arrivals, room, arrivals);
+    if (head > 0 && arrivals > 0 && byMmsi(newcomers[0], all[head - 1])) {
+      std::copy(newcomers, all + n, room);
+      // Equal MMSIs keep the older entry first, as the walk that drops duplicates below expects.
+      std::size_t older = head, waiting = arrivals, out = n;
+      while (waiting > 0) {
+        if (older > 0 && byMmsi(room[waiting - 1], all[older - 1]))
+          all[--out] = all[--older];
+        else
+          all[--out] = room[--waiting];
       }
     }
+    if (large) tdw::DiscardPages(sortBuffer_, arrivals * sizeof(Ordered));
   }
   if (removedSinceSort_) {
     // An MMSI that left and came back into the same storage has two entries.
@@ -489,14 +502,16 @@ CVessels::~CVessels() {
 }
 
 std::size_t CVessels::MappedBytesInUse() const {
-  return static_cast<std::size_t>(constructed_) * sizeof(CVessel) + CVesselMap::kBuckets * sizeof(CVesselMap::Entry) +
-         CVesselMap::kSortBufferEntries * sizeof(CVesselMap::Ordered);
+  // (the sort's room behind the slots holds pages only while a large sort runs)
+  return static_cast<std::size_t>(constructed_) * sizeof(CVessel) + CVesselMap::kBuckets * sizeof(CVesselMap::Entry);
 }
 
 void CVessels::PrepareSlots(std::size_t slotCount) const {
   const std::size_t taken = std::min(slotCount, static_cast<std::size_t>(MaxVessels));
   tdw::PrefaultPages(storage_, taken * sizeof(CVessel));
-  VesselMap.prefault();
+  // A store that is full already takes no arrivals; a first snapshot brings the whole fleet.
+  const std::size_t room = static_cast<std::size_t>(MaxVessels) - std::min(countAtLastEnd_.load(std::memory_order_relaxed), static_cast<std::size_t>(MaxVessels));
+  VesselMap.prefault(std::min(taken, room));
   tdw::PrefaultPages(DeclutterGrid, sizeof DeclutterGrid);
 }
 
@@ -622,6 +637,7 @@ void CVessels::Clear() {
   }
   VesselMap.clear();
   resetFreeSlots();
+  countAtLastEnd_.store(0, std::memory_order_relaxed);
 }
 
 namespace {

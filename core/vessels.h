@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -237,6 +238,10 @@ class CVesselMap {
   CVesselMap(const CVesselMap&) = delete;
   CVesselMap& operator=(const CVesselMap&) = delete;
 
+  // Arrivals that the sort of the walk's order holds on the heap for the moment; more use the room behind
+  // the vessel slots.
+  static constexpr std::size_t kFewArrivals = 8192;
+
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   CVessel* find(std::uint32_t mmsi) const {
@@ -271,14 +276,16 @@ class CVesselMap {
   void clear();
   void sortIfNeeded() const;
   bool validEntry(const Ordered& e) const;
-  // Has the system supply the index's pages and the sort's now (any thread: no byte changes).
-  void prefault() const;
+  // Has the system supply the index's pages now, and the sort's room when up to `arrivals` vessels may
+  // arrive before the next sort (any thread: no byte changes).
+  void prefault(std::size_t arrivals) const;
 
   static constexpr int kHashBits = 19;  // 524288 buckets for at most 200000 vessels
   static constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
   static constexpr std::size_t kMask = kBuckets - 1;
-  // The sort's second list: room for a full store, in the vessel storage's mapping right behind the slots
-  // (CVessels makes the room), kept so that no sort takes fresh memory.
+  // The sort's room for many arrivals at once (a first snapshot): a full store's worth, in the vessel storage's
+  // mapping right behind the slots (CVessels makes the room); its pages are supplied before such a snapshot
+  // and given back after its sort.
   static constexpr std::size_t kSortBufferEntries = MaxVessels;
 
   CVessel* const storage_;
@@ -328,14 +335,15 @@ class CVessels {
   // erases them, as no vessel names them any more.
   std::vector<ChartEntityHandle> TakeDepartedEntities();
 
-  // Bytes of the store's own mapping (vessel storage, hash index and the ordered list's sort buffer) that
-  // hold data: memory the allocator's statistics do not see.
+  // Bytes of the store's own mapping (vessel storage and hash index) that hold data: memory the allocator's
+  // statistics do not see.
   std::size_t MappedBytesInUse() const;
 
   // Has the system supply now the memory that a merge into the first slotCount slots meets first (the vessels'
-  // storage, the hash index, the sort buffer, the declutter grid), so that the UI thread's merge finds
-  // it in place. The one call the snapshot thread makes on the store while the UI thread uses it: it
-  // writes no byte and reads nothing that changes. Slots past MaxVessels are not taken.
+  // storage, the hash index, the sort's room when many may arrive, the declutter grid), so that the UI
+  // thread's merge finds it in place. The one call the snapshot thread makes on the store while the UI
+  // thread uses it: it writes no byte and reads nothing that changes but an atomic count. Slots past
+  // MaxVessels are not taken.
   void PrepareSlots(std::size_t slotCount) const;
 
   // The snapshot parser (core/snapshot.cpp; the batch and the hub codes are in core/snapshot.h).
@@ -416,6 +424,9 @@ class CVessels {
   std::array<std::uint64_t, kWords> freeBits_{};
   std::array<std::uint64_t, kSummaryWords> freeSummary_{};
   std::uint64_t freeTop_ = 0;
+
+  // The count after the last snapshot's end, for the snapshot thread's guess at how many may arrive.
+  std::atomic<std::size_t> countAtLastEnd_{0};
 
   const IChartVisibility* chartVisibility_ = nullptr;
   std::vector<ChartEntityHandle> departed_;

@@ -63,6 +63,16 @@ void PrefaultPages(const void* at, std::size_t bytes) {
 #endif
 }
 
+void DiscardPages(void* at, std::size_t bytes) {
+  const std::size_t page = pageBytes();
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  if (bytes == 0 || start > UINTPTR_MAX - bytes) return;
+  const std::uintptr_t first = roundUp(start, page);
+  const std::uintptr_t last = (start + bytes) / page * page;
+  // A failure leaves the pages in place: only the memory stays taken.
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 std::size_t HugeTableBytes() { return static_cast<std::size_t>(hugeTableBytes.load(std::memory_order_relaxed)); }
 
 void CountHugeTableBytes(std::ptrdiff_t change) { hugeTableBytes.fetch_add(change, std::memory_order_relaxed); }

@@ -24,6 +24,9 @@ void ReleaseReserved(void* p, std::size_t bytes);
 // (they may belong to someone else). Does nothing, silently, where the system cannot (kernels before
 // 5.14): the pages then come at their first touch, as without it.
 void PrefaultPages(const void* at, std::size_t bytes);
+// Gives the pages of [at, at + bytes) back to the system: they read as zeros afterwards and take memory
+// again at their next touch. For scratch room between uses. Pages only partly in the range are left alone.
+void DiscardPages(void* at, std::size_t bytes);
 
 // What the allocator below holds now, in bytes: memory the heap's statistics do not see.
 std::size_t HugeTableBytes();

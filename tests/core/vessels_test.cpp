@@ -420,18 +420,33 @@ TEST_F(VesselStore, WalkIsInMmsiOrderWhateverTheArrivalOrder) {
       {"descending", run(5000, 300, -1), {4990}},
       {"in no order", shuffled, {shuffled[0], shuffled[250], shuffled[499]}},
       {"ascending, then in no order", join(run(1, 200, 1), shuffled), {1, 200, shuffled[7]}},
+      // More arrivals at once than the heap takes for the sort: the room behind the slots, after a walk
+      // that had already put the first ones in order.
+      {"many in no order, merged between the first ones", {}, {}},
   };
   const std::uint32_t now = params.lastUpdate;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     store->Clear();
-    for (const std::uint32_t m : c.arrivals) ASSERT_TRUE(add(m));
+    std::vector<std::uint32_t> arrivals = c.arrivals;
+    if (arrivals.empty()) {
+      // Every seventh MMSI of a range first, walked once, then the rest of the range in no order.
+      for (std::uint32_t m = 100; m < 100 + 7 * 3000; m += 7) ASSERT_TRUE(add(m));
+      ASSERT_NE(store->VesselMap.begin(), store->VesselMap.end());
+      for (std::uint32_t m = 100; m < 100 + 7 * 3000; ++m)
+        if ((m - 100) % 7 != 0) arrivals.push_back(m);
+      std::shuffle(arrivals.begin(), arrivals.end(), rng);
+      ASSERT_GT(arrivals.size(), CVesselMap::kFewArrivals);
+      for (std::uint32_t m = 100; m < 100 + 7 * 3000; m += 7) arrivals.push_back(m);  // already in: no change
+    }
+    for (const std::uint32_t m : arrivals)
+      if (!store->Find(m)) ASSERT_TRUE(add(m));
     for (const std::uint32_t m : c.leaving) store->Find(m)->reportTime = now - 20000;
     store->RemoveOld(0);
     // Those that left come back (into the slots they had), and one more arrives out of order.
     for (const std::uint32_t m : c.leaving) ASSERT_TRUE(add(m));
     ASSERT_TRUE(add(2));
-    std::set<std::uint32_t> expected(c.arrivals.begin(), c.arrivals.end());
+    std::set<std::uint32_t> expected(arrivals.begin(), arrivals.end());
     expected.insert(2);
     std::vector<std::uint32_t> walked;
     for (const auto& [mmsi, v] : store->VesselMap) {

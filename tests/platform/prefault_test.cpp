@@ -68,4 +68,17 @@ TEST(Prefault, SuppliesWholePagesOfTheRangeAndChangesNoByte) {
   gone.bytes = nullptr;
 }
 
+TEST(Prefault, DiscardGivesBackWholePagesOfTheRangeOnly) {
+  SmallPages m(6);
+  ASSERT_NE(m.bytes, nullptr);
+  for (std::size_t p = 0; p < 6; ++p) m.bytes[p * m.page + 3] = static_cast<std::uint8_t>(p + 1);
+  // From inside page 1 to inside page 4: pages 2 and 3 go, 1 and 4 keep their bytes.
+  tdw::DiscardPages(m.bytes + m.page + 100, 3 * m.page);
+  EXPECT_EQ(resident(m.bytes, 6), (std::vector<bool>{true, true, false, false, true, true}));
+  for (std::size_t p = 0; p < 6; ++p) EXPECT_EQ(m.bytes[p * m.page + 3], p == 2 || p == 3 ? 0 : p + 1) << p;
+  tdw::DiscardPages(m.bytes, 0);
+  tdw::DiscardPages(m.bytes + 10, m.page - 20);
+  EXPECT_EQ(m.bytes[3], 1);
+}
+
 }  // namespace
