@@ -105,6 +105,7 @@ void SnapshotBatch::Reset() {
   fullPoints.clear();
   atons.clear();
   atonSection = complete = errorReply = false;
+  serverTime = 0;
   last = true;
 }
 
@@ -379,6 +380,7 @@ bool SnapshotDecoder::fail(SnapshotBatch& batch) {
 
 bool SnapshotDecoder::Next(SnapshotBatch& batch, std::size_t records) {
   batch.Reset();
+  batch.serverTime = serverTime_;
   if (stage_ == Stage::Done) return fail(batch);
   std::vector<SnapshotRecord>* decoding = nullptr;  // the list whose last record is being read
   // The positions are projected here, on the snapshot thread, under the chart mode as it is now; the merge
@@ -473,13 +475,14 @@ void CVessels::MergeSnapshot(SnapshotBatch& batch) {
   const auto pointsOf = [&](const std::vector<SnapshotRecord>& records, const std::vector<SnapshotPoint>& points) {
     return sameMode && points.size() == records.size() ? points.data() : nullptr;
   };
-  Merge(batch.positions, pointsOf(batch.positions, batch.positionPoints), false, AddNew::SartOnly);
-  Merge(batch.full, pointsOf(batch.full, batch.fullPoints), true, AddNew::Always);
+  const std::uint32_t now = batch.serverTime != 0 ? batch.serverTime : params.lastUpdate.load();
+  Merge(batch.positions, pointsOf(batch.positions, batch.positionPoints), false, AddNew::SartOnly, now);
+  Merge(batch.full, pointsOf(batch.full, batch.fullPoints), true, AddNew::Always, now);
   if (batch.atonSection) SetAtons(std::move(batch.atons));
   if (!batch.last) return;
   if (batch.complete) ++snapshotCounter;
   // Expiry (after a complete parse only) and the declutter grid in one walk.
-  expireAndDeclutter(batch.complete);
+  expireAndDeclutter(batch.complete, now);
   countAtLastEnd_.store(VesselMap.size(), std::memory_order_relaxed);
 }
 

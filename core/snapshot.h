@@ -45,6 +45,10 @@ struct SnapshotBatch {
   std::vector<SnapshotPoint> positionPoints;
   std::vector<SnapshotPoint> fullPoints;
   bool projectedTiles = false;    // tileMode as the points were projected
+  // The server time the records' ages count back from, as the decode began (0: params.lastUpdate at the
+  // merge). The merge and the expiry at the end use it rather than the time of the moment: the UI thread
+  // runs between the pieces, and a refresh there sets params.lastUpdate to 0 for the next poll.
+  std::uint32_t serverTime = 0;
   bool atonSection = false;       // the AtoN count was read: the list replaces the previous one
   bool complete = false;          // every part of the payload was read
   bool errorReply = false;        // the server sent an error code instead of records: nothing to merge

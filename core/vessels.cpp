@@ -202,7 +202,8 @@ constexpr std::string_view kSartTestName = "SART TEST";
 // const SnapshotRecord& (values as on the wire, texts copied as bytes only when they changed).
 // A snapshot record may come with its position projected (point; null: project here).
 template <class Record>
-void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, const SnapshotPoint* point = nullptr) {
+void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, std::uint32_t now,
+                 const SnapshotPoint* point = nullptr) {
   constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
   constexpr bool kMove = !std::is_const_v<Record> && !kSnapshot;
   // The map key, not the record, names the vessel: the two must never disagree.
@@ -300,7 +301,7 @@ void applyRecord(CVessel& v, std::uint32_t mmsi, Record& r, bool full, const Sna
     if (v.texts.NameBytes() != sartName) v.texts.SetBytes(VesselTexts::Name, sartName);
   }
 
-  v.reportTime = params.lastUpdate.load() - static_cast<std::uint32_t>(v.age) * 60u;
+  v.reportTime = now - static_cast<std::uint32_t>(v.age) * 60u;
 }
 
 }  // namespace
@@ -584,14 +585,14 @@ bool CVessels::AddOrUpdate(std::uint32_t mmsi, const CVessel& record, bool full)
   CVessel* v = VesselMap.find(mmsi);
   if (v == nullptr) v = addVessel(mmsi);
   if (v == nullptr) return false;
-  applyRecord(*v, mmsi, record, full);
+  applyRecord(*v, mmsi, record, full, params.lastUpdate.load());
   return true;
 }
 
 bool CVessels::Update(std::uint32_t mmsi, const CVessel& record, bool full) {
   CVessel* v = VesselMap.find(mmsi);
   if (v == nullptr) return false;
-  applyRecord(*v, mmsi, record, full);
+  applyRecord(*v, mmsi, record, full, params.lastUpdate.load());
   return true;
 }
 
@@ -661,7 +662,7 @@ int CVessels::prefetchFor(std::uint32_t mmsi, bool full, bool texts) const {
 
 template <class Record>
 std::size_t CVessels::mergeRecords(Record* records, const SnapshotPoint* points, std::size_t count, bool full,
-                                   AddNew addNew) {
+                                   AddNew addNew, std::uint32_t now) {
   constexpr bool kSnapshot = std::is_same_v<std::remove_const_t<Record>, SnapshotRecord>;
   // Stages ahead of the record being applied: the record itself, then the hash bucket it names,
   // then the vessel behind that bucket. Applying stays strictly in order.
@@ -696,27 +697,27 @@ std::size_t CVessels::mergeRecords(Record* records, const SnapshotPoint* points,
       if (add) v = addVessel(r.MMSI);
     }
     if (v == nullptr) continue;
-    applyRecord(*v, r.MMSI, r, full, points != nullptr ? points + i : nullptr);
+    applyRecord(*v, r.MMSI, r, full, now, points != nullptr ? points + i : nullptr);
     ++applied;
   }
   return applied;
 }
 
 std::size_t CVessels::Merge(const CVessel* records, std::size_t count, bool full, AddNew addNew) {
-  return mergeRecords(records, nullptr, count, full, addNew);
+  return mergeRecords(records, nullptr, count, full, addNew, params.lastUpdate.load());
 }
 
 std::size_t CVessels::Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew) {
-  return mergeRecords(records.data(), nullptr, records.size(), full, addNew);
+  return mergeRecords(records.data(), nullptr, records.size(), full, addNew, params.lastUpdate.load());
 }
 
 std::size_t CVessels::Merge(const std::vector<SnapshotRecord>& records, const SnapshotPoint* points, bool full,
-                            AddNew addNew) {
-  return mergeRecords(records.data(), points, records.size(), full, addNew);
+                            AddNew addNew, std::uint32_t now) {
+  return mergeRecords(records.data(), points, records.size(), full, addNew, now != 0 ? now : params.lastUpdate.load());
 }
 
 std::size_t CVessels::Merge(std::vector<CVessel>&& records, bool full, AddNew addNew) {
-  const std::size_t n = mergeRecords(records.data(), nullptr, records.size(), full, addNew);
+  const std::size_t n = mergeRecords(records.data(), nullptr, records.size(), full, addNew, params.lastUpdate.load());
   records.clear();
   return n;
 }
@@ -748,7 +749,7 @@ void CVessels::SetAtons(std::vector<aton_s> list) {
   atonCopyValid = false;
 }
 
-void CVessels::RebuildDeclutter() { expireAndDeclutter(false); }
+void CVessels::RebuildDeclutter() { expireAndDeclutter(false, params.lastUpdate.load()); }
 
 namespace {
 
@@ -771,9 +772,8 @@ void declutterOne(CVessel& v) {
 
 }  // namespace
 
-void CVessels::expireAndDeclutter(bool expire) {
+void CVessels::expireAndDeclutter(bool expire, std::uint32_t now) {
   std::memset(DeclutterGrid, 0, sizeof DeclutterGrid);
-  const std::uint32_t now = params.lastUpdate.load();
   const std::int64_t limit = ageLimit();
   // Exactly RemoveOld and then the grid: a vessel that expires takes no cell. The walk drops its entry
   // from the ordered list as it goes, so the list stays exact and in order, and needs no sort later.

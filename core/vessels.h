@@ -382,9 +382,9 @@ class CVessels {
   // their bytes; texts whose hash equals the one the vessel already has are not copied again.
   std::size_t Merge(const std::vector<SnapshotRecord>& records, bool full, AddNew addNew);
   // The same with each record's position already projected (points[i] for records[i]) under the chart mode
-  // that is current now.
+  // that is current now, and the records' ages counted back from the server time `now` (0: params.lastUpdate).
   std::size_t Merge(const std::vector<SnapshotRecord>& records, const SnapshotPoint* points, bool full,
-                    AddNew addNew);
+                    AddNew addNew, std::uint32_t now = 0);
 
  private:
   int takeLowestFreeSlot();
@@ -395,11 +395,12 @@ class CVessels {
   // Fetches the cache lines of the vessel a record will change (the texts' line only when `texts`);
   // gives its slot, -1 when the MMSI is not in the store.
   int prefetchFor(std::uint32_t mmsi, bool full, bool texts) const;
-  // RemoveOld (when `expire`) and RebuildDeclutter in one walk over the vessels in MMSI order.
-  void expireAndDeclutter(bool expire);
+  // RemoveOld (when `expire`, against the server time `now`) and RebuildDeclutter in one walk over the
+  // vessels in MMSI order.
+  void expireAndDeclutter(bool expire, std::uint32_t now);
   template <class Record>
   std::size_t mergeRecords(Record* records, const SnapshotPoint* points, std::size_t count, bool full,
-                           AddNew addNew);
+                           AddNew addNew, std::uint32_t now);
 
   // Storage of all slots, reserved at once and touched only as slots are first taken (the
   // system supplies the pages then); slots below constructed_ hold a vessel object, and a free

@@ -486,6 +486,7 @@ TEST_F(Snapshot, DecodedRecordsMergeAsTheVesselRecordsOfTheSameBytes) {
   };
   auto viaRecordsStore = std::make_unique<CVessels>();
   CVessels& viaRecords = *viaRecordsStore;
+  params.lastUpdate = ServerTime;  // as the head's feed parameters set it before any record is read
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const PayloadBuilder b = payload();
@@ -695,6 +696,36 @@ TEST_F(Snapshot, LargeSnapshotMergesInPiecesAndCountsOnce) {
   EXPECT_FALSE(store->Find(244000000)->decluttered);
   EXPECT_TRUE(store->Find(244000000 + count - 1)->decluttered);
   EXPECT_EQ(store->GetAtons().size(), 1u);
+}
+
+// The UI thread runs between the pieces of a snapshot, and a refresh there sets the server time to 0 so that
+// the next poll asks for everything: the pieces still to come, and the expiry at the end, count from the time
+// the snapshot was read with, so no vessel merged before looks ancient and none is dropped.
+TEST_F(Snapshot, RefreshBetweenPiecesKeepsEveryVesselAndItsReportTime) {
+  const std::uint32_t count = static_cast<std::uint32_t>(SnapshotPieceRecords) * 2 + 10;
+  PayloadBuilder b = head().s32(0).s32(static_cast<std::int32_t>(count));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PayloadBuilder::Full f;
+    f.pos.mmsi = 244000000 + i;
+    f.pos.lat = 40 * 600000;
+    f.pos.lon = 4 * 600000;
+    b.full(f);
+  }
+  b.s32(0);
+  int merges = 0;
+  tdw::MessageHub::instance().setHandler([&](const tdw::HubMessage& m) {
+    HandleSnapshotMessage(m);
+    if (m.code == ncMergeSnapshot && ++merges == 1) params.lastUpdate = 0u;  // Refresh, after the first piece
+  });
+  ASSERT_TRUE(load(b));
+  ASSERT_GT(merges, 2);
+  EXPECT_EQ(store->GetCount(), static_cast<int>(count));
+  EXPECT_EQ(params.lastUpdate.load(), 0u);  // the request for everything stands
+  const std::uint32_t first = store->Find(244000000)->reportTime;
+  const std::uint32_t last = store->Find(244000000 + count - 1)->reportTime;
+  EXPECT_EQ(first, last);
+  EXPECT_GT(first, ServerTime - 3600u);
+  EXPECT_LE(first, ServerTime);
 }
 
 }  // namespace
