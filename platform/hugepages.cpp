@@ -48,30 +48,33 @@ void ReleaseReserved(void* p, std::size_t bytes) {
   if (p != nullptr) ::munmap(p, roundUp(bytes == 0 ? 1 : bytes, pageBytes()));
 }
 
-void PrefaultPages(const void* at, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
+namespace {
+
+// Advice on the pages that lie wholly in [at, at + bytes); the pages only partly in it may belong to
+// someone else. A failure changes nothing but what the advice was for.
+void advisePagesWithin(const void* at, std::size_t bytes, int advice) {
   const std::size_t page = pageBytes();
   const auto start = reinterpret_cast<std::uintptr_t>(at);
   if (bytes == 0 || start > UINTPTR_MAX - bytes) return;
   const std::uintptr_t first = roundUp(start, page);
   const std::uintptr_t last = (start + bytes) / page * page;
-  // A failure (a kernel without the advice, a range not mapped) leaves the pages to their first touch.
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+}  // namespace
+
+void PrefaultPages(const void* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // Without the advice (a kernel before 5.14) or on a range not mapped, the pages come at their first touch.
+  advisePagesWithin(at, bytes, MADV_POPULATE_WRITE);
 #else
   (void)at;
   (void)bytes;
 #endif
 }
 
-void DiscardPages(void* at, std::size_t bytes) {
-  const std::size_t page = pageBytes();
-  const auto start = reinterpret_cast<std::uintptr_t>(at);
-  if (bytes == 0 || start > UINTPTR_MAX - bytes) return;
-  const std::uintptr_t first = roundUp(start, page);
-  const std::uintptr_t last = (start + bytes) / page * page;
-  // A failure leaves the pages in place: only the memory stays taken.
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
+// On a failure the pages stay in place: only the memory stays taken.
+void DiscardPages(void* at, std::size_t bytes) { advisePagesWithin(at, bytes, MADV_DONTNEED); }
 
 std::size_t HugeTableBytes() { return static_cast<std::size_t>(hugeTableBytes.load(std::memory_order_relaxed)); }
 
