@@ -439,8 +439,11 @@ TEST_F(VesselStore, WalkIsInMmsiOrderWhateverTheArrivalOrder) {
       ASSERT_GT(arrivals.size(), CVesselMap::kFewArrivals);
       for (std::uint32_t m = 100; m < 100 + 7 * 3000; m += 7) arrivals.push_back(m);  // already in: no change
     }
-    for (const std::uint32_t m : arrivals)
-      if (!store->Find(m)) ASSERT_TRUE(add(m));
+    for (const std::uint32_t m : arrivals) {
+      if (!store->Find(m)) {
+        ASSERT_TRUE(add(m));
+      }
+    }
     for (const std::uint32_t m : c.leaving) store->Find(m)->reportTime = now - 20000;
     store->RemoveOld(0);
     // Those that left come back (into the slots they had), and one more arrives out of order.
