@@ -387,16 +387,13 @@ bool CVesselMap::validEntry(const Ordered& e) const {
 
 namespace {
 
-// Sorts n entries by MMSI, a byte at a time from the lowest (a stable counting sort each), through a
-// buffer of the same size (`spare` when it has room for them all, else one of its own); a byte that all
-// entries share takes no pass.
+// Sorts n entries by MMSI, a byte at a time from the lowest (a stable counting sort each), through
+// `spare`, room for n entries; a byte that all entries share takes no pass.
 template <class Entry>
-void sortByMmsi(Entry* entries, std::size_t n, Entry* spare, std::size_t spareEntries) {
+void sortByMmsi(Entry* entries, std::size_t n, Entry* spare) {
   if (n < 2) return;
-  std::vector<Entry> own;
-  if (n > spareEntries) own.resize(n);
   Entry* from = entries;
-  Entry* to = n > spareEntries ? own.data() : spare;
+  Entry* to = spare;
   for (int shift = 0; shift < 32; shift += 8) {
     std::array<std::size_t, 256> start{};
     for (std::size_t i = 0; i < n; ++i) ++start[(from[i].mmsi >> shift) & 0xFF];
@@ -443,7 +440,7 @@ void CVesselMap::sortIfNeeded() const {
     Ordered* const room = large ? sortBuffer_ : few.data();
     const auto byMmsi = [](const Ordered& a, const Ordered& b) { return a.mmsi < b.mmsi; };
     Ordered* const newcomers = all + head;
-    if (!std::is_sorted(newcomers, all + n, byMmsi)) sortByMmsi(newcomers, arrivals, room, arrivals);
+    if (!std::is_sorted(newcomers, all + n, byMmsi)) sortByMmsi(newcomers, arrivals, room);
     if (head > 0 && arrivals > 0 && byMmsi(newcomers[0], all[head - 1])) {
       std::copy(newcomers, all + n, room);
       // Equal MMSIs keep the older entry first, as the walk that drops duplicates below expects.
