@@ -190,16 +190,16 @@ void ApplyProxy(tdw::HttpClient& client) {
 std::string InfoScriptUrl() { return "http://" + hostOf() + tdw::wire::InfoScript; }
 
 std::string SnapshotUrl(const std::string& proxyHost) {
-  using tdw::wire::PercentEncode;
+  using tdw::percentEncode;
   const QString script = params.SnapshotScript.get();
   return "http://" + hostOf() + (script.isEmpty() ? std::string(tdw::wire::SnapshotScript) : script.toStdString()) +
-         "?username=" + PercentEncode(params.userName.get().toStdString()) +
-         "&userkey=" + PercentEncode(params.userKey.toStdString()) +
-         "&randkey=" + PercentEncode(params.SessionId.toStdString()) +
-         "&winver=" + PercentEncode(params.winVer.toStdString()) +
+         "?username=" + percentEncode(params.userName.get().toStdString()) +
+         "&userkey=" + percentEncode(params.userKey.toStdString()) +
+         "&randkey=" + percentEncode(params.SessionId.toStdString()) +
+         "&winver=" + percentEncode(params.winVer.toStdString()) +
          "&lastupdate=" + std::to_string(params.lastUpdate.load()) +
          "&staticupdate=" + std::to_string(params.staticUpdate.load()) +
-         "&map=" + PercentEncode(params.chartType.get().toStdString()) + "&proxy=" + PercentEncode(proxyHost) +
+         "&map=" + percentEncode(params.chartType.get().toStdString()) + "&proxy=" + percentEncode(proxyHost) +
          "&&satdelay=" + std::to_string(settings.satDelay.load());
 }
 

@@ -1,5 +1,5 @@
 // Wire constants and byte layouts that the viewer and the stand-in data server share: script paths,
-// scrambling bytes, percent-encoding of URL values and the live-position datagrams.
+// scrambling bytes and the live-position datagrams.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -25,10 +25,6 @@ std::uint8_t DeriveFeedKeyByte(std::string_view userKey);
 // XORs every byte with `key` (scrambling and unscrambling are the same operation).
 void XorBytes(void* data, std::size_t size, std::uint8_t key);
 inline void XorBytes(std::string& s, std::uint8_t key) { XorBytes(s.data(), s.size(), key); }
-
-// Percent-encodes a URL query value: RFC 3986 unreserved characters stay as they are, every other byte
-// becomes %XX (upper-case hexadecimal), so ordinary names are sent unchanged.
-std::string PercentEncode(std::string_view value);
 
 // Live positions -----------------------------------------------------------------------------------
 

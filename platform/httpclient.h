@@ -25,6 +25,10 @@ struct HttpProxy {
   bool basicAuth = false;  // send Basic credentials without waiting for the proxy to ask
 };
 
+// Percent-encodes a URL query value or path segment: RFC 3986 unreserved characters stay as they are, every
+// other byte becomes %XX (upper-case hexadecimal), so ordinary names are sent unchanged.
+std::string percentEncode(std::string_view value);
+
 class HttpClient {
  public:
   // Progress while a reply body is read. Begin comes once the final reply's headers are in (expected size from

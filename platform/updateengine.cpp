@@ -29,24 +29,6 @@ QString joinPath(const QString& folder, const QString& name) {
 
 fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
 
-// Percent-encodes everything in a file name but the unreserved characters, so blanks and the like survive
-// inside a URL.
-std::string urlEncodeName(const QString& name) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name.toUtf8()) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
-}
-
 QString systemMessage(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Owner's write permission clear: the closest thing to the read-only attribute (root may write anyway).
@@ -284,8 +266,10 @@ int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder,
 }
 
 std::string UpdateEngine::FileUrl(const QString& baseUrl, const QString& name) const {
-  if (kind_ == ListKind::WithHeader) return (baseUrl + filesPath_).toStdString() + urlEncodeName(name);
-  return baseUrl.toStdString() + "/files/" + urlEncodeName(name);
+  // Blanks and the like in a file name survive inside the URL.
+  const std::string encoded = percentEncode(name.toStdString());
+  if (kind_ == ListKind::WithHeader) return (baseUrl + filesPath_).toStdString() + encoded;
+  return baseUrl.toStdString() + "/files/" + encoded;
 }
 
 bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, const QString& listName) {

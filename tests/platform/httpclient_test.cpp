@@ -55,6 +55,23 @@ struct Seen {
   }
 };
 
+// Unreserved characters pass; every other byte, of a UTF-8 sequence too, is %XX in upper-case hexadecimal,
+// so a value can carry the URL's own delimiters.
+TEST(PercentEncode, KeepsUnreservedCharactersAndEncodesEveryOtherByte) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"", ""},
+      {"AZaz09-._~", "AZaz09-._~"},
+      {"a b&c=d?e#f/g", "a%20b%26c%3Dd%3Fe%23f%2Fg"},
+      {"100%+", "100%25%2B"},
+      {"J\xC3\xB6rg", "J%C3%B6rg"},
+      {std::string_view("\0\x7F\xFF", 3), "%00%7F%FF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tdw::percentEncode(c.in), c.out) << c.out;
+}
+
 TEST(HttpClient, GetAndPostCarryTheirHeaders) {
   LoopbackHttp http;
   Seen seen;
