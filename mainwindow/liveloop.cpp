@@ -22,31 +22,27 @@ LiveLoop::LiveLoop(MessageHub& hub, UdpClient& udp) : hub_(hub), udp_(udp) {}
 
 LiveLoop::~LiveLoop() { stop(); }
 
-void LiveLoop::start() { worker_.start([this] { run(); }); }
-
-void LiveLoop::stop() { worker_.stop(); }
-
 bool LiveLoop::waitFor(std::chrono::milliseconds time) {
-  return worker_.waitFor(time, [this] { return !outbox_.empty(); });
+  return WorkerThread::waitFor(time, [this] { return !outbox_.empty(); });
 }
 
 void LiveLoop::send(std::vector<std::uint8_t> datagram) {
-  if (!worker_.running()) {
+  if (!running()) {
     udp_.send(datagram.data(), datagram.size());
     return;
   }
   {
-    std::lock_guard lock(worker_.mutex());
+    std::lock_guard lock(mutex());
     outbox_.push_back(std::move(datagram));
   }
-  worker_.wake();
+  wake();
 }
 
 void LiveLoop::sendQueued() {
   for (;;) {
     std::vector<std::uint8_t> datagram;
     {
-      std::lock_guard lock(worker_.mutex());
+      std::lock_guard lock(mutex());
       if (outbox_.empty()) return;
       datagram = std::move(outbox_.front());
       outbox_.pop_front();
@@ -57,7 +53,7 @@ void LiveLoop::sendQueued() {
 
 void LiveLoop::run() {
   udp_.setHost(params.serverHost.get().toStdString());
-  while (!worker_.stopped()) {
+  while (!stopped()) {
     sendQueued();
     if (liveOn) {
       receiveOne();

@@ -4,9 +4,9 @@
 //
 // Threads: start() and stop() belong to the UI thread; run() is the worker's body. The worker never
 // touches the store: positions travel by value and the UI thread merges them. The worker's idle wait is
-// a wait of worker_ (platform/workerthread.h), so stop() ends it at once; a receive waits at most 50 ms
+// a wait of its base (platform/workerthread.h), so stop() ends it at once; a receive waits at most 50 ms
 // and a thumbnail transfer is cut off by DisconnectHttpClients, which the window calls first. The
-// outbox is guarded by worker_'s mutex, and a datagram queued wakes the idle wait.
+// outbox is guarded by the base's mutex, and a datagram queued wakes the idle wait.
 //
 // The datagrams the UI thread sends (subscription, keep-alive, stop) go out from the worker too: the
 // first send to a host looks its name up, and a stalled resolver must not freeze the window. When the
@@ -27,19 +27,11 @@ namespace tdw {
 class MessageHub;
 class UdpClient;
 
-class LiveLoop {
+class LiveLoop : public WorkerThread {
  public:
   LiveLoop(MessageHub& hub, UdpClient& udp);
-  ~LiveLoop();
-  LiveLoop(const LiveLoop&) = delete;
-  LiveLoop& operator=(const LiveLoop&) = delete;
+  ~LiveLoop() override;
 
-  // Starts the worker unless it runs.
-  void start();
-  // Sets the stop flag, wakes the wait, releases a send of the worker that waits for the UI thread
-  // in the hub (the message is dropped) and joins. A no-op when the worker does not run.
-  void stop();
-  bool running() const { return worker_.running(); }
   // Any thread: queues one datagram for the server and wakes the worker, which sends it. Without a
   // running worker it is sent at once.
   void send(std::vector<std::uint8_t> datagram);
@@ -49,7 +41,7 @@ class LiveLoop {
   // How long the worker waits after a receive that failed at once.
   static constexpr std::chrono::milliseconds kErrorWait{1000};
   // The worker's body (public so that the window's threadRealTimeUDPRun can name it).
-  void run();
+  void run() override;
 
  private:
   // Waits for time unless stopped or a datagram waits to go out; false when stopped.
@@ -60,9 +52,8 @@ class LiveLoop {
 
   MessageHub& hub_;
   UdpClient& udp_;
-  std::deque<std::vector<std::uint8_t>> outbox_;  // guarded by worker_.mutex()
+  std::deque<std::vector<std::uint8_t>> outbox_;  // guarded by mutex()
   std::atomic<std::uint64_t> receives_{0};
-  WorkerThread worker_;
 };
 
 }  // namespace tdw

@@ -34,27 +34,21 @@ PollLoop::PollLoop(MessageHub& hub, CVessels& store, UdpClient& udp, std::functi
 
 PollLoop::~PollLoop() { stop(); }
 
-bool PollLoop::start() {
-  return worker_.start([this] { run(); });
-}
-
-void PollLoop::stop() { worker_.stop(); }
-
 void PollLoop::run() {
   MemoryStream stream;  // kept between polls: a snapshot is large
-  while (!worker_.stopped()) {
-    while (downloadBusy && worker_.waitFor(kFlagCheck)) {
+  while (!stopped()) {
+    while (downloadBusy && waitFor(kFlagCheck)) {
     }
     // Countdown: one code 5 a second, N-1 down to 0, then the poll.
     for (;;) {
       const std::int32_t left = secondsToUpdate.fetch_sub(1) - 1;
-      if (left < 0 || worker_.stopped()) break;
-      while (filterDialogOpen && worker_.waitFor(kFlagCheck)) {
+      if (left < 0 || stopped()) break;
+      while (filterDialogOpen && waitFor(kFlagCheck)) {
       }
       hub_.post(ncCountdownPosition, left);
-      if (!worker_.waitFor(1000ms)) break;
+      if (!waitFor(1000ms)) break;
     }
-    if (worker_.stopped() || !pollOnce(stream)) break;
+    if (stopped() || !pollOnce(stream)) break;
   }
 }
 
@@ -78,7 +72,7 @@ bool PollLoop::pollOnce(MemoryStream& stream) {
       if (liveOn) hub_.post(ncLiveOn, 1);  // as for a new server: subscribe again, the view may be the same
     }
     // One check of the launcher's files per good poll, until one check has completed.
-    if (!launcherUpdateChecked && !worker_.stopped()) {
+    if (!launcherUpdateChecked && !stopped()) {
       // A check that throws counts as done: it is not tried again at every poll.
       if (!tdw::swallowed("poll: the launcher's update check", [] { CheckLauncherFiles(); }))
         launcherUpdateChecked = true;

@@ -10,7 +10,7 @@
 // Threads: start() and stop() belong to the UI thread (the main window); run() is the worker's body.
 // The worker reaches the window only through the hub; it touches the store only inside LoadSnapshot,
 // whose merge the UI thread performs (code 12), and the UDP client only to point it at the other
-// server. Every wait of the worker is a wait of worker_ (platform/workerthread.h), so stop() ends a
+// server. Every wait of the worker is a wait of its base (platform/workerthread.h), so stop() ends a
 // countdown at once. A transfer in flight is cut off by DisconnectHttpClients, which the window calls
 // first.
 #pragma once
@@ -30,23 +30,15 @@ class MessageHub;
 class MemoryStream;
 class UdpClient;
 
-class PollLoop {
+class PollLoop : public WorkerThread {
  public:
   // afterPoll runs on the worker after every poll, good or failed (the window writes its last-login
   // mark there).
   PollLoop(MessageHub& hub, CVessels& store, UdpClient& udp, std::function<void()> afterPoll);
-  ~PollLoop();
-  PollLoop(const PollLoop&) = delete;
-  PollLoop& operator=(const PollLoop&) = delete;
+  ~PollLoop() override;
 
-  // Starts the worker unless it runs; true when it runs afterwards.
-  bool start();
-  // Sets the stop flag, wakes the wait, releases a send of the worker that waits for the UI thread
-  // in the hub (the message is dropped) and joins. A no-op when the worker does not run.
-  void stop();
-  bool running() const { return worker_.running(); }
   // The worker's body (public so that the window's threadUpdateRun can name it).
-  void run();
+  void run() override;
 
  private:
   // One download and merge; false when the hub no longer delivers (the loop then ends).
@@ -57,7 +49,6 @@ class PollLoop {
   UdpClient& udp_;
   std::function<void()> afterPoll_;
   QString keyShownTo_;  // worker only: the server of the last good poll
-  WorkerThread worker_;
 };
 
 }  // namespace tdw

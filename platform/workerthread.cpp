@@ -2,18 +2,16 @@
 
 #include "platform/hub.h"
 
-#include <utility>
-
 namespace tdw {
 
 WorkerThread::~WorkerThread() { stop(); }
 
-bool WorkerThread::start(std::function<void()> body) {
+bool WorkerThread::start() {
   if (thread_.joinable()) return true;
   stop_ = std::stop_source();
-  thread_ = std::thread([stop = stop_.get_token(), body = std::move(body)] {
+  thread_ = std::thread([this, stop = stop_.get_token()] {
     MessageHub::releaseSendsOnStop(stop);
-    body();
+    run();
   });
   return true;
 }
