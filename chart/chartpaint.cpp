@@ -123,12 +123,7 @@ void ensureOverlay(int width, int height) {
   SetCairoFont(overlayContext, QStringLiteral("Tahoma"), kOverlayFontSize);
   overlayWidth = width;
   overlayHeight = height;
-  overlayDC.cr = overlayContext;
-  overlayDC.surface = overlaySurface;
-  overlayDC.pixels = cairo_image_surface_get_data(overlaySurface);
-  overlayDC.stride = cairo_image_surface_get_stride(overlaySurface);
-  overlayDC.width = width;
-  overlayDC.height = height;
+  overlayDC = tdw::cad::imageDC(overlayContext, overlaySurface);
 }
 
 // ---- paint -----------------------------------------------------------------------------------------

@@ -49,6 +49,12 @@ struct CadDC {
   tdw::cad::SpriteQueue* sprites = nullptr;  // set by the kit during image places
 };
 
+namespace tdw::cad {
+// A DC over the whole of an ARGB32 image surface, drawn on through cr: the pixels, stride and size are
+// the surface's; no sprite queue.
+CadDC imageDC(cairo_t* cr, cairo_surface_t* surface);
+}  // namespace tdw::cad
+
 // Mouse buttons and key flags as the mouse callbacks report them.
 enum : int {
   CAD_BUTTON_LEFT = 1,

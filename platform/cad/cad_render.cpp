@@ -732,13 +732,7 @@ void renderFrame(Window& w) {
     }
   } done{w, d};
 
-  CadDC dc;
-  dc.cr = w.cr;
-  dc.surface = w.surface;
-  dc.pixels = cairo_image_surface_get_data(w.surface);
-  dc.stride = cairo_image_surface_get_stride(w.surface);
-  dc.width = w.width;
-  dc.height = w.height;
+  CadDC dc = imageDC(w.cr, w.surface);
 
   bool refused = false;
   for (int attempt = 0;; ++attempt) {
@@ -769,3 +763,18 @@ void renderFrame(Window& w) {
 }
 
 }  // namespace tdw::cad::detail
+
+namespace tdw::cad {
+
+CadDC imageDC(cairo_t* cr, cairo_surface_t* surface) {
+  CadDC dc;
+  dc.cr = cr;
+  dc.surface = surface;
+  dc.pixels = cairo_image_surface_get_data(surface);
+  dc.stride = cairo_image_surface_get_stride(surface);
+  dc.width = cairo_image_surface_get_width(surface);
+  dc.height = cairo_image_surface_get_height(surface);
+  return dc;
+}
+
+}  // namespace tdw::cad

@@ -31,13 +31,7 @@ TEST(TextCanvas, TextOnAFrameLiesOverTheSymbolsQueuedBeforeItAndUnderTheLaterOne
   cairo_surface_flush(surface);
   const tdw::cad::Sprite red = opaque(30, kH, 1, 0, 0), green = opaque(30, kH, 0, 1, 0);
   tdw::cad::SpriteQueue queue;
-  CadDC dc;
-  dc.cr = cr;
-  dc.surface = surface;
-  dc.pixels = cairo_image_surface_get_data(surface);
-  dc.stride = cairo_image_surface_get_stride(surface);
-  dc.width = kW;
-  dc.height = kH;
+  CadDC dc = tdw::cad::imageDC(cr, surface);
   dc.sprites = &queue;
   queue.begin(dc.pixels, dc.stride, kW, kH, true);
   tdw::cad::blendSprite(dc, red, 0, 0);  // left half, queued

@@ -102,13 +102,8 @@ class TestDC {
  public:
   TestDC(int width, int height, std::uint32_t background = 0xFF000000u) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    dc.cr = cairo_create(surface_);
-    dc.surface = surface_;
-    dc.width = width;
-    dc.height = height;
+    dc = tdw::cad::imageDC(cairo_create(surface_), surface_);
     cairo_surface_flush(surface_);
-    dc.pixels = cairo_image_surface_get_data(surface_);
-    dc.stride = cairo_image_surface_get_stride(surface_);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) row(y)[x] = background;
     cairo_surface_mark_dirty(surface_);
