@@ -5,6 +5,7 @@
 #include "chart/tiledownloader.h"
 #include "core/globals.h"
 #include "dataserver/tiles.h"
+#include "platform/cad/cad.h"
 #include "platform/gcctime.h"
 #include "platform/imagecodec.h"
 
@@ -55,12 +56,7 @@ void BM_TileCacheHit(benchmark::State& state) {
   }
   TOSMRender renderer(QString::fromStdString(cache), QString(), 0, nullptr);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
-  CadDC dc;
-  dc.cr = cairo_create(surface);
-  dc.surface = surface;
-  dc.pixels = cairo_image_surface_get_data(surface);
-  dc.stride = cairo_image_surface_get_stride(surface);
-  dc.width = dc.height = 256;
+  CadDC dc = tdw::cad::imageDC(cairo_create(surface), surface);
   for (auto _ : state) {
     renderer.DrawTiles(dc, 256, 256, 3, 4, 2, 0, 0);
     benchmark::DoNotOptimize(dc.pixels[128 * dc.stride + 512]);
