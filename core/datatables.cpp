@@ -10,7 +10,6 @@
 #include <QSysInfo>
 
 #include "core/globals.h"
-#include "core/inifiles.h"
 #include "core/protocols.h"
 #include "core/tilecoords.h"
 #include "core/tgzcontainer.h"
@@ -18,6 +17,7 @@
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
 #include "platform/inifile.h"
+#include "platform/programfolder.h"
 #include "platform/safepath.h"
 #include "platform/textformat.h"
 

@@ -1,11 +1,17 @@
 #include "core/globals.h"
 
+#include "platform/programfolder.h"
 #include "tdw_build_settings.h"
 
 // The records are defined here together, in one unit, so that their construction order is fixed.
 TPARAMS params;
 TSETTINGS settings;
 tdw::SharedRecord<TPROXY> proxy;
+
+namespace {
+// The program folder's paths follow params.exeFolder from the first statement of main on.
+[[maybe_unused]] const bool programFolderHandedOver = (tdw::setProgramFolderText(&params.exeFolder), true);
+}  // namespace
 
 namespace tdw {
 

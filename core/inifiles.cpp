@@ -47,10 +47,6 @@ std::optional<std::int32_t> scanInt(std::string_view& text) {
 
 }  // namespace
 
-std::filesystem::path ProgramFilePath(const QString& name) {
-  return std::filesystem::path((params.exeFolder + name).toStdString());
-}
-
 void LoadSettings() { LoadSettings(tdw::IniSnapshot(tdwIni())); }
 
 void LoadSettings(const tdw::IniSnapshot& ini) {

@@ -5,16 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 
 #include <QString>
+
+#include "platform/programfolder.h"  // the callers of the settings name other files of the folder too
 
 namespace tdw {
 class IniSnapshot;
 }
-
-// A file of the program folder (params.exeFolder plus the name).
-std::filesystem::path ProgramFilePath(const QString& name);
 
 void LoadSettings();
 // The same from a parsed copy of tdw.ini (start-up reads every table from one copy).
