@@ -10,13 +10,13 @@
 #include <QSysInfo>
 
 #include "core/globals.h"
-#include "core/protocols.h"
 #include "core/tilecoords.h"
 #include "core/tgzcontainer.h"
 #include "platform/atomicfile.h"
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
 #include "platform/inifile.h"
+#include "platform/json.h"
 #include "platform/programfolder.h"
 #include "platform/safepath.h"
 #include "platform/textformat.h"

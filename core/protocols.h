@@ -22,6 +22,7 @@
 #include "core/notifycodes.h"
 #include "core/vessels.h"
 #include "core/wire.h"
+#include "platform/json.h"  // JsonWideString, which builds the queries below
 
 namespace tdw {
 class HttpClient;
@@ -120,11 +121,6 @@ class SnapshotUnpacker {
 // is dropped.
 bool ServerQuery(ServerRequest& request);
 
-// An ASCII JSON string literal with its quotes: \b \t \n \f \r \" \/ \\ as such, other characters 32..127 as
-// themselves, every other UTF-16 unit as \u and four lower-case hex digits.
-std::string JsonQuoteWide(const QString& text);
-// A cJSON item that prints as JsonQuoteWide(text).
-cJSON* JsonWideString(const QString& text);
 // The envelope {"username", "userkey", "query_type", "query"} printed without formatting; `query` (owned,
 // may be null for the kinds that send none) becomes the "query" member.
 std::string BuildEnvelope(int kind, cJSON* query);
