@@ -1,14 +1,14 @@
-// Reference tables and small user lists that live for the whole run: countries with their flags (by MID), the
-// ports of the loaded chart's area, the inland (ERI) ship-type names, the user's notes per vessel, favourite
-// views and reference points; and the helpers every window uses (JSON files, time and UTF-8 conversion,
-// resource pictures, the country of an MMSI or of a European vessel number).
+// Reference tables and small user lists that live for the whole run: the loading of the countries with their
+// flags (the table itself and its MID look-ups are core/countries.h, which this includes), the ports of the
+// loaded chart's area, the inland (ERI) ship-type names, the user's notes per vessel, favourite views and
+// reference points; and the helpers every window uses (JSON files, time and UTF-8 conversion, resource
+// pictures).
 //
 // Data files (members of the container "json.dat" in the program folder):
 //   cinfo.json  [[MID, "name", "ISO", aliasMID], ...]   MID and alias 0..1099; ISO may be ""
 //   ports.json  [["code", lat, lon, "i3", "i4", "i5", i6, i7, i8, i9, i10, "name", MID], ...] sorted by code
 //   res/<NAME>.png  pictures by resource name in upper case: FLAG_<ISO> or FLAG_<MID>, ICON_ANCHOR, ICON_OBJECT_0..5
-// All loaders and savers run on the UI thread. CountryTable is filled before the worker threads start and is
-// only read afterwards (the decoders read it on the poll and live-position threads).
+// All loaders and savers run on the UI thread; LoadCountries runs before the worker threads start.
 #pragma once
 
 #include <array>
@@ -25,6 +25,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "core/countries.h"
 #include "core/mercator.h"
 
 class TTGZContainer;
@@ -36,12 +37,6 @@ struct JsonDeleter {
 };
 }  // namespace tdw
 using JsonPtr = std::unique_ptr<cJSON, tdw::JsonDeleter>;
-
-struct TCountryInfo {
-  QImage flag;   // 23 x 13 pixels; a null image when the country has no flag picture
-  QString name;
-  QString iso;   // upper case, may be empty
-};
 
 struct TPortInfo {
   QString name;        // item 11
@@ -77,8 +72,6 @@ struct TREFPOINT {
   CGeoPoint point;
 };
 
-inline constexpr int kCountryCount = 1100;
-extern std::array<TCountryInfo*, kCountryCount> CountryTable;  // by MID; null where no country is known
 extern std::vector<TPortInfo> portList;
 // Counts the loads of portList, so that a window holding a port index can tell that the index may now
 // name another port.
@@ -99,13 +92,8 @@ extern std::function<void()> favoriteViewsRefresh;
 // the member or file is missing or does not parse. A missing "json.dat" raises tdw::ContainerError.
 JsonPtr LoadJsonFile(const QString& name, bool fromContainer);
 
+// Fills CountryTable (core/countries.h) from "cinfo.json" with the flags of "json.dat".
 void LoadCountries();
-std::uint16_t GetMIDFromMMSI(std::uint32_t mmsi);
-std::uint16_t GetMIDFromENI(int firstThreeDigits);
-// The reverse: the lowest first three digits of the European vessel numbers of a country, or -1 when it
-// issues none.
-int FirstEniDigitsOfMID(std::uint16_t mid);
-int FindCountryByISO(const QString& iso);
 
 bool LoadPortsInBox(double xmin, double ymin, double xmax, double ymax);
 int FindPortByCode(const QString& code);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/countries.h"
 #include "core/datatables.h"
 #include "core/polltiming.h"
 #include "core/snapshot.h"

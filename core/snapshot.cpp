@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/datatables.h"
+#include "core/countries.h"
 #include "core/polltiming.h"
 #include "platform/codepage.h"
 #include "platform/hub.h"

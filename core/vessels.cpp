@@ -1,8 +1,7 @@
 #include "core/vessels.h"
 
-#include "core/datatables.h"
+#include "core/countries.h"
 #include "core/globals.h"
-#include "core/snapshot.h"
 #include "platform/codepage.h"
 #include "platform/hugepages.h"
 #include "platform/textformat.h"
