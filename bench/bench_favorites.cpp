@@ -6,8 +6,8 @@
 #include "core/globals.h"
 #include "core/inifiles.h"
 #include "core/translator.h"
-#include "mainwindow/skins.h"
 #include "tools/frmfavorites.h"
+#include "widgets/skins.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 #include "core/globals.h"
 #include "core/inifiles.h"
 #include "mainwindow/mainstate.h"
-#include "mainwindow/skins.h"
 #include "platform/atomicfile.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "tools/frmmanagemyships.h"
+#include "widgets/skins.h"
 
 #include <QAction>
 #include <QDateTime>

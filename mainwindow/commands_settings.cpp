@@ -15,7 +15,6 @@
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/mainlayoutkit.h"
 #include "mainwindow/mainstate.h"
-#include "mainwindow/skins.h"
 #include "platform/cad/cad.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
@@ -27,6 +26,7 @@
 #include "tools/frmconnectionsettings.h"
 #include "tools/frmquickhelp.h"
 #include "tools/frmvisualizationsettings.h"
+#include "widgets/skins.h"
 
 #include <QAction>
 #include <QMenu>

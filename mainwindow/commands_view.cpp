@@ -4,7 +4,7 @@
 #include "chart/chartglobals.h"
 #include "core/globals.h"
 #include "core/translator.h"
-#include "mainwindow/framenotes.h"
+#include "widgets/framenotes.h"
 
 #include <QAction>
 #include <QLabel>

@@ -10,8 +10,6 @@
 #include "core/globals.h"
 #include "core/mercator.h"
 #include "core/vessels.h"
-#include "mainwindow/floatingframe.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
@@ -25,6 +23,8 @@
 #include "platform/textformat.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/myshiprecord.h"
+#include "widgets/floatingframe.h"
+#include "widgets/framenotes.h"
 
 #include <QAction>
 #include <QClipboard>

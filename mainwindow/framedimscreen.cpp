@@ -2,7 +2,7 @@
 
 #include "chart/chartglobals.h"
 #include "core/globals.h"
-#include "mainwindow/floatingframe.h"
+#include "widgets/floatingframe.h"
 
 #include <QSlider>
 #include <QStyle>

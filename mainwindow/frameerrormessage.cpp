@@ -1,8 +1,8 @@
 #include "mainwindow/frameerrormessage.h"
 
 #include "core/translator.h"
-#include "mainwindow/floatingframe.h"
 #include "platform/fonts.h"
+#include "widgets/floatingframe.h"
 
 #include <QFrame>
 #include <QGroupBox>

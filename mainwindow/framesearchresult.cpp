@@ -4,9 +4,7 @@
 #include "chart/chartglobals.h"
 #include "core/datatables.h"
 #include "core/vessels.h"
-#include "mainwindow/alphaimages.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/floatingframe.h"
 #include "mainwindow/frmmain.h"
 #include "platform/cad/cad.h"
 #include "platform/color.h"
@@ -15,6 +13,8 @@
 #include "platform/modal.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/frmtriggers.h"
+#include "widgets/alphaimages.h"
+#include "widgets/floatingframe.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>

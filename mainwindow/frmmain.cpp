@@ -2,7 +2,7 @@
 // activation (the last view restored), resize, close and destroy, and the start and stop of the two
 // worker threads.
 #include "mainwindow/frmmain.h"
-#include "mainwindow/skins.h"
+#include "widgets/skins.h"
 
 #include "chart/chartengine.h"
 #include "chart/chartglobals.h"

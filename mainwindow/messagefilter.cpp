@@ -5,15 +5,15 @@
 #include "chart/mousetools.h"
 #include "core/globals.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/floatingframe.h"
 #include "mainwindow/framedimscreen.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
 #include "platform/guarded.h"
 #include "tools/frmshipinfo.h"
+#include "widgets/floatingframe.h"
+#include "widgets/framenotes.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -27,9 +27,7 @@
 #include "core/globals.h"
 #include "core/protocols.h"
 #include "core/translator.h"
-#include "mainwindow/alphaimages.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/mainstate.h"
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
@@ -40,6 +38,8 @@
 #include "tools/frminmarsatdetails.h"
 #include "tools/linklabel.h"
 #include "tools/shipinforeply.h"
+#include "widgets/alphaimages.h"
+#include "widgets/framenotes.h"
 
 TfrmShipInfo* frmShipInfo = nullptr;
 

@@ -20,9 +20,6 @@
 #include "core/mercator.h"
 #include "core/translator.h"
 #include "core/vessels.h"
-#include "mainwindow/alphaimages.h"
-#include "mainwindow/floatingframe.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
 #include "platform/cad/cad.h"
@@ -37,6 +34,9 @@
 #include "tools/frmtriggers.h"
 #include "tools/shipinfoexport.h"
 #include "tools/shipinforeply.h"
+#include "widgets/alphaimages.h"
+#include "widgets/floatingframe.h"
+#include "widgets/framenotes.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "core/globals.h"
 #include "core/translator.h"
-#include "mainwindow/skins.h"
 #include "platform/color.h"
 #include "platform/dialogs.h"
+#include "widgets/skins.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

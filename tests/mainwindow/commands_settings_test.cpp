@@ -5,7 +5,6 @@
 #include "core/inifiles.h"
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/mainstate.h"
-#include "mainwindow/skins.h"
 #include "platform/inifile.h"
 #include "support/fakedialogs.h"
 #include "support/fakemodal.h"
@@ -13,6 +12,7 @@
 #include "tools/frmconnectionsettings.h"
 #include "tools/frmquickhelp.h"
 #include "tools/frmvisualizationsettings.h"
+#include "widgets/skins.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -9,7 +9,6 @@
 #include "core/vessels.h"
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/formlist.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/vesseldetails.h"
@@ -20,6 +19,7 @@
 #include "tools/frmmanagemyships.h"
 #include "tools/frmselection.h"
 #include "tools/myshiprecord.h"
+#include "widgets/framenotes.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -9,7 +9,6 @@
 #include "chart/frameatondetails.h"
 #include "mainwindow/framedimscreen.h"
 #include "mainwindow/frameerrormessage.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/frmmain.h"
@@ -31,6 +30,7 @@
 #include "tools/frmtrafficanalysis.h"
 #include "tools/frmtriggers.h"
 #include "tools/frmvisualizationsettings.h"
+#include "widgets/framenotes.h"
 
 #include <QDialog>
 #include <QMainWindow>

@@ -7,8 +7,8 @@
 #include "chart/frameatondetails.h"
 #include "mainwindow/framedimscreen.h"
 #include "mainwindow/frameerrormessage.h"
-#include "mainwindow/framenotes.h"
 #include "platform/textformat.h"
+#include "widgets/framenotes.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -13,9 +13,7 @@
 #include "core/tilecoords.h"
 #include "core/vessels.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/floatingframe.h"
 #include "mainwindow/framedimscreen.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/mainstate.h"
 #include "platform/cad/cad.h"
@@ -26,6 +24,8 @@
 #include "tools/frmmanagemyships.h"
 #include "tools/frmmyshipsfilter.h"
 #include "tools/frmshipinfo.h"
+#include "widgets/floatingframe.h"
+#include "widgets/framenotes.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,8 +11,6 @@
 #include "core/mercator.h"
 #include "core/translator.h"
 #include "mainwindow/detailspanel.h"
-#include "mainwindow/floatingframe.h"
-#include "mainwindow/framenotes.h"
 #include "mainwindow/frmmain.h"
 #include "platform/cad/cad.h"
 #include "platform/gcctime.h"
@@ -26,6 +24,8 @@
 #include "tools/frmmanagemyships.h"
 #include "tools/frmshipinfo.h"
 #include "tools/frmtriggers.h"
+#include "widgets/floatingframe.h"
+#include "widgets/framenotes.h"
 
 #include <QDir>
 #include <QGroupBox>

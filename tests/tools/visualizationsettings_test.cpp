@@ -16,10 +16,10 @@
 #include "core/globals.h"
 #include "core/startup.h"
 #include "core/translator.h"
-#include "mainwindow/skins.h"
 #include "platform/color.h"
 #include "support/fakedialogs.h"
 #include "tools/frmvisualizationsettings.h"
+#include "widgets/skins.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/skins.h"
+#include "widgets/skins.h"
 
 #include "core/inifiles.h"
 #include "platform/inifile.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/alphaimages.h"
+#include "widgets/alphaimages.h"
 
 #include "core/datatables.h"
 #include "core/tgzcontainer.h"

@@ -1,5 +1,5 @@
 // The skin manager over the skins that the build ships into the program folder.
-#include "mainwindow/skins.h"
+#include "widgets/skins.h"
 
 #include "core/globals.h"
 #include "support/fakedialogs.h"

@@ -1,5 +1,5 @@
 // The 16-pixel image list, read from the json.dat that the data build packs into the program folder.
-#include "mainwindow/alphaimages.h"
+#include "widgets/alphaimages.h"
 
 #include "core/globals.h"
 #include "support/programfolder.h"

@@ -1,6 +1,6 @@
-#include "mainwindow/framenotes.h"
+#include "widgets/framenotes.h"
 
-#include "mainwindow/floatingframe.h"
+#include "widgets/floatingframe.h"
 #include "platform/color.h"
 #include "platform/fonts.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/floatingframe.h"
+#include "widgets/floatingframe.h"
 
 #include <QWidget>
 
