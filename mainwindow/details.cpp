@@ -48,8 +48,6 @@
 #include <cmath>
 #include <limits>
 
-TToolWindowCalls toolWindowCalls;
-
 namespace {
 
 constexpr int kNotesGap = 5;           // between the notes frame and what it points at
@@ -288,6 +286,22 @@ void TfrmMain::SetupDetailsPanel() {
     return (frmMain->edtGlobalSearch && frmMain->edtGlobalSearch->hasFocus()) ||
            tdw::FloatingFrameShown(frameSearchResult) || tdw::FloatingFrameShown(frameNotes);
   };
+
+  // What the tool windows ask of the window, through frmMain as well.
+  mainWindowCalls.window = []() -> QWidget* { return frmMain; };
+  mainWindowCalls.showVesselDetails = [](std::int32_t mmsi) {
+    if (frmMain) frmMain->ShowVesselDetails(mmsi);
+  };
+  mainWindowCalls.centerOnVessel = [](std::uint32_t mmsi) {
+    if (frmMain && vessels) {
+      if (CVessel* v = vessels->Find(mmsi)) frmMain->CenterOnVessel(v);
+    }
+  };
+  mainWindowCalls.myShipsGroups = []() -> QComboBox* { return frmMain ? frmMain->cbMyShipsGroups : nullptr; };
+  mainWindowCalls.myShipsGroupsChange = [] {
+    if (frmMain) frmMain->cbMyShipsGroupsChange();
+  };
+  mainWindowCalls.hideSearchResult = [] { tdw::HideFloatingFrame(frameSearchResult); };
 }
 
 void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {

@@ -1,6 +1,6 @@
 #include "mainwindow/frmchangelog.h"
 
-#include "mainwindow/centre.h"
+#include "widgets/centre.h"
 
 #include "core/inifiles.h"
 #include "mainwindow/rtfreader.h"

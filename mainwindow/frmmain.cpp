@@ -2,6 +2,7 @@
 // activation (the last view restored), resize, close and destroy, and the start and stop of the two
 // worker threads.
 #include "mainwindow/frmmain.h"
+#include "widgets/nophoto.h"
 #include "widgets/skins.h"
 
 #include "chart/chartengine.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/frmpersonalmessage.h"
 
-#include "mainwindow/centre.h"
+#include "widgets/centre.h"
 
 #include "platform/fonts.h"
 

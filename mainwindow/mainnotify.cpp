@@ -26,6 +26,7 @@
 #include "platform/cad/cad.h"
 #include "platform/hub.h"
 #include "platform/udpclient.h"
+#include "widgets/nophoto.h"
 
 #include <QCheckBox>
 #include <QComboBox>

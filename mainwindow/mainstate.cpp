@@ -54,6 +54,3 @@ bool FullSnapshotDue(std::uint32_t lastUpdate, std::int32_t feedRate, std::int32
       lastUpdate + static_cast<std::uint32_t>(feedRate) - static_cast<std::uint32_t>(firstUpdateTime);
   return span > 300u;
 }
-
-QImage noPhotoThumb;
-QImage noPhotoImage;

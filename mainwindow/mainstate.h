@@ -2,8 +2,6 @@
 // that a worker thread touches are atomics; the rest belongs to the UI thread.
 #pragma once
 
-#include <QImage>
-
 #include "core/notifycodes.h"
 
 #include <atomic>
@@ -58,8 +56,3 @@ std::int32_t NextPollDelay(std::int32_t refreshInterval, std::int32_t feedRate, 
 // Whether the next request must ask for a full snapshot: lastUpdate + feedRate - firstUpdateTime, taken as
 // an unsigned 32-bit number, exceeds 300 (server time going back counts as more).
 bool FullSnapshotDue(std::uint32_t lastUpdate, std::int32_t feedRate, std::int32_t firstUpdateTime);
-
-
-// Pictures shown when a vessel has no photograph (thumbnail and full size).
-extern QImage noPhotoThumb;
-extern QImage noPhotoImage;

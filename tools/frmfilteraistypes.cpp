@@ -1,11 +1,11 @@
 #include "tools/frmfilteraistypes.h"
 
 #include "core/translator.h"
-#include "mainwindow/detailspanel.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/modal.h"
 #include "tools/linklabel.h"
+#include "widgets/windowcalls.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

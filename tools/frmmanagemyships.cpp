@@ -2,13 +2,12 @@
 
 #include "core/inifiles.h"
 #include "core/translator.h"
-#include "mainwindow/detailspanel.h"
-#include "mainwindow/frmmain.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "tools/frmmyshipsselectgroup.h"
 #include "tools/myshipsedit.h"
 #include "tools/myshipstreeview.h"
+#include "widgets/windowcalls.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -117,7 +116,8 @@ void TfrmManageMyShips::setToolWindowCalls() {
 
 void TfrmManageMyShips::FormActivate() {
   // Centred on the main window, which owns the tool windows without being their parent.
-  if (frmMain && frmMain->isVisible()) move(frmMain->geometry().center() - rect().center());
+  const QWidget* main = tdw::MainWindow();
+  if (main && main->isVisible()) move(main->geometry().center() - rect().center());
 }
 
 void TfrmManageMyShips::FormClose() { SaveTree(); }
@@ -142,8 +142,8 @@ void TfrmManageMyShips::ReloadTree() {
 void TfrmManageMyShips::ImportIni(const QString& path) { book_->importIni(path.toStdString()); }
 
 void TfrmManageMyShips::FillGroupsCombo() {
-  if (!frmMain || !frmMain->cbMyShipsGroups) return;
-  QComboBox* box = frmMain->cbMyShipsGroups;
+  QComboBox* box = mainWindowCalls.myShipsGroups ? mainWindowCalls.myShipsGroups() : nullptr;
+  if (!box) return;
   {
     const QSignalBlocker quiet(box);
     box->clear();
@@ -155,7 +155,7 @@ void TfrmManageMyShips::FillGroupsCombo() {
     box->setEnabled(box->count() >= 2);
     if (box->count() > 0) box->setCurrentIndex(0);
   }
-  if (box->count() > 0) frmMain->cbMyShipsGroupsChange();
+  if (box->count() > 0 && mainWindowCalls.myShipsGroupsChange) mainWindowCalls.myShipsGroupsChange();
 }
 
 void TfrmManageMyShips::btnOKClick() { accept(); }

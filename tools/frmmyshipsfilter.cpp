@@ -1,13 +1,13 @@
 #include "tools/frmmyshipsfilter.h"
 
 #include "core/translator.h"
-#include "mainwindow/detailspanel.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/modal.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/linklabel.h"
 #include "tools/myshiprecord.h"
+#include "widgets/windowcalls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

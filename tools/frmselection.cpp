@@ -25,8 +25,6 @@
 #include "core/protocols.h"
 #include "core/translator.h"
 #include "core/vessels.h"
-#include "mainwindow/detailspanel.h"
-#include "mainwindow/frmmain.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/modal.h"
@@ -36,6 +34,7 @@
 #include "tools/selectiongridview.h"
 #include "tools/trafficdata.h"
 #include "tools/triggersdata.h"
+#include "widgets/windowcalls.h"
 
 using namespace tdw::selection;
 
@@ -79,9 +78,7 @@ TfrmSelection::TfrmSelection(QWidget* owner) : TToolWindow(owner), Query(ServerQ
     if (toolWindowCalls.shipInfo) toolWindowCalls.shipInfo(mmsi, imo);
   };
   CenterOnVessel = [](std::uint32_t mmsi) {
-    if (frmMain && vessels) {
-      if (CVessel* v = vessels->Find(mmsi)) frmMain->CenterOnVessel(v);
-    }
+    if (mainWindowCalls.centerOnVessel) mainWindowCalls.centerOnVessel(mmsi);
   };
   ShowTriggers = [] {
     if (frmTriggers) tdw::ShowModal(*frmTriggers);

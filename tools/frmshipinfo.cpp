@@ -27,8 +27,6 @@
 #include "core/globals.h"
 #include "core/protocols.h"
 #include "core/translator.h"
-#include "mainwindow/detailspanel.h"
-#include "mainwindow/mainstate.h"
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
@@ -40,6 +38,8 @@
 #include "tools/shipinforeply.h"
 #include "widgets/alphaimages.h"
 #include "widgets/framenotes.h"
+#include "widgets/nophoto.h"
+#include "widgets/windowcalls.h"
 
 TfrmShipInfo* frmShipInfo = nullptr;
 

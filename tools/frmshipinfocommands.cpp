@@ -20,8 +20,6 @@
 #include "core/mercator.h"
 #include "core/translator.h"
 #include "core/vessels.h"
-#include "mainwindow/framesearchresult.h"
-#include "mainwindow/frmmain.h"
 #include "platform/cad/cad.h"
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
@@ -37,6 +35,7 @@
 #include "widgets/alphaimages.h"
 #include "widgets/floatingframe.h"
 #include "widgets/framenotes.h"
+#include "widgets/windowcalls.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ void TfrmShipInfo::setMyShipsButton(bool mine) {
 }
 
 void TfrmShipInfo::btnShowPositionClick() {
-  tdw::HideFloatingFrame(frameSearchResult);
+  if (mainWindowCalls.hideSearchResult) mainWindowCalls.hideSearchResult();
   const std::int32_t mmsi = MMSI;
   const bool history = !liveOnChart(mmsi);
   trackHistoryMode = history;
@@ -89,7 +88,7 @@ void TfrmShipInfo::btnShowPositionClick() {
   PositionShown = true;
   close();
 
-  if (!history && frmMain) frmMain->ShowVesselDetails(mmsi);
+  if (!history && mainWindowCalls.showVesselDetails) mainWindowCalls.showVesselDetails(mmsi);
   const double lat = AisLat / 600000.0, lon = AisLon / 600000.0;
   if (tileMode) {
     ZoomToTileRect(lat, lon, kPositionTileZoom);
@@ -101,7 +100,7 @@ void TfrmShipInfo::btnShowPositionClick() {
   const std::uint32_t age = static_cast<std::uint32_t>(tdw::gcc_time()) - reportTime;
   if (history && age < kTrackableAge) {
     selectedMmsi = -1;
-    if (frmMain) frmMain->ShowVesselDetails(-1);
+    if (mainWindowCalls.showVesselDetails) mainWindowCalls.showVesselDetails(-1);
     ClearTracks();
     RequestTrack(static_cast<std::uint32_t>(mmsi), reportTime, TrackExportDraw);
   }

@@ -24,7 +24,6 @@
 #include "core/protocols.h"
 #include "core/translator.h"
 #include "core/vessels.h"
-#include "mainwindow/detailspanel.h"
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
 #include "platform/modal.h"
@@ -32,6 +31,7 @@
 #include "platform/waitcursor.h"
 #include "tools/frmtriggers.h"
 #include "tools/triggersdata.h"
+#include "widgets/windowcalls.h"
 
 using namespace tdw::traffic;
 

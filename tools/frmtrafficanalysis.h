@@ -4,8 +4,8 @@
 //
 // Openers name the port with SetPort (an index into portList; -1 keeps the port of the last showing),
 // clear MoveMapToPort so that the port they open for is not moved to, and show the window modally.
-// ShowPort (mainwindow/detailspanel.h) does exactly that through toolWindowCalls.trafficAnalysis,
-// which this window sets.
+// The main window's ShowPort does exactly that through toolWindowCalls.trafficAnalysis
+// (widgets/windowcalls.h), which this window sets.
 //
 // The window keeps its port by code as well as by index: a chart load rebuilds portList, and at the
 // next showing the port is found again by its code (or none is chosen when it is gone), and the

@@ -9,6 +9,7 @@
 #include "core/vessels.h"
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/formlist.h"
+#include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/vesseldetails.h"
@@ -20,6 +21,7 @@
 #include "tools/frmselection.h"
 #include "tools/myshiprecord.h"
 #include "widgets/framenotes.h"
+#include "widgets/nophoto.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -312,6 +314,38 @@ TEST_F(Details, CentringKeepsTheScale) {
   EXPECT_NEAR(CadGetViewScale(cadDrawing), scale, scale * 1e-9);
   EXPECT_TRUE(CadEntityGetVisible(v->chartEntity));
   EXPECT_EQ(selectedMmsi, 211000005);
+}
+
+// The tool windows reach the window only through mainWindowCalls: each entry lands on the window itself.
+TEST_F(Details, ToolWindowsReachTheWindowThroughItsCalls) {
+  EXPECT_EQ(tdw::MainWindow(), frmMain);
+  ASSERT_TRUE(mainWindowCalls.myShipsGroups);
+  EXPECT_EQ(mainWindowCalls.myShipsGroups(), frmMain->cbMyShipsGroups);
+
+  CVessel* v = addVessel(211000007, 40, -20);
+  ASSERT_NE(v, nullptr);
+  CadViewRect(cadDrawing, cadWindow, 0, 0, 400000, 400000);
+  const double scale = CadGetViewScale(cadDrawing);
+  ASSERT_NE(frmSelection, nullptr);
+  frmSelection->CenterOnVessel(211000007);
+  double l = 0, b = 0, r = 0, t = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l, &b, &r, &t));
+  EXPECT_NEAR((l + r) / 2, v->GetX(), scale);
+  EXPECT_EQ(selectedMmsi, 211000007);
+  EXPECT_EQ(frmMain->lblD_MMSI->text(), QStringLiteral("211000007"));
+  frmSelection->CenterOnVessel(244000001);  // not in the store: nothing changes
+  EXPECT_EQ(selectedMmsi, 211000007);
+
+  ASSERT_NE(addVessel(211000008, 41, -21), nullptr);
+  mainWindowCalls.showVesselDetails(211000008);
+  EXPECT_EQ(selectedMmsi, 211000008);
+  EXPECT_EQ(frmMain->lblD_MMSI->text(), QStringLiteral("211000008"));
+
+  ASSERT_NE(frameSearchResult, nullptr);
+  frameSearchResult->Place(frmMain, QPoint(10, 40));
+  ASSERT_TRUE(frameSearchResult->Shown());
+  mainWindowCalls.hideSearchResult();
+  EXPECT_FALSE(frameSearchResult->Shown());
 }
 
 TEST_F(Details, MyShipsSheet) {

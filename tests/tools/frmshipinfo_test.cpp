@@ -22,8 +22,6 @@
 #include "dataserver/infocontext.h"
 #include "dataserver/infokinds_fixture.h"
 #include "dataserver/snapshotwriter.h"
-#include "mainwindow/detailspanel.h"
-#include "mainwindow/mainstate.h"
 #include "platform/gcctime.h"
 #include "support/fakedialogs.h"
 #include "support/qt_printers.h"
@@ -31,6 +29,8 @@
 #include "tools/frminmarsatdetails.h"
 #include "tools/frmshipinfo.h"
 #include "tools/shipinforeply.h"
+#include "widgets/nophoto.h"
+#include "widgets/windowcalls.h"
 
 namespace {
 

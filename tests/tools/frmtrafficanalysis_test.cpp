@@ -29,12 +29,12 @@
 #include "core/translator.h"
 #include "core/vessels.h"
 #include "dataserver/infokinds_fixture.h"
-#include "mainwindow/detailspanel.h"
 #include "support/fakedialogs.h"
 #include "support/qt_printers.h"
 #include "support/xlsreaders.h"
 #include "toolwindow_fixture.h"
 #include "tools/frmtriggers.h"
+#include "widgets/windowcalls.h"
 
 using namespace tdw::traffic;
 

@@ -5,10 +5,10 @@
 #include "tools/frmmyshipsselectgroup.h"
 #include "tools/myshipstreeview.h"
 
-#include "mainwindow/detailspanel.h"
 #include "platform/atomicfile.h"
 #include "support/fakedialogs.h"
 #include "support/programfolder.h"
+#include "widgets/windowcalls.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "mainwindow/centre.h"
+#include "widgets/centre.h"
 
-#include "mainwindow/frmmain.h"
+#include "widgets/windowcalls.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 void CentreOnMainWindow(QWidget* window) {
-  const QWidget* main = frmMain;
+  const QWidget* main = tdw::MainWindow();
   if (main && main->isVisible()) {
     window->move(main->frameGeometry().center() - window->rect().center());
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {

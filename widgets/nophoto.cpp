@@ -1,0 +1,4 @@
+#include "widgets/nophoto.h"
+
+QImage noPhotoThumb;
+QImage noPhotoImage;

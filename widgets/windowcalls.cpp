@@ -1,0 +1,10 @@
+#include "widgets/windowcalls.h"
+
+TToolWindowCalls toolWindowCalls;
+TMainWindowCalls mainWindowCalls;
+
+namespace tdw {
+
+QWidget* MainWindow() { return mainWindowCalls.window ? mainWindowCalls.window() : nullptr; }
+
+}  // namespace tdw
