@@ -9,6 +9,7 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/mercator.h"
+#include "core/translator.h"
 #include "core/vessels.h"
 #include "mainwindow/framesearchresult.h"
 #include "mainwindow/frmmain.h"
@@ -17,16 +18,19 @@
 #include "mainwindow/vesseldetails.h"
 #include "platform/cad/cad.h"
 #include "platform/color.h"
+#include "platform/dialogs.h"
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
 #include "platform/hub.h"
 #include "platform/textformat.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/myshiprecord.h"
+#include "widgets/alphaimages.h"
 #include "widgets/floatingframe.h"
 #include "widgets/framenotes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -76,10 +80,14 @@ void enable(QAction* a, bool on) {
   if (a) a->setEnabled(on);
 }
 
-// The notes button always takes a click; its glyph is grey while the vessel has no note.
+// The notes button always takes a click; its glyph is grey while the vessel has no note. Without the
+// pictures it shows its text.
 void showNoteButton(QToolButton* button, const TNoteButton& look) {
   if (!button) return;
   button->setProperty("imageIndex", look.imageIndex);
+  QIcon icon = tdw::AlphaIcon16(look.imageIndex);
+  if (!look.hasNote && !icon.isNull()) icon = QIcon(icon.pixmap(QSize(16, 16), QIcon::Disabled));
+  button->setIcon(icon);
   button->setToolTip(look.hint);
   QPalette palette = button->palette();
   palette.setColor(QPalette::ButtonText, look.hasNote ? QColor(Qt::black) : QColor(Qt::gray));
@@ -125,7 +133,7 @@ class DestinationLinkFilter final : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!frmMain || watched != frmMain->lblD_Destination) return false;
+    if (!frmMain || watched != frmMain->lblD_Dest) return false;
     switch (event->type()) {
       case QEvent::Enter:
       case QEvent::Leave:
@@ -171,7 +179,7 @@ void TfrmMain::SetupDetailsPanel() {
       column->addLayout(line);
   };
   // Rate of turn after the heading; bearing and range from the reference point after the ETA.
-  int at = column ? rowIndexOf(column, lblD_Heading) : -1;
+  int at = column ? rowIndexOf(column, lblSSHeading) : -1;
   insertLine(lblSSROT, "lblSSROT", QStringLiteral("Rate of turn"), at >= 0 ? at + 1 : -1);
   at = column ? rowIndexOf(column, lblD_ETA) : -1;
   insertLine(lblSBRG, "lblSBRG", QStringLiteral("Bearing"), at >= 0 ? at + 1 : -1);
@@ -181,7 +189,7 @@ void TfrmMain::SetupDetailsPanel() {
   imgFlag = new QLabel(sheetShipInfo);
   imgFlag->setObjectName(QStringLiteral("imgFlag"));
   imgFlag->setFixedSize(23, 13);
-  if (QHBoxLayout* row = lineOf(column, lblD_Flag)) row->insertWidget(row->indexOf(lblD_Flag), imgFlag);
+  if (QHBoxLayout* row = lineOf(column, lblD_Country)) row->insertWidget(row->indexOf(lblD_Country), imgFlag);
   imgSat = new QLabel(QStringLiteral("SAT"), sheetShipInfo);
   imgSat->setObjectName(QStringLiteral("imgSat"));
   imgSat->setVisible(false);
@@ -198,9 +206,9 @@ void TfrmMain::SetupDetailsPanel() {
   connect(btnNotes, &QToolButton::clicked, this, [this] { tdw::guarded([this] { btnNotesClick(); }); });
 
   // Values come from the server: never read as markup.
-  QLabel* const values[] = {lblD_Name,   lblD_MMSI, lblD_IMO,        lblD_CallSign, lblD_Type,    lblD_Flag,
-                            lblD_Status, lblD_Speed, lblD_Course,    lblD_Heading,  lblD_Lat,     lblD_Lon,
-                            lblD_Dimensions, lblD_Draught, lblD_Destination, lblD_ETA, lblD_Received, lblSSROT,
+  QLabel* const values[] = {lblD_Name,   lblD_MMSI, lblD_IMO,        lblD_CallSign, lblD_Type,    lblD_Country,
+                            lblD_Status, lblSSSOG, lblSSCOG,    lblSSHeading,  lblSSLat,     lblSSLon,
+                            lblD_Size, lblD_Draught, lblD_Dest, lblD_ETA, lblTimeStamp, lblSSROT,
                             lblSBRG,     lblSRNG};
   popupCopyToClipboard = new QMenu(this);
   popupCopyToClipboard->setObjectName(QStringLiteral("popupCopyToClipboard"));
@@ -227,8 +235,8 @@ void TfrmMain::SetupDetailsPanel() {
     });
   }
 
-  lblD_Destination->installEventFilter(new DestinationLinkFilter(this));
-  setLabelColor(lblD_Destination, destColor_, false);
+  lblD_Dest->installEventFilter(new DestinationLinkFilter(this));
+  setLabelColor(lblD_Dest, destColor_, false);
 
   // The chart's pop-up menu: the entries whose state follows the selection.
   popupRB = new QMenu(this);
@@ -315,8 +323,7 @@ void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
         imgThumb->clear();
         if (!imgThumb->isHidden()) {
           const TThumbRequest request = ThumbnailRequestFor(v->MMSI, v->IMO);
-          thumbMmsi = static_cast<std::int32_t>(request.mmsi);
-          thumbImo = static_cast<std::int32_t>(request.imo);
+          RequestThumbnail(static_cast<std::int32_t>(request.imo), static_cast<std::int32_t>(request.mmsi));
         }
       }
     } else if (TracksShown()) {
@@ -335,28 +342,28 @@ void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
       else
         imgFlag->setPixmap(QPixmap::fromImage(t.flag));
     }
-    setText(lblD_Flag, t.country);
+    setText(lblD_Country, t.country);
     setText(lblD_Type, t.type);
-    setText(lblD_Destination, t.destination);
+    setText(lblD_Dest, t.destination);
     destColor_ = t.destinationLink ? kDestLinkColor : kDestPlainColor;
-    setLabelColor(lblD_Destination, destColor_, false);
-    if (lblD_Destination)
-      lblD_Destination->setCursor(t.destinationLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setLabelColor(lblD_Dest, destColor_, false);
+    if (lblD_Dest)
+      lblD_Dest->setCursor(t.destinationLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setText(lblD_ETA, t.eta);
     setText(lblD_MMSI, t.mmsi);
     setText(lblD_IMO, t.imo);
     setText(lblD_CallSign, t.callSign);
     setText(lblD_Draught, t.draught);
-    setText(lblD_Dimensions, t.size);
-    setText(lblD_Lat, t.latitude);
-    setText(lblD_Lon, t.longitude);
-    setText(lblD_Course, t.course);
-    setText(lblD_Speed, t.speed);
-    setText(lblD_Heading, t.heading);
+    setText(lblD_Size, t.size);
+    setText(lblSSLat, t.latitude);
+    setText(lblSSLon, t.longitude);
+    setText(lblSSCOG, t.course);
+    setText(lblSSSOG, t.speed);
+    setText(lblSSHeading, t.heading);
     setText(lblSSROT, t.rateOfTurn);
     setText(lblSBRG, t.bearing);
     setText(lblSRNG, t.range);
-    setText(lblD_Received, t.timeStamp);
+    setText(lblTimeStamp, t.timeStamp);
     setText(lblD_Status, GetNavStatusName(v->navStatus));
 
     if (btnNotes) btnNotes->show();
@@ -386,6 +393,14 @@ void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
 
 void TfrmMain::CenterOnVessel(CVessel* vessel) {
   if (!vessel) return;
+  if (!vessel->hasPosition) {
+    // Its point is a placeholder (0 N 0 E), no place to go: the panel shows the vessel, the view stays.
+    ShowVesselDetails(static_cast<std::int32_t>(vessel->MMSI));
+    QWidget* owner = QApplication::activeModalWidget();
+    tdw::dialogs().message(owner ? owner : this, tdw::MessageKind::Information,
+                           translateText(QStringLiteral("tNoPosition")));
+    return;
+  }
   // Centring is a convenience: a failure leaves the view where it was.
   tdw::swallowed("centring on a vessel", [&] {
     CadEntityPutVisible(vessel->chartEntity, true);
@@ -401,10 +416,10 @@ void TfrmMain::CenterOnVessel(CVessel* vessel) {
 void TfrmMain::lblDestChangeColor() {
   if (destColor_ == kDestLinkColor) {
     destColor_ = kDestHoverColor;
-    setLabelColor(lblD_Destination, destColor_, true);
+    setLabelColor(lblD_Dest, destColor_, true);
   } else if (destColor_ == kDestHoverColor) {
     destColor_ = kDestLinkColor;
-    setLabelColor(lblD_Destination, destColor_, false);
+    setLabelColor(lblD_Dest, destColor_, false);
   }
 }
 
@@ -471,19 +486,19 @@ void TfrmMain::actCopyAllToClipboardExecute() {
   const auto text = [](const QLabel* l) { return l ? l->text() : QString(); };
   TDetailsCaptions c;
   c.name = text(lblD_Name);
-  c.country = text(lblD_Flag);
+  c.country = text(lblD_Country);
   c.type = text(lblD_Type);
   c.imo = text(lblD_IMO);
   c.mmsi = text(lblD_MMSI);
   c.callSign = text(lblD_CallSign);
-  c.size = text(lblD_Dimensions);
+  c.size = text(lblD_Size);
   c.draught = text(lblD_Draught);
-  c.destination = text(lblD_Destination);
+  c.destination = text(lblD_Dest);
   c.eta = text(lblD_ETA);
-  c.latitude = text(lblD_Lat);
-  c.longitude = text(lblD_Lon);
-  c.course = text(lblD_Course);
-  c.speed = text(lblD_Speed);
+  c.latitude = text(lblSSLat);
+  c.longitude = text(lblSSLon);
+  c.course = text(lblSSCOG);
+  c.speed = text(lblSSSOG);
   const QString now = tdw::FormatDateTime(QStringLiteral("c"), UnixToDateTime(tdw::gcc_time(), false));
   QGuiApplication::clipboard()->setText(CopyAllText(c, now));
 }

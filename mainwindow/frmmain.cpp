@@ -276,8 +276,10 @@ void TfrmMain::FormActivate() {
     const double et = chartExtent.top, eb = chartExtent.bottom;
     if (std::abs(r - l) > 500 && std::abs(t - b) > 500 && el < l && er > r && et > t && eb < b) {
       if (tileMode && z > -1) {
-        const double lat = (YToLat(t, 0) + YToLat(b, 0)) / 2;
-        const double lon = (XToLon(l, 0) + XToLon(r, 0)) / 2;
+        // The centre of the saved view, not the mean of its edges' latitudes: the projection stretches
+        // northward, so that mean lies south of the centre and every start would move the view south.
+        const double lat = YToLat((t + b) / 2, 0);
+        const double lon = XToLon((l + r) / 2, 0);
         ZoomToTileRect(lat, lon, z);
       } else {
         CadViewRect(cadDrawing, cadWindow, l, b, r, t);
@@ -304,7 +306,10 @@ void TfrmMain::pnlChartResize() {
   if (cadWindow == 0) return;
   int w = 0, h = 0;
   if (!CadGetWindowSize(cadWindow, &w, &h) || w <= 0 || h <= 0) return;
-  const int zoom = TileZoom;
+  // The zoom of the view now: TileZoom follows the view only when it is drawn, and the window may be
+  // resized (maximised by the window manager) between the view's restore and its first drawing.
+  int zoom = cadDrawing != 0 ? TileZoomForScale(CadGetViewScale(cadDrawing)) : -1;
+  if (zoom < MinTileZoom || zoom > MaxTileZoom) zoom = TileZoom;
   double l = 0, b = 0, r = 0, t = 0;
   if (viewRestoreState_ > 0) {
     CadGetWinRect(cadDrawing, &l, &b, &r, &t);

@@ -339,18 +339,18 @@ class TfrmMain : public QMainWindow {
   QLabel* lblD_IMO = nullptr;
   QLabel* lblD_CallSign = nullptr;
   QLabel* lblD_Type = nullptr;
-  QLabel* lblD_Flag = nullptr;
+  QLabel* lblD_Country = nullptr;
   QLabel* lblD_Status = nullptr;
-  QLabel* lblD_Speed = nullptr;
-  QLabel* lblD_Course = nullptr;
-  QLabel* lblD_Heading = nullptr;
-  QLabel* lblD_Lat = nullptr;
-  QLabel* lblD_Lon = nullptr;
-  QLabel* lblD_Dimensions = nullptr;
+  QLabel* lblSSSOG = nullptr;
+  QLabel* lblSSCOG = nullptr;
+  QLabel* lblSSHeading = nullptr;
+  QLabel* lblSSLat = nullptr;
+  QLabel* lblSSLon = nullptr;
+  QLabel* lblD_Size = nullptr;
   QLabel* lblD_Draught = nullptr;
-  QLabel* lblD_Destination = nullptr;
+  QLabel* lblD_Dest = nullptr;
   QLabel* lblD_ETA = nullptr;
-  QLabel* lblD_Received = nullptr;
+  QLabel* lblTimeStamp = nullptr;
   QLabel* lblSSROT = nullptr;
   QLabel* lblSBRG = nullptr;
   QLabel* lblSRNG = nullptr;
@@ -401,6 +401,8 @@ class TfrmMain : public QMainWindow {
   QAction* actZoomIn = nullptr;
   QAction* actZoomOut = nullptr;
   QAction* actZoomExtents = nullptr;
+  QAction* actShipSearch = nullptr;
+  QAction* actShowMyShipsOnly = nullptr;
 
   std::unique_ptr<tdw::UdpClient> udpClient;
   // How much of the vessels' placing one turn of the event loop takes (tests make it small).
@@ -463,7 +465,7 @@ class TfrmMain : public QMainWindow {
   VesselPlacingWalk placingWalk_;
   tdw::AppMessageFilter* appMessageFilter_ = nullptr;  // a child; on the application while this window lives
   QObject* copyMenuSource_ = nullptr;  // the label that opened popupCopyToClipboard
-  std::uint32_t destColor_ = 3484708;  // lblD_Destination's colour: it tells the link's state
+  std::uint32_t destColor_ = 3484708;  // lblD_Dest's colour: it tells the link's state
   // Declared after udpClient, which they use: they are destroyed (stopped) first.
   std::unique_ptr<tdw::PollLoop> pollLoop_;  // made at the first start, once the store exists
   std::unique_ptr<tdw::LiveLoop> liveLoop_;

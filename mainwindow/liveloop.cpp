@@ -84,7 +84,8 @@ void LiveLoop::receiveOne() {
 
 void LiveLoop::fetchThumbnail() {
   // Taken (and cleared) before the request, so a selection made while it runs asks again.
-  const std::int32_t imo = thumbImo.exchange(-1), mmsi = thumbMmsi.exchange(-1);
+  const TThumbPair request = TakeThumbnailRequest();
+  const std::int32_t imo = request.thumbImo, mmsi = request.thumbMmsi;
   if (imo < 0 && mmsi < 0) return;
   TThumbnailReply reply;
   reply.imo = imo;

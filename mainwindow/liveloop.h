@@ -1,6 +1,6 @@
 // The live-position worker: while live positions are on it waits for datagrams on the UDP client and
 // posts each valid position to the UI thread (code 104, the record by value); between datagrams it
-// fetches the thumbnail the selection asked for (thumbImo / thumbMmsi) and sends it (code 8).
+// fetches the thumbnail the selection asked for (thumbRequest) and sends it (code 8).
 //
 // Threads: start() and stop() belong to the UI thread; run() is the worker's body. The worker never
 // touches the store: positions travel by value and the UI thread merges them. The worker's idle wait is

@@ -132,7 +132,12 @@ void TfrmMain::buildToolbar() {
   actZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   actZoomExtents = makeAction(this, "actZoomExtents", QStringLiteral("Whole chart"));
   actZoomExtents->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  for (QAction* a : {actRefresh, actZoomIn, actZoomOut, actZoomExtents}) addAction(a);
+  // In the action list without a command of their own: the search box (Ctrl+F) and the "My Ships" show
+  // filter do the work, and a translation may still name them.
+  actShipSearch = makeAction(this, "actShipSearch", QStringLiteral("Ship search"));
+  actShowMyShipsOnly = makeAction(this, "actShowMyShipsOnly", QStringLiteral("Show My Ships only"));
+  for (QAction* a : {actRefresh, actZoomIn, actZoomOut, actZoomExtents, actShipSearch, actShowMyShipsOnly})
+    addAction(a);
   connect(actRefresh, &QAction::triggered, this, [this] { actRefreshExecute(); });
   connect(actZoomIn, &QAction::triggered, this, [this] { actZoomInExecute(); });
   connect(actZoomOut, &QAction::triggered, this, [this] { actZoomOutExecute(); });
@@ -263,18 +268,18 @@ void TfrmMain::buildSidePanel() {
   detail(lblD_IMO, "lblD_IMO", "IMO");
   detail(lblD_CallSign, "lblD_CallSign", "Call sign");
   detail(lblD_Type, "lblD_Type", "Type");
-  detail(lblD_Flag, "lblD_Flag", "Flag");
+  detail(lblD_Country, "lblD_Country", "Flag");
   detail(lblD_Status, "lblD_Status", "Status");
-  detail(lblD_Speed, "lblD_Speed", "Speed");
-  detail(lblD_Course, "lblD_Course", "Course");
-  detail(lblD_Heading, "lblD_Heading", "Heading");
-  detail(lblD_Lat, "lblD_Lat", "Latitude");
-  detail(lblD_Lon, "lblD_Lon", "Longitude");
-  detail(lblD_Dimensions, "lblD_Dimensions", "Size");
+  detail(lblSSSOG, "lblSSSOG", "Speed");
+  detail(lblSSCOG, "lblSSCOG", "Course");
+  detail(lblSSHeading, "lblSSHeading", "Heading");
+  detail(lblSSLat, "lblSSLat", "Latitude");
+  detail(lblSSLon, "lblSSLon", "Longitude");
+  detail(lblD_Size, "lblD_Size", "Size");
   detail(lblD_Draught, "lblD_Draught", "Draught");
-  detail(lblD_Destination, "lblD_Destination", "Destination");
+  detail(lblD_Dest, "lblD_Dest", "Destination");
   detail(lblD_ETA, "lblD_ETA", "ETA");
-  detail(lblD_Received, "lblD_Received", "Received");
+  detail(lblTimeStamp, "lblTimeStamp", "Received");
   auto* buttons = new QHBoxLayout();
   btnInfo = new QPushButton(QStringLiteral("Info"), sheetShipInfo);
   btnInfo->setObjectName(QStringLiteral("btnInfo"));

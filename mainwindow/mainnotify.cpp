@@ -148,7 +148,10 @@ void TfrmMain::OnNotify(int code, std::int64_t value, const std::any& payload) {
       KeepAlive();
       break;
     case ncVesselMoved: {
-      if (const CVessel* record = payloadOf<ncVesselMoved>(payload); record && vessels && !downloadBusy) {
+      if (const CVessel* record = payloadOf<ncVesselMoved>(payload); record && vessels) {
+        // The snapshot being merged holds this vessel's position too: the live one is dropped, and a
+        // dropped position neither flashes the receive light nor redraws.
+        if (downloadBusy) break;
         if (vessels->Update(record->MMSI, *record, false)) {
           if (CVessel* v = vessels->Find(record->MMSI)) value = v->slot;
         } else {

@@ -7,8 +7,8 @@ std::atomic<std::int32_t> firstUpdateTime{0};
 std::atomic<bool> downloadBusy{false};
 std::atomic<bool> filterDialogOpen{false};
 std::atomic<bool> liveOn{false};
-std::atomic<std::int32_t> thumbImo{-1};
-std::atomic<std::int32_t> thumbMmsi{-1};
+std::atomic<TThumbPair> thumbRequest{TThumbPair{}};
+static_assert(std::atomic<TThumbPair>::is_always_lock_free, "the live thread takes the request without a lock");
 
 bool vesselsDrawn = false;
 std::int32_t erasedEntityCount = 0;

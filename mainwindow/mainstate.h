@@ -28,9 +28,20 @@ struct PausedPolls {
 }  // namespace tdw
 // Live positions are on (the keep-alive timer runs); the live thread reads it.
 extern std::atomic<bool> liveOn;
-// The thumbnail the live thread should fetch: IMO, or MMSI when the IMO is not usable; -1 none.
-extern std::atomic<std::int32_t> thumbImo;
-extern std::atomic<std::int32_t> thumbMmsi;
+// The thumbnail the live thread should fetch: thumbImo, or thumbMmsi when the IMO is not usable; -1 none.
+// The two travel as one value: a selection made while the thread takes the request never hands it half of
+// the old vessel's pair and half of the new one's (its reply would be dropped as another vessel's, and the
+// new vessel's thumbnail never asked for).
+struct TThumbPair {
+  std::int32_t thumbImo = -1;
+  std::int32_t thumbMmsi = -1;
+  bool operator==(const TThumbPair&) const = default;
+};
+extern std::atomic<TThumbPair> thumbRequest;
+// UI thread: asks for the thumbnail of this pair (replacing a request not yet taken).
+inline void RequestThumbnail(std::int32_t imo, std::int32_t mmsi) { thumbRequest = TThumbPair{imo, mmsi}; }
+// Live thread: takes the request and clears it in one step.
+inline TThumbPair TakeThumbnailRequest() { return thumbRequest.exchange(TThumbPair{}); }
 
 // UI thread only.
 extern bool vesselsDrawn;

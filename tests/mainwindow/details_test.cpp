@@ -14,16 +14,19 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/vesseldetails.h"
 #include "platform/cad/cad.h"
+#include "support/fakedialogs.h"
 #include "support/mainwindowforms.h"
 #include "core/translator.h"
 #include "mainwindow/myshipslist.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/frmselection.h"
 #include "tools/myshiprecord.h"
+#include "widgets/alphaimages.h"
 #include "widgets/framenotes.h"
 #include "widgets/nophoto.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -46,7 +49,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,11 +63,43 @@ namespace {
 class Details : public tdw::test::MainWindowSuite {
  protected:
   static void SetUpTestSuite() {
-    // A second language with a few texts of its own, for the language switch.
+    // The list's pictures are read once: these are the ones of this suite's program folder.
+    tdw::ResetAlphaImages16();
+    // A second language with a few texts of its own, for the language switch; the notes button's two
+    // pictures, told apart by their colour.
     StartForms([](tdw::test::Members& members) {
       tdw::test::AddTestLanguage(members, R"("hBtnZoomIn": "Closer", "fBtnSelection": "Picked %1",
                                            "tEdtGlobalSearch": "Look for")");
+      members.emplace_back("res/ICON16_36.png", pngOf(Qt::darkCyan));
+      members.emplace_back("res/ICON16_37.png", pngOf(Qt::darkRed));
     });
+  }
+  static void TearDownTestSuite() {
+    EndForms();
+    tdw::ResetAlphaImages16();
+  }
+
+  static std::string pngOf(Qt::GlobalColor color) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  }
+  static QImage imageOf(const QIcon& icon) {
+    return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+  }
+
+  // A left click on the vessel as the window system delivers it, on a view around it.
+  static void clickOn(const CVessel* v) {
+    CadViewRect(cadDrawing, cadWindow, v->GetX() - 20000, v->GetY() - 20000, v->GetX() + 20000, v->GetY() + 20000);
+    ASSERT_TRUE(CadWndRender(cadWindow));
+    double wx = 0, wy = 0;
+    CadCoordModelToWin(cadDrawing, v->GetX(), v->GetY(), &wx, &wy);
+    const QPoint at = CadWndGetWidget(cadWindow)->mapTo(frmMain, QPoint(static_cast<int>(wx), static_cast<int>(wy)));
+    QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   }
 
   void SetUp() override {
@@ -73,8 +110,8 @@ class Details : public tdw::test::MainWindowSuite {
     portList.clear();
     selectedMmsi = -1;
     frmMain->selectedMid = 0;
-    thumbImo = -1;
-    thumbMmsi = -1;
+    thumbRequest = TThumbPair{};
+
     toolWindowCalls = TToolWindowCalls{};
     settings.utcTime = true;
     tileMode = false;
@@ -124,13 +161,13 @@ TEST_F(Details, FillingThePanelAndItsCommands) {
   EXPECT_EQ(selectedMmsi, 211000001);
   EXPECT_EQ(frmMain->selectedMid, 211);
   EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000001"));
-  EXPECT_EQ(frmMain->lblD_Dimensions->text(), QStringLiteral("100 x 16"));
-  EXPECT_EQ(frmMain->lblD_Destination->text(), QStringLiteral("ROTTERDAM"));
-  EXPECT_EQ(frmMain->lblD_Received->text(), ReportTimeText(v->reportTime, params.lastUpdate));
+  EXPECT_EQ(frmMain->lblD_Size->text(), QStringLiteral("100 x 16"));
+  EXPECT_EQ(frmMain->lblD_Dest->text(), QStringLiteral("ROTTERDAM"));
+  EXPECT_EQ(frmMain->lblTimeStamp->text(), ReportTimeText(v->reportTime, params.lastUpdate));
   EXPECT_EQ(frmMain->lblSBRG->text(), QStringLiteral("N/A"));
   EXPECT_EQ(frmMain->lblD_Name->textFormat(), Qt::PlainText);
-  EXPECT_EQ(thumbImo.load(), 9123456);
-  EXPECT_EQ(thumbMmsi.load(), -1);
+  EXPECT_EQ(thumbRequest.load().thumbImo, 9123456);
+  EXPECT_EQ(thumbRequest.load().thumbMmsi, -1);
   EXPECT_TRUE(frmMain->btnInfo->isEnabled());
   EXPECT_TRUE(frmMain->btnTrack->isEnabled());
   EXPECT_TRUE(frmMain->popupRB_DefineTrigger->isEnabled());
@@ -138,11 +175,11 @@ TEST_F(Details, FillingThePanelAndItsCommands) {
   EXPECT_EQ(frmMain->btnNotes->property("imageIndex").toInt(), 36);
 
   // The same vessel again asks for no new thumbnail; a live position updates the texts.
-  thumbImo = -1;
+  thumbRequest = TThumbPair{};
   v->SetSpeed(3);
   frmMain->ShowVesselDetails(211000001);
-  EXPECT_EQ(thumbImo.load(), -1);
-  EXPECT_EQ(frmMain->lblD_Speed->text(), QStringLiteral("3 kn"));
+  EXPECT_EQ(thumbRequest.load().thumbImo, -1);
+  EXPECT_EQ(frmMain->lblSSSOG->text(), QStringLiteral("3 kn"));
 
   // The sea, or a vessel the store does not hold: the texts stay, the pop-up entries go grey.
   for (const std::int32_t other : {-1, 999999999}) {
@@ -164,8 +201,8 @@ TEST_F(Details, FillingThePanelAndItsCommands) {
   EXPECT_EQ(frmMain->selectedMid, kSartMid);
   EXPECT_FALSE(frmMain->btnInfo->isEnabled());
   EXPECT_FALSE(frmMain->imgThumb->isEnabled());
-  EXPECT_EQ(thumbMmsi.load(), 970123456);
-  EXPECT_EQ(thumbImo.load(), -1);
+  EXPECT_EQ(thumbRequest.load().thumbMmsi, 970123456);
+  EXPECT_EQ(thumbRequest.load().thumbImo, -1);
 
   // My Ships: the entry to add is grey for a vessel that is one already.
   toolWindowCalls.isMyShip = [](std::uint32_t mmsi) { return mmsi == 211000001; };
@@ -251,7 +288,7 @@ TEST_F(Details, DestinationLinkColoursAndCentresOnThePort) {
   port.y = LatToY(port.lat, 0);
   portList = {port};
   frmMain->ShowVesselDetails(211000003);
-  QLabel* dest = frmMain->lblD_Destination;
+  QLabel* dest = frmMain->lblD_Dest;
   const auto colour = [dest] { return dest->palette().color(QPalette::WindowText); };
   EXPECT_EQ(colour(), QColor(0, 0, 255));
   QEvent enter(QEvent::Enter), leave(QEvent::Leave);
@@ -314,6 +351,159 @@ TEST_F(Details, CentringKeepsTheScale) {
   EXPECT_NEAR(CadGetViewScale(cadDrawing), scale, scale * 1e-9);
   EXPECT_TRUE(CadEntityGetVisible(v->chartEntity));
   EXPECT_EQ(selectedMmsi, 211000005);
+}
+
+// The panel's labels carry the names translations and tools address them by.
+TEST_F(Details, LabelsCarryTheirNames) {
+  CVessel* v = addVessel(211000011, 54.5, 10.25);
+  ASSERT_NE(v, nullptr);
+  clickOn(v);
+  ASSERT_EQ(selectedMmsi, 211000011);
+  const TVesselDetailsTexts t = VesselDetailsTexts(*v);
+  const struct {
+    const char* name;
+    QString text;
+  } labels[] = {{"lblD_Country", t.country}, {"lblD_Dest", t.destination}, {"lblD_Size", t.size},
+                {"lblSSLat", t.latitude},    {"lblSSLon", t.longitude},    {"lblSSCOG", t.course},
+                {"lblSSSOG", t.speed},       {"lblSSHeading", t.heading},  {"lblTimeStamp", t.timeStamp}};
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.name);
+    const auto* label = frmMain->sheetShipInfo->findChild<QLabel*>(QString::fromLatin1(l.name));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->text().isEmpty());
+    EXPECT_EQ(label->text(), l.text);
+  }
+}
+
+// The notes button shows picture 36, greyed, while the vessel has no note, and picture 37 once it has one.
+TEST_F(Details, NotesButtonShowsItsTwoPictures) {
+  const QImage without = tdw::AlphaImage16(36).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage with = tdw::AlphaImage16(37).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(without.isNull());
+  ASSERT_FALSE(with.isNull());
+  const QImage greyed = imageOf(QIcon(QPixmap::fromImage(without)).pixmap(QSize(16, 16), QIcon::Disabled));
+  ASSERT_NE(greyed, without);
+
+  CVessel* plain = addVessel(211000012, 54.5, 10.25);
+  CVessel* noted = addVessel(211000013, 54.6, 10.35);
+  ASSERT_TRUE(plain && noted);
+  vesselNotes[211000013] = QStringLiteral("pilot on board at the fairway buoy");
+  clickOn(plain);
+  ASSERT_EQ(selectedMmsi, 211000012);
+  EXPECT_EQ(imageOf(frmMain->btnNotes->icon()), greyed);
+  clickOn(noted);
+  ASSERT_EQ(selectedMmsi, 211000013);
+  EXPECT_EQ(imageOf(frmMain->btnNotes->icon()), with);
+
+  // A note written in the frame turns the button of the vessel without one.
+  clickOn(plain);
+  QTest::mouseClick(frmMain->btnNotes, Qt::LeftButton);
+  ASSERT_TRUE(frameNotes->Shown());
+  frameNotes->SetText(QStringLiteral("anchored"));
+  frmMain->SaveUserNote(selectedMmsi);
+  EXPECT_EQ(imageOf(frmMain->btnNotes->icon()), with);
+}
+
+// The action list holds the two actions that have no command of their own; they do nothing.
+TEST_F(Details, ActionsWithoutACommandAreListed) {
+  CadViewRect(cadDrawing, cadWindow, 0, 0, 400000, 400000);
+  double l0 = 0, b0 = 0, r0 = 0, t0 = 0;
+  ASSERT_TRUE(CadGetWinRect(cadDrawing, &l0, &b0, &r0, &t0));
+  for (const char* name : {"actShipSearch", "actShowMyShipsOnly"}) {
+    SCOPED_TRACE(name);
+    auto* action = frmMain->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(frmMain->actions().contains(action));
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    double l = 0, b = 0, r = 0, t = 0;
+    ASSERT_TRUE(CadGetWinRect(cadDrawing, &l, &b, &r, &t));
+    EXPECT_EQ(l, l0);
+    EXPECT_EQ(t, t0);
+    EXPECT_TRUE(frmMain->chkAllShips->isChecked());
+  }
+}
+
+// A vessel seen without a position yet has only a placeholder point (0 N 0 E): centring on it from the My
+// Ships sheet or the selection window keeps the view and says why.
+TEST_F(Details, CentringOnAVesselWithoutAPositionKeepsTheView) {
+  CVessel r = CVessel::MakeRecord();
+  r.SetName(QStringLiteral("NO FIX YET"));
+  ASSERT_TRUE(vessels->AddOrUpdate(211000014, r, true));
+  CVessel* lost = vessels->Find(211000014);
+  ASSERT_NE(lost, nullptr);
+  ASSERT_FALSE(lost->hasPosition);
+  CVessel* seen = addVessel(211000015, 54.5, 10.25);
+  ASSERT_NE(seen, nullptr);
+
+  tdw::test::FakeDialogs dialogs;
+  const auto view = [] {
+    std::array<double, 4> v{};
+    CadGetWinRect(cadDrawing, &v[0], &v[1], &v[2], &v[3]);
+    return v;
+  };
+  const struct {
+    const char* how;
+    std::function<void()> centre;
+  } ways[] = {
+      {"the selection window", [] { frmSelection->CenterOnVessel(211000014); }},
+      {"the My Ships sheet", [] {
+         auto* item = new QListWidgetItem(QStringLiteral("NO FIX YET"), frmMain->lstMyShips);
+         item->setData(kMyShipsListMmsiRole, 211000014u);
+         item->setData(kMyShipsListInStoreRole, 1u);
+         frmMain->lstMyShips->setCurrentItem(item);
+         const QRect row = frmMain->lstMyShips->visualItemRect(item);
+         QTest::mouseDClick(frmMain->lstMyShips->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.how);
+    frmMain->lstMyShips->clear();
+    CadViewRect(cadDrawing, cadWindow, seen->GetX() - 20000, seen->GetY() - 20000, seen->GetX() + 20000,
+                seen->GetY() + 20000);
+    const auto before = view();
+    dialogs.messages.clear();
+    w.centre();
+    EXPECT_EQ(view(), before);
+    EXPECT_EQ(selectedMmsi, 211000014);
+    EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("NO FIX YET"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, translateText(QStringLiteral("tNoPosition")));
+  }
+  frmMain->lstMyShips->clear();
+}
+
+// A live position that comes while a snapshot is merged is dropped (the snapshot holds the vessel's
+// position too), and a dropped one neither flashes the receive light nor redraws the chart.
+TEST_F(Details, ALivePositionDroppedDuringADownloadNeitherFlashesNorRedraws) {
+  CVessel* v = addVessel(211000016, 54.5, 10.25);
+  ASSERT_NE(v, nullptr);
+  CadViewRect(cadDrawing, cadWindow, v->GetX() - 20000, v->GetY() - 20000, v->GetX() + 20000, v->GetY() + 20000);
+  // Every time the light is lit, however soon the timer dims it again.
+  struct Flashes : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::DynamicPropertyChange && watched->property("lit").toBool()) ++count;
+      return false;
+    }
+  } flashes;
+  frmMain->sbData->installEventFilter(&flashes);
+  CVessel record = *v;
+  record.SetLat(54.6);
+  for (const bool busy : {true, false}) {
+    SCOPED_TRACE(busy ? "during a download" : "between downloads");
+    frmMain->sbData->setProperty("lit", false);
+    flashes.count = 0;
+    ASSERT_TRUE(CadWndRender(cadWindow));
+    ASSERT_FALSE(CadWndRenderPending(cadWindow));
+    downloadBusy = busy;
+    frmMain->OnNotify(ncVesselMoved, -1, record);  // as the live thread posts it
+    downloadBusy = false;
+    EXPECT_EQ(flashes.count, busy ? 0 : 1);
+    EXPECT_EQ(CadWndRenderPending(cadWindow), !busy);
+    EXPECT_NEAR(v->GetLat(), busy ? 54.5 : 54.6, 1e-6);
+  }
+  frmMain->sbData->removeEventFilter(&flashes);
 }
 
 // The tool windows reach the window only through mainWindowCalls: each entry lands on the window itself.
@@ -420,12 +610,12 @@ TEST_F(Details, ChartMouseReachesThePanelAndTheStatusBar) {
   EXPECT_EQ(selectedMmsi, 211000007);
   EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000007"));
   EXPECT_EQ(frmMain->lblD_MMSI->text(), QStringLiteral("211000007"));
-  EXPECT_EQ(thumbImo.load(), 9123456);  // the new selection asks for its thumbnail
+  EXPECT_EQ(thumbRequest.load().thumbImo, 9123456);  // the new selection asks for its thumbnail
   EXPECT_TRUE(frmMain->popupRB_ShipInfo->isEnabled());
   EXPECT_EQ(CadGetCommand(cadWindow), 0);
 
   // A drag that starts on the sea pans the view with the pointer and selects nothing.
-  thumbImo = -1;
+  thumbRequest = TThumbPair{};
   const QPoint from(px - 60, py + 50), to(px - 20, py + 30);
   double grabbedX = 0, grabbedY = 0;
   CadCoordWinToModel(cadDrawing, from.x(), from.y(), &grabbedX, &grabbedY);
@@ -444,7 +634,7 @@ TEST_F(Details, ChartMouseReachesThePanelAndTheStatusBar) {
   EXPECT_EQ(CadGetCommand(cadWindow), 0);
   EXPECT_EQ(selectedMmsi, 211000007);
   EXPECT_EQ(frmMain->lblD_Name->text(), QStringLiteral("SHIP 211000007"));
-  EXPECT_EQ(thumbImo.load(), -1);
+  EXPECT_EQ(thumbRequest.load().thumbImo, -1);
   EXPECT_FALSE(frmMain->popupRB_ShipInfo->isEnabled());  // the press was on the sea
   CadCoordModelToWin(cadDrawing, v->GetX(), v->GetY(), &wx, &wy);
   EXPECT_NEAR(wx, px + 40, 1.5);  // rounding to whole pixels on the way
@@ -523,7 +713,7 @@ TEST_F(Details, CoordinateFormatFromTheStatusBarMenu) {
     c.entry->trigger();
     EXPECT_EQ(settings.coordinates, c.format);
     EXPECT_TRUE(c.entry->isChecked());
-    EXPECT_EQ(frmMain->lblD_Lat->text(), v->LatText(c.format));
+    EXPECT_EQ(frmMain->lblSSLat->text(), v->LatText(c.format));
   }
   // The setting read at start ticks its entry; an unknown value ticks the first.
   for (const int format : {2, 7}) {
@@ -550,9 +740,9 @@ TEST_F(Details, ThumbnailIsShownOnlyForTheSelectionThatAskedForIt) {
     return frmMain->imgThumb->pixmap();
   };
   frmMain->ShowVesselDetails(211000003);
-  EXPECT_EQ(thumbImo.load(), 9300001);
+  EXPECT_EQ(thumbRequest.load().thumbImo, 9300001);
   frmMain->ShowVesselDetails(211000004);  // chosen while the first picture is on its way
-  EXPECT_EQ(thumbMmsi.load(), 211000004);
+  EXPECT_EQ(thumbRequest.load().thumbMmsi, 211000004);
   EXPECT_TRUE(reply(9300001, -1).isNull());
   EXPECT_FALSE(reply(-1, 211000004).isNull());
   // No photograph for the current selection: the no-photo picture (when the program has one).
@@ -647,7 +837,7 @@ TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
   v->SetName(QStringLiteral("KAPITAN ALEKSANDR VLADIMIROVICH SHCHERBAKOV"));
   v->SetDestination(QStringLiteral("KINGSTOWN SAINT VINCENT VIA BRIDGETOWN"));
   frmMain->ShowVesselDetails(375000001);
-  ASSERT_EQ(frmMain->lblD_Flag->text(), QStringLiteral("Saint Vincent and the Grenadines"));
+  ASSERT_EQ(frmMain->lblD_Country->text(), QStringLiteral("Saint Vincent and the Grenadines"));
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
   auto* scroll = frmMain->findChild<QScrollArea*>(QStringLiteral("scrollShipInfo"));
@@ -656,22 +846,21 @@ TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
   EXPECT_EQ(frmMain->pnlTools->width(), panelWidth);
   EXPECT_LE(frmMain->sheetShipInfo->width(), viewport->width());
   // The buttons and the long values lie within what the panel shows.
-  for (QWidget* w : std::initializer_list<QWidget*>{frmMain->btnInfo, frmMain->btnTrack, frmMain->lblD_Flag,
-                                                    frmMain->lblD_Name, frmMain->lblD_Destination}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{frmMain->btnInfo, frmMain->btnTrack, frmMain->lblD_Country,
+                                                    frmMain->lblD_Name, frmMain->lblD_Dest}) {
     SCOPED_TRACE(w->objectName().toStdString());
     const QPoint at = w->mapTo(viewport, QPoint(0, 0));
     EXPECT_GE(at.x(), 0);
     EXPECT_LE(at.x() + w->width(), viewport->width());
   }
   // The flag's name takes a second line rather than the room of the next column.
-  EXPECT_GT(frmMain->lblD_Flag->height(), frmMain->lblD_MMSI->height());
-  thumbImo = -1;  // the thumbnail this selection asked for is not fetched by the next window
-  thumbMmsi = -1;
+  EXPECT_GT(frmMain->lblD_Country->height(), frmMain->lblD_MMSI->height());
+  thumbRequest = TThumbPair{};  // the thumbnail this selection asked for is not fetched by the next window
 }
 
 TEST(DetailsAtStart, VesselButtonsAreOffUntilAVesselIsChosen) {
-  thumbImo = -1;
-  thumbMmsi = -1;
+  thumbRequest = TThumbPair{};
+
   tdw::test::MainWindowForms forms;
   ASSERT_TRUE(forms.created());
   ASSERT_LT(selectedMmsi, 1);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -66,6 +67,39 @@ TEST_F(LiveLoopTest, QueuedDatagramsGoOutFromTheWorker) {
   }
   loop.send({'s', 't', 'o', 'p'});
   EXPECT_EQ(server.receive(), "stop");
+}
+
+}  // namespace
+
+namespace {
+
+// The thumbnail request goes from the selection (UI thread) to the live thread as one value: while the
+// user picks vessel after vessel, every request the thread takes is one vessel's pair, never the IMO of
+// one with the MMSI of the next (whose reply would be dropped as stale, the new vessel never asked for).
+TEST(ThumbnailRequest, IsTakenWholeWhileTheSelectionChanges) {
+  constexpr std::int32_t kImoOfA = 9074729, kMmsiOfB = 211000001;  // A asks by IMO, B by MMSI
+  thumbRequest = TThumbPair{};
+  std::atomic<bool> done{false};
+  std::thread selection([&] {
+    for (int i = 0; i < 200000; ++i) {
+      if (i % 2 == 0)
+        RequestThumbnail(kImoOfA, -1);
+      else
+        RequestThumbnail(-1, kMmsiOfB);
+    }
+    done = true;
+  });
+  int taken = 0, mixed = 0;
+  while (!done) {
+    const TThumbPair r = TakeThumbnailRequest();
+    if (r == TThumbPair{}) continue;
+    ++taken;
+    if (!(r == TThumbPair{kImoOfA, -1}) && !(r == TThumbPair{-1, kMmsiOfB})) ++mixed;
+  }
+  selection.join();
+  thumbRequest = TThumbPair{};
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(mixed, 0) << "of " << taken << " requests taken";
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ class LoopStop : public ::testing::Test {
   void TearDown() override {
     hub.resetForTesting();
     liveOn = false;
-    thumbImo = -1;
-    thumbMmsi = -1;
+    thumbRequest = TThumbPair{};
+
     secondsToUpdate = 0;
     params.serverHost = QString();
   }
@@ -92,7 +92,7 @@ TEST_F(LoopStop, AStopReleasesAWorkerWaitingInTheHubForTheWindow) {
       {"live loop, thumbnail", ncThumbnail,
        [&] {
          liveOn = false;
-         thumbImo = 9074729;
+         RequestThumbnail(9074729, -1);
          live.start();
        },
        [&] { live.stop(); }, [&] { return live.running(); }},

@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
@@ -44,6 +45,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -438,6 +440,42 @@ TEST_F(MessageFilter, SearchBoxFocusAndKeysReachItsHandlers) {
   QFocusEvent byClick(QEvent::FocusOut, Qt::MouseFocusReason);
   QCoreApplication::sendEvent(frmMain->edtGlobalSearch, &byClick);
   EXPECT_FALSE(searchPlaceholder);
+}
+
+// While the user types in the search box or the notes memo, the pointer over the chart stays the arrow
+// the chart shows at any time: nothing hides it while keys are typed, so no pass over the chart has to
+// bring it back.
+TEST_F(MessageFilter, PointerOverTheChartStaysWhileTheUserTypes) {
+  QWidget* const surface = chart();
+  const Qt::CursorShape shown = surface->cursor().shape();
+  ASSERT_NE(shown, Qt::BlankCursor);
+  const struct {
+    const char* where;
+    std::function<QWidget*()> focus;
+  } fields[] = {
+      {"search box", [] { return static_cast<QWidget*>(frmMain->edtGlobalSearch); }},
+      {"notes memo", [] {
+         openNotes(Notes::Button);
+         return static_cast<QWidget*>(frameNotes->findChild<QPlainTextEdit*>());
+       }},
+  };
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.where);
+    QWidget* field = f.focus();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("nor"));
+    for (const QPoint at : {QPoint(40, 40), QPoint(120, 90), surface->rect().center()}) {
+      QTest::mouseMove(surface, at);
+      EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+      EXPECT_EQ(surface->cursor().shape(), shown);
+    }
+    EXPECT_TRUE(field->hasFocus());  // moving over the chart takes no focus from the field
+    dismissAll();
+    emptySearchBox();
+  }
 }
 
 // ---- the show filter's dialogs --------------------------------------------------------------------

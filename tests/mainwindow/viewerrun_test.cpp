@@ -419,6 +419,70 @@ TEST_F(ViewerRun, LastViewOnATileChartOpensWhereItWas) {
   EXPECT_NEAR(scale, std::ldexp(1.0, 18 - zoom), 1e-6);
 }
 
+// The view saved at the close opens again at the next start with its centre within a pixel (a window of
+// another shape shows more or less around it), and stays there start after start without a touch.
+TEST_F(ViewerRun, SavedViewOpensWhereItWasStartAfterStart) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  struct Case {
+    const char* chart;
+    int zoom;  // -1: the vector chart
+    double west, east, south, north;
+  };
+  const Case cases[] = {
+      {"map", -1, 24.70, 24.80, 59.435, 59.49},   // a harbour on the vector chart
+      {"OSM", 13, 24.70, 24.80, 59.435, 59.49},   // the same on the street map
+      {"OSM", 6, 10, 30, 52, 62},                 // a sea, where the projection stretches a lot northward
+      {"GOOGLESAT", 8, -10, -2, 43, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chart) + " at zoom " + std::to_string(c.zoom));
+    const bool tiles = c.zoom > -1;
+    const double l = tiles ? LonToCanvasX(c.west, c.zoom) : LonToX(c.west, 1);
+    const double r = tiles ? LonToCanvasX(c.east, c.zoom) : LonToX(c.east, 1);
+    const double t = tiles ? LatToCanvasY(c.north, c.zoom) : LatToY(c.north, 1);
+    const double b = tiles ? LatToCanvasY(c.south, c.zoom) : LatToY(c.south, 1);
+    {
+      std::ofstream ini(folder() / "tdw.ini");
+      ini.precision(17);
+      ini << "[Main]\nAISServer1=" << server.hostPort() << "\nAISServer2=" << server.hostPort()
+          << "\nRefresh=1\n[LastChartPosition]\nLastChart=" << c.chart << "\nLastChartLeft=" << l
+          << "\nLastChartRight=" << r << "\nLastChartTop=" << t << "\nLastChartBottom=" << b
+          << "\nLastZoom=" << c.zoom << "\n";
+    }
+    double pixel = 0;  // chart units a pixel of the view restored
+    std::array<double, 4> previous{};
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      startViewer();
+      ASSERT_EQ(params.chartType.get(), QString::fromLatin1(c.chart));
+      ASSERT_TRUE(tdw::test::waitUntil([] { return CadWndFrameCount(cadWindow) > 0 && !chartRedrawPending; }, 10000));
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      int w = 0, h = 0;
+      ASSERT_TRUE(CadGetWindowSize(cadWindow, &w, &h));
+      ASSERT_GT(w, 0);
+      pixel = CadGetViewScale(cadDrawing);
+      if (tiles) {
+        EXPECT_EQ(TileZoom.load(), c.zoom);
+      }
+      frmMain->close();
+      tdw::DestroyForms();
+      translator_.reset();
+      std::array<double, 4> saved{};  // left, right, top, bottom
+      std::int32_t zoom = -2;
+      LoadLastChartPosition(saved[0], saved[1], saved[2], saved[3], zoom);
+      EXPECT_EQ(zoom, c.zoom);
+      EXPECT_NEAR((saved[0] + saved[1]) / 2, (l + r) / 2, pixel);
+      EXPECT_NEAR((saved[2] + saved[3]) / 2, (t + b) / 2, pixel);
+      if (start > 1) {
+        // Still: the same edges as after the start before.
+        for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(saved[i], previous[i], pixel / 2) << i;
+      }
+      previous = saved;
+    }
+  }
+}
+
 TEST_F(ViewerRun, ServerErrorCodeShowsTheErrorFrame) {
   auto options = serverOptions();
   options.accounts = {{"somebody-else", tdw::build::UserKey, false, {}}};
