@@ -451,9 +451,12 @@ TEST_F(Details, CentringOnAVesselWithoutAPositionKeepsTheView) {
          auto* item = new QListWidgetItem(QStringLiteral("NO FIX YET"), frmMain->lstMyShips);
          item->setData(kMyShipsListMmsiRole, 211000014u);
          item->setData(kMyShipsListInStoreRole, 1u);
-         frmMain->lstMyShips->setCurrentItem(item);
+         frmMain->pnlShipInfo->setCurrentWidget(frmMain->sheetMyShips);
+         QCoreApplication::processEvents();
          const QRect row = frmMain->lstMyShips->visualItemRect(item);
+         QTest::mouseClick(frmMain->lstMyShips->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
          QTest::mouseDClick(frmMain->lstMyShips->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         frmMain->pnlShipInfo->setCurrentIndex(0);
        }},
   };
   for (const auto& w : ways) {

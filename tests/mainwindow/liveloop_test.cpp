@@ -81,21 +81,22 @@ TEST(ThumbnailRequest, IsTakenWholeWhileTheSelectionChanges) {
   thumbRequest = TThumbPair{};
   std::atomic<bool> done{false};
   std::thread selection([&] {
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; !done; ++i) {
       if (i % 2 == 0)
         RequestThumbnail(kImoOfA, -1);
       else
         RequestThumbnail(-1, kMmsiOfB);
     }
-    done = true;
   });
+  // Until the thread has taken a good many requests in the middle of the changes (or a bound of tries).
   int taken = 0, mixed = 0;
-  while (!done) {
+  for (long tries = 0; tries < 50000000 && taken < 20000; ++tries) {
     const TThumbPair r = TakeThumbnailRequest();
     if (r == TThumbPair{}) continue;
     ++taken;
     if (!(r == TThumbPair{kImoOfA, -1}) && !(r == TThumbPair{-1, kMmsiOfB})) ++mixed;
   }
+  done = true;
   selection.join();
   thumbRequest = TThumbPair{};
   EXPECT_GT(taken, 0);
