@@ -1,7 +1,6 @@
 // Data tables: countries and flags, ports, ERI names, notes, favourite views, reference points and helpers.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <cstdlib>
@@ -23,15 +22,7 @@ using tdw::test::writeFileBytes;
 
 namespace {
 
-std::string png(int w, int h, QRgb colour) {
-  QImage img(w, h, QImage::Format_ARGB32);
-  img.fill(colour);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes.toStdString();
-}
+std::string png(int w, int h, QRgb colour) { return tdw::test::pngBytes(w, h, colour); }
 
 class DataTablesTest : public ::testing::Test {
  protected:

@@ -26,7 +26,6 @@
 #include "widgets/nophoto.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -70,8 +69,8 @@ class Details : public tdw::test::MainWindowSuite {
     StartForms([](tdw::test::Members& members) {
       tdw::test::AddTestLanguage(members, R"("hBtnZoomIn": "Closer", "fBtnSelection": "Picked %1",
                                            "tEdtGlobalSearch": "Look for")");
-      members.emplace_back("res/ICON16_36.png", pngOf(Qt::darkCyan));
-      members.emplace_back("res/ICON16_37.png", pngOf(Qt::darkRed));
+      members.emplace_back("res/ICON16_36.png", tdw::test::pngBytes(16, 16, 0xFF008080));
+      members.emplace_back("res/ICON16_37.png", tdw::test::pngBytes(16, 16, 0xFF800000));
     });
   }
   static void TearDownTestSuite() {
@@ -79,15 +78,6 @@ class Details : public tdw::test::MainWindowSuite {
     tdw::ResetAlphaImages16();
   }
 
-  static std::string pngOf(Qt::GlobalColor color) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-  }
   static QImage imageOf(const QIcon& icon) {
     return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
   }

@@ -1,5 +1,10 @@
 #include "support/containers.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +25,16 @@ void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string pngBytes(int w, int h, unsigned int colour) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(QColor::fromRgba(colour));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
 }
 
 }  // namespace tdw::test

@@ -20,5 +20,7 @@ void writeContainer(const std::filesystem::path& path, const Members& members,
 std::string readFileBytes(const std::filesystem::path& path);
 // Writes a whole file, creating its folders.
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// The bytes of a PNG picture of w x h pixels in one colour (0xAARRGGBB), for a picture member.
+std::string pngBytes(int w, int h, unsigned int colour);
 
 }  // namespace tdw::test
