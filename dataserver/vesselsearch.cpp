@@ -1,19 +1,17 @@
-// Information-script kind 1: vessels by IMO number or MMSI, or by a part of the name.
+// Information-script kind 1: vessels by IMO number or MMSI, or by a part of the name. A name text is
+// matched as the viewer matches it among the vessels it received: one with separators is a pattern.
 #include <algorithm>
 #include <cmath>
 
+#include <QString>
+
+#include "core/searchmatcher.h"
 #include "dataserver/dataserver.h"
 
 namespace tdw {
 namespace {
 
 constexpr std::size_t MaxHits = 100;
-
-std::string upper(std::string s) {
-  for (auto& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 void addHit(cJSON* array, const SimVessel& v) {
   cJSON* hit = cJSON_CreateArray();
@@ -42,11 +40,15 @@ void RegisterVesselSearch(DataServer& server) {
         }
         return;
       }
-      const std::string text = upper(name->valuestring);
-      if (text.empty()) return;
+      // The viewer sends the box's text trimmed and in upper case; a client may not.
+      const QString text = QString::fromUtf8(name->valuestring).trimmed().toUpper();
+      if (text.isEmpty()) return;
+      const SearchMatcher matcher(text);
       std::vector<const SimVessel*> found;
-      for (const auto& v : sim.vessels())
-        if (!v.sart && v.name.find(text) != std::string::npos) found.push_back(&v);
+      for (const auto& v : sim.vessels()) {
+        const std::string_view n = matcher.patternMode() ? TrimmedNameBytes(v.name) : std::string_view(v.name);
+        if (!v.sart && matcher.ScanBytes(n)) found.push_back(&v);
+      }
       std::sort(found.begin(), found.end(), [](const SimVessel* a, const SimVessel* b) {
         return a->name != b->name ? a->name < b->name : a->mmsi < b->mmsi;
       });

@@ -103,6 +103,8 @@ bool TfrmMain::switchChart(QAction* sender, QString& reason) {
     if (polygonsLayer) CadLayerPutVisible(polygonsLayer, chartSwitches.chkRouteing.on());
     lastAtonSnapshot = 0;
     CadRegen(cadDrawing);
+    // The new chart turned the reference point off: the status bar's bearing and range go with it.
+    ShowRefPointLabels();
   }
   QApplication::restoreOverrideCursor();
   RequestFullSnapshot(3);

@@ -59,9 +59,8 @@ constexpr int kNotesPanelMargin = 10;  // the frame keeps inside the chart panel
 
 void setLabelColor(QLabel* label, std::uint32_t color, bool underline) {
   if (!label) return;
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, tdw::winColorToQColor(color));
-  label->setPalette(palette);
+  // The label's own style sheet: a palette colour is lost when a skin restyles the panel.
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(tdw::winColorToQColor(color).name()));
   QFont font = label->font();
   font.setUnderline(underline);
   font.setBold(false);

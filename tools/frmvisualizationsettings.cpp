@@ -102,10 +102,10 @@ QFrame* colorPanel(QWidget* parent, const char* name) {
   return f;
 }
 
+// The colour as the panel's own style sheet: a palette colour is lost when a skin restyles the window.
 void paintPanel(QFrame* panel, std::uint32_t colour) {
-  QPalette p = panel->palette();
-  p.setColor(QPalette::Window, tdw::winColorToQColor(colour));
-  panel->setPalette(p);
+  panel->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid #000000; }")
+                           .arg(panel->objectName(), tdw::winColorToQColor(colour).name()));
 }
 
 // A design-time vector length: decimal, 10 when the text is no number.

@@ -205,6 +205,40 @@ TEST_F(StandIn, VesselSearch) {
   cJSON_Delete(reply);
 }
 
+// A text with separators is the viewer's pattern: the server finds what the viewer finds among the
+// vessels it received, whichever separator is typed.
+TEST_F(StandIn, VesselSearchTakesTheSeparatorsAsThePattern) {
+  const auto fleet = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  const tdw::SimVessel* ship = nullptr;
+  for (const auto& v : fleet)
+    if (!v.sart && v.name.find(' ') != std::string::npos && !ship) ship = &v;
+  ASSERT_NE(ship, nullptr);
+  const std::string first = ship->name.substr(0, ship->name.find(' '));
+  const std::string last = ship->name.substr(ship->name.rfind(' ') + 1);
+  auto namesOf = [](cJSON* reply) {
+    std::multiset<std::string> names;
+    const cJSON* a = cJSON_GetObjectItem(reply, "imo_array");
+    for (const cJSON* h = a ? a->child : nullptr; h; h = h->next) names.insert(cJSON_GetArrayItem(h, 2)->valuestring);
+    cJSON_Delete(reply);
+    return names;
+  };
+  std::vector<std::string> expected;
+  for (const auto& v : fleet)
+    if (!v.sart && v.name.find(first) != std::string::npos &&
+        v.name.find(last, v.name.find(first) + first.size()) != std::string::npos)
+      expected.push_back(v.name);
+  std::sort(expected.begin(), expected.end());
+  if (expected.size() > 100) expected.resize(100);
+  const std::multiset<std::string> wanted(expected.begin(), expected.end());
+  ASSERT_FALSE(wanted.empty());
+  for (const char* separator : {" ", ".", ",", "-", "_", "-_. "}) {
+    const std::string text = first + separator + last;
+    EXPECT_EQ(namesOf(SearchVesselOnServer(0, QString::fromStdString(text).toLower())), wanted) << text;
+  }
+  // Separators alone are no pattern that finds everything.
+  EXPECT_TRUE(namesOf(SearchVesselOnServer(0, QStringLiteral(".-_"))).empty());
+}
+
 TEST_F(StandIn, LivePositionsForASubscribedView) {
   ASSERT_TRUE(poll());
   tdw::UdpClient udp(static_cast<std::uint16_t>(server->udpPort()));

@@ -2,6 +2,7 @@
 // threads, started the way the program starts it, on a program folder of its own.
 #include "chart/chartengine.h"
 #include "chart/chartglobals.h"
+#include "chart/mousetools.h"
 #include "chart/osmrender.h"
 #include "core/globals.h"
 #include "core/datatables.h"
@@ -35,6 +36,7 @@
 #include "tools/frmmyshipsfilter.h"
 #include "tools/frmselection.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -384,6 +386,36 @@ TEST_F(ViewerRun, ChartThatCannotBeLoadedChangesNothing) {
   EXPECT_FALSE(frmMain->ddmOSM->isEnabled());
   for (QAction* a : {frmMain->ddmWorldChart, frmMain->ddmGmapSat}) EXPECT_TRUE(a->isEnabled());
   EXPECT_FALSE(frmMain->btnZoomWindow->isEnabled());
+}
+
+// A chart switch turns the reference point off: the status bar's bearing and range, which followed the
+// pointer, say so as the details panel does, on the tile chart and back on the vector chart.
+TEST_F(ViewerRun, ChartSwitchClearsTheBearingAndRangeOfTheStatusBar) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer();
+  refPoints.resize(1);
+  refPoints[0].name = QStringLiteral("Home");
+  refPoints[0].point.SetLat(54);
+  refPoints[0].point.SetLon(8);
+  currentRefPoint = 0;
+  QWidget* chart = CadWndGetWidget(cadWindow);
+  ASSERT_NE(chart, nullptr);
+  QTest::mouseMove(frmMain->windowHandle(), chart->mapTo(frmMain, chart->rect().center() + QPoint(7, 3)));
+  ASSERT_EQ(frmMain->lblBearing->text(), statusBearingText);
+  ASSERT_FALSE(statusBearingText.isEmpty());
+  EXPECT_TRUE(frmMain->lblRange->text().endsWith(QLatin1String(" NM"))) << frmMain->lblRange->text().toStdString();
+
+  for (QAction* next : {frmMain->ddmOSM, frmMain->ddmWorldChart}) {
+    next->trigger();
+    EXPECT_EQ(currentRefPoint, -1);
+    EXPECT_EQ(frmMain->lblBearing->text(), QStringLiteral("N/A")) << next->objectName().toStdString();
+    EXPECT_EQ(frmMain->lblRange->text(), QStringLiteral("N/A")) << next->objectName().toStdString();
+    EXPECT_EQ(frmMain->lblRange->toolTip(), translateText(QStringLiteral("hLblNoRefPoint")));
+  }
+  EXPECT_TRUE(frmMain->lblBearing->isVisible());
+  refPoints.clear();
 }
 
 // The last view on a tile chart is checked against the whole tiling: a view far north of every port and
