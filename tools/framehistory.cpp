@@ -8,6 +8,19 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The captions' column: the design width, or the widest caption when the font needs more.
+int captionWidth(const QWidget& frame) {
+  const QFontMetrics metrics(frame.font());
+  int widest = 0;
+  for (const char* caption : {"Year", "Name", "Owner", "Port", "Country", "GT"})
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption)) + 2);
+  return std::max(TframeHistory::kCaptionWidth, widest);
+}
+
+}  // namespace
+
 TframeHistory::TframeHistory(QWidget* owner, const QString& name) : QFrame(owner) {
   setObjectName(name);
   setFrameShape(QFrame::StyledPanel);
@@ -40,7 +53,7 @@ QWidget* TframeHistory::row(const char* panelName, const char* caption, const ch
   layout->setSpacing(4);
   auto* captionLabel = new QLabel(QString::fromLatin1(caption), panel);
   captionLabel->setEnabled(false);
-  captionLabel->setFixedWidth(kCaptionWidth);
+  captionLabel->setFixedWidth(captionWidth(*this));
   captionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label = new QLabel(panel);
   label->setObjectName(QString::fromLatin1(labelName));
@@ -72,7 +85,7 @@ void TframeHistory::SetData(const QString& name, const QString& country, const Q
 int TframeHistory::valueWidth(const QLabel* label) const {
   if (label->isVisible() && label->width() > 20) return label->width();
   const int outer = width() > 60 ? width() : (parentWidget() ? parentWidget()->width() : 0);
-  return std::max(40, outer - kCaptionWidth - 4 - 2 * 4 - 2 * frameWidth());
+  return std::max(40, outer - captionWidth(*this) - 4 - 2 * 4 - 2 * frameWidth());
 }
 
 void TframeHistory::AdjustLayout() {

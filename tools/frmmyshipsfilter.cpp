@@ -34,7 +34,7 @@ TfrmMyShipsFilter::TfrmMyShipsFilter(QWidget* owner) : TToolWindow(owner) {
   lblUnCheckAll->setObjectName(QStringLiteral("lblUnCheckAll"));
   btnManager = new QPushButton(QStringLiteral("..."), this);
   btnManager->setObjectName(QStringLiteral("btnManager"));
-  btnManager->setFixedWidth(28);
+  btnManager->setMinimumWidth(28);  // and as wide as the skin's padding needs for its "..."
   QHBoxLayout* buttons = MakeOkCancelRow(this, btnOK, btnCancel, {btnManager});
 
   auto* links = new QHBoxLayout;

@@ -117,6 +117,9 @@ void TfrmRefPointEdit::FormActivate() {
   txtName->setText(point->name);
   showCoordinate(point->point.GetLat(), txtLatD, txtLatM, radioN, radioS);
   showCoordinate(point->point.GetLon(), txtLonD, txtLonM, radioE, radioW);
+  // The name is typed first; without this no field has the focus when the window opens.
+  txtName->setFocus(Qt::OtherFocusReason);
+  txtName->selectAll();
 }
 
 void TfrmRefPointEdit::btnOKClick() {

@@ -31,12 +31,14 @@
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
 #include "platform/modal.h"
+#include "platform/textformat.h"
 #include "platform/waitcursor.h"
 #include "tools/framehistory.h"
 #include "tools/frminmarsatdetails.h"
 #include "tools/linklabel.h"
 #include "tools/shipinforeply.h"
 #include "widgets/alphaimages.h"
+#include "widgets/columnwidth.h"
 #include "widgets/framenotes.h"
 #include "widgets/nophoto.h"
 #include "widgets/windowcalls.h"
@@ -213,8 +215,13 @@ void TfrmShipInfo::buildForm() {
   lvPorts->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvPorts->setUniformRowHeights(true);
-  for (int c = 0; c < 4; ++c) lvPorts->setColumnWidth(c, c == 3 ? 122 : 110);
-  lvPorts->setMinimumWidth(110 * 3 + 122 + 24);
+  // The Enter and Exit columns hold the widest time of their format: the design width cuts it.
+  const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) {
+    return FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:mm"), UnixToDateTime(t, true));
+  });
+  const int timeWidth = tdw::ColumnWidthFor(*lvPorts, times, 110);
+  for (int c = 0; c < 4; ++c) lvPorts->setColumnWidth(c, c == 3 ? 122 : c == 0 ? 110 : timeWidth);
+  lvPorts->setMinimumWidth(110 + 2 * timeWidth + 122 + 24);
   portLayout->addWidget(lvPorts);
   btnExportHistory = new QPushButton(QStringLiteral("Export"), groupBoxPortHistory);
   btnExportHistory->setObjectName(QStringLiteral("btnExportHistory"));

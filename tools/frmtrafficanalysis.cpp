@@ -31,6 +31,7 @@
 #include "platform/waitcursor.h"
 #include "tools/frmtriggers.h"
 #include "tools/triggersdata.h"
+#include "widgets/columnwidth.h"
 #include "widgets/windowcalls.h"
 
 using namespace tdw::traffic;
@@ -61,10 +62,14 @@ QTreeWidget* makeList(const char* name, bool ports, QWidget* parent) {
   list->header()->setStretchLastSection(false);
   list->header()->setSectionResizeMode(QHeaderView::Fixed);
   const int* widths = ports ? PortWidths : TransitWidths;
+  // The time column holds the widest time text, " UTC" included: the design width cuts it.
+  static const QStringList times =
+      tdw::TimeTextsOfAYear([](std::int64_t t) { return TrafficTimeText(t, true); });
   int total = 0;
   for (int c = 0; c < captions.size(); ++c) {
-    list->setColumnWidth(c, widths[c]);
-    total += widths[c];
+    const int width = c == 0 ? tdw::ColumnWidthFor(*list, times, widths[c]) : widths[c];
+    list->setColumnWidth(c, width);
+    total += width;
   }
   list->setMinimumWidth(total + 24);
   return list;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/datatables.h"
+#include "widgets/columnwidth.h"
 
 using namespace tdw::selection;
 
@@ -157,6 +158,12 @@ TSelectionGridView::TSelectionGridView(const SelectionGrid& grid, QWidget* paren
 void TSelectionGridView::SetHeaders(const std::array<QString, GridColumns>& headers) {
   headers_ = headers;
   model_->headersChanged();
+  // A caption is never cut: its column widens to hold it and the sort arrow at its left.
+  constexpr int arrowRoom = 12;
+  for (int c = 0; c < GridColumns; ++c) {
+    const int needed = tdw::ColumnWidthFor(*horizontalHeader(), {headers_[static_cast<std::size_t>(c)]}, 0) + arrowRoom;
+    if (columnWidth(c) < needed) setColumnWidth(c, needed);
+  }
 }
 
 void TSelectionGridView::SetArrows(const QImage& up, const QImage& down) {

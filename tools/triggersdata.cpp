@@ -1,6 +1,7 @@
 #include "tools/triggersdata.h"
 
 #include <QCollator>
+#include <QLocale>
 
 #include <boost/regex.hpp>
 #include <cjson/cJSON.h>
@@ -26,7 +27,10 @@ using reply::TextMember;
 
 QCollator& listCollator() {
   static QCollator collator = [] {
-    QCollator c;
+    // The C locale has no collation, only code units, which put "Côte d'Ivoire" after "Cyprus": the
+    // lists then sort as in English.
+    const QLocale locale;
+    QCollator c(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
     c.setCaseSensitivity(Qt::CaseInsensitive);
     return c;
   }();

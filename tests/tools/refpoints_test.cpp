@@ -2,6 +2,8 @@
 // with its checks and its title-bar close that keeps the point.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +91,23 @@ TEST_F(RefPointsTest, NewPointClosedByTheTitleBarStaysActiveAtZero) {
   EXPECT_EQ(selected(), 1);
   EXPECT_EQ(listed(), (QStringList{"Home", "<NEW POINT>"}));
   EXPECT_EQ(list->lblRPName->text(), "<NEW POINT>");
+}
+
+// The editor opens with its first field, the name, focused and selected: typing replaces the name.
+TEST_F(RefPointsTest, EditorOpensWithTheNameFocused) {
+  refPoints = {point("Home", 45, 13)};
+  open();
+  list->lstRP->setCurrentRow(0);
+  QWidget* focused = nullptr;
+  modal.scripts.push_back([&](QDialog& w) {
+    focused = w.focusWidget();
+    if (focused) QTest::keyClicks(focused, "Harbour");
+    editor->btnOKClick();
+  });
+  list->btnChangeClick();
+  ASSERT_EQ(modal.shown.size(), 1u);
+  EXPECT_EQ(focused, editor->txtName);
+  EXPECT_EQ(refPoints[0].name, "Harbour");
 }
 
 TEST_F(RefPointsTest, EditorShowsThePointAndStoresOnlyAfterItsChecks) {

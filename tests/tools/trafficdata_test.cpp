@@ -66,6 +66,17 @@ TEST(TrafficLists, CountriesFromTheFirstPortOfEachCodePrefix) {
   EXPECT_EQ(german[1].value, 1);
 }
 
+// Accented names sort where a reader looks for them, also when the program runs in the C locale.
+TEST(TrafficLists, CountriesSortByTheCollatorNotByCodeUnits) {
+  ScopedCountries countries{{209, "Cyprus"}, {619, "C\u00f4te d'Ivoire"}, {224, "Spain"}, {244, "\u00c5land"}};
+  const std::vector<TPortInfo> ports = {port("AXMHQ", "Mariehamn", 244), port("CIABJ", "Abidjan", 619),
+                                        port("CYLMS", "Limassol", 209), port("ESALG", "Algeciras", 224)};
+  std::vector<QString> names;
+  for (const auto& entry : CountriesOfPorts(ports)) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<QString>{QString::fromUtf8("\u00c5land"), QString::fromUtf8("C\u00f4te d'Ivoire"),
+                                         "Cyprus", "Spain"}));
+}
+
 TEST(TrafficExpected, MatchingDestinationInsideTheChartOrderedByEta) {
   ScopedCountries countries{{211, "Germany"}};
   auto store = std::make_unique<CVessels>();

@@ -2,7 +2,9 @@
 // colours and presets, the zoom speed labels and the age limit of satellite positions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -20,6 +22,9 @@
 #include "support/fakedialogs.h"
 #include "tools/frmvisualizationsettings.h"
 #include "widgets/skins.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,10 @@ class VisualizationSettingsTest : public ::testing::Test {
     window->show();
     window->runActivateForTest();
   }
+  // The colour a panel shows in its middle.
+  static QColor shown(QWidget* panel) {
+    return panel->grab().toImage().pixelColor(panel->width() / 2, panel->height() / 2);
+  }
   static bool same(const TSETTINGS& a, const TSETTINGS& b) {
     return a.speedVector == b.speedVector && a.speedKmh == b.speedKmh && a.autoCaptions == b.autoCaptions &&
            a.coordinates == b.coordinates && a.antialiasing == b.antialiasing && a.shipVis == b.shipVis &&
@@ -78,7 +87,7 @@ TEST_F(VisualizationSettingsTest, LoadsEveryFieldWithItsInversions) {
   EXPECT_EQ(window->timeItems->checkedId(), 1);
   EXPECT_EQ(window->satDelayItems->checkedId(), 3);
   EXPECT_EQ(window->SeaColor(), 14808280u);
-  EXPECT_EQ(window->pnlSeaColor->palette().color(QPalette::Window), tdw::winColorToQColor(14808280));
+  EXPECT_EQ(shown(window->pnlSeaColor), tdw::winColorToQColor(14808280));
   EXPECT_EQ(window->satDelayItems->button(2)->text(), translateText(QStringLiteral("tFrmVSettingsSatDelay12")));
   EXPECT_FALSE(window->Accepted);
 }
@@ -148,5 +157,33 @@ TEST_F(VisualizationSettingsTest, OkStoresEveryFieldColoursZoomSpeedAndTheAgeLim
   EXPECT_EQ(window->CoastFillColor(), 8111564u);
 }
 
+// A skin restyles every window; the colour panels keep showing their colours, through every skin chosen
+// in the window's list and back.
+TEST_F(VisualizationSettingsTest, ColourPanelsKeepTheirColoursThroughEverySkin) {
+  TSkinManager& skins = SkinManager();
+  const QString folder = skins.SkinDirectory();
+  skins.SetSkinDirectory(QStringLiteral(TDW_PROGRAM_DIR "/skins_brindlewick"));
+  delete window;
+  window = new TfrmVisualizationSettings();  // its skin list comes from the folder
+  open();
+  ASSERT_GE(window->cboxSkins->count(), 3);
+  window->cboxSkins->setFocus();
+  QTest::keyClick(window->cboxSkins, Qt::Key_Home);
+  const std::pair<QFrame*, QColor> panels[] = {{window->pnlSeaColor, tdw::winColorToQColor(14808280)},
+                                               {window->pnlCoastLineColor, tdw::winColorToQColor(6318687)},
+                                               {window->pnlCoastFillColor, tdw::winColorToQColor(8111564)}};
+  // Down the list to its end, then back up to the first skin.
+  const auto steps = static_cast<std::size_t>(window->cboxSkins->count() - 1);
+  std::vector<Qt::Key> keys(steps, Qt::Key_Down);
+  keys.insert(keys.end(), steps, Qt::Key_Up);
+  for (const Qt::Key key : keys) {
+    QTest::keyClick(window->cboxSkins, key);
+    ASSERT_EQ(skins.SkinName(), window->cboxSkins->currentText());
+    for (const auto& [panel, colour] : panels)
+      EXPECT_EQ(shown(panel), colour) << panel->objectName().toStdString() << " under " << skins.SkinName().toStdString();
+  }
+  skins.SetSkinDirectory(folder);
+  qApp->setStyleSheet(QString());
+}
 
 }  // namespace
