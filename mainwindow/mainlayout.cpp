@@ -111,6 +111,10 @@ void TfrmMain::buildToolbar() {
   dropdownHelp->setObjectName(QStringLiteral("dropdownHelp"));
   btnHelp->setMenu(dropdownHelp);
   btnHelp->setPopupMode(QToolButton::InstantPopup);
+  // The open menu takes the mouse, so a button whose menu closes with the pointer elsewhere hears of no
+  // leave and keeps its hovered, pressed look: once the menu is gone it learns where the pointer is.
+  for (QToolButton* b : {btnCharts, btnTools, btnConf, btnHelp})
+    connect(b->menu(), &QMenu::aboutToHide, b, [b] { QTimer::singleShot(0, b, [b] { tdw::releaseMenuButton(b); }); });
 
   edtGlobalSearch = new QLineEdit(pnlToolbar);
   edtGlobalSearch->setObjectName(QStringLiteral("edtGlobalSearch"));

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QString>
 #include <QToolButton>
 
 namespace tdw {
+
+// A drop-down button after its menu closed: up, and hovered only when the pointer is over it.
+inline void releaseMenuButton(QToolButton* button) {
+  button->setDown(false);
+  button->setAttribute(Qt::WA_UnderMouse, button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+  button->update();
+}
 
 inline QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = {}) {
   auto* l = new QLabel(text, parent);

@@ -38,6 +38,7 @@
 #include "tools/linklabel.h"
 #include "tools/shipinforeply.h"
 #include "widgets/alphaimages.h"
+#include "widgets/centre.h"
 #include "widgets/columnwidth.h"
 #include "widgets/framenotes.h"
 #include "widgets/nophoto.h"
@@ -143,10 +144,16 @@ void TfrmShipInfo::ShowVessel(std::uint32_t mmsi, std::uint32_t imo) {
   MMSI = static_cast<std::int32_t>(mmsi);
   IMO = static_cast<std::int32_t>(imo);
   if (!parentWidget()) {
-    if (const QWidget* active = QApplication::activeWindow(); active && active != this) {
-      adjustSize();
-      move(active->frameGeometry().center() - rect().center());
+    // One width for every vessel: the width of the form without values, polished by the skin.
+    if (formWidth_ == 0) {
+      ensurePolished();
+      ClearDetails();
+      layout()->activate();
+      formWidth_ = sizeHint().width();
+      setFixedWidth(formWidth_);
     }
+    adjustSize();
+    CentreOnMainWindow(this);
   }
   runModal();
 }
@@ -217,7 +224,7 @@ void TfrmShipInfo::buildForm() {
   lvPorts->setUniformRowHeights(true);
   // The Enter and Exit columns hold the widest time of their format: the design width cuts it.
   const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) {
-    return FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:mm"), UnixToDateTime(t, true));
+    return tdw::FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:mm"), UnixToDateTime(t, true));
   });
   const int timeWidth = tdw::ColumnWidthFor(*lvPorts, times, 110);
   for (int c = 0; c < 4; ++c) lvPorts->setColumnWidth(c, c == 3 ? 122 : c == 0 ? 110 : timeWidth);
@@ -328,6 +335,8 @@ QWidget* TfrmShipInfo::buildGroups(const char* pageName) {
         value->setObjectName(name);
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::NoTextInteraction);
+        // A long value wraps inside the window's one width instead of widening it.
+        value->setWordWrap(true);
         values_.insert(name, value);
         if (field.caption) {
           ++row;
@@ -338,7 +347,6 @@ QWidget* TfrmShipInfo::buildGroups(const char* pageName) {
         }
         const bool address = name.endsWith(QLatin1String("_Address"));
         if (address) {
-          value->setWordWrap(true);
           value->setMinimumHeight(2 * value->fontMetrics().height());
           value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         }
@@ -428,6 +436,11 @@ void TfrmShipInfo::FormActivate() {
   load([this] { LoadPortCalls(); });
   tdw::ProcessPendingMessages();
   load([this] { LoadPhoto(); });
+  // The values may have made the window taller: it stays centred.
+  if (!parentWidget()) {
+    adjustSize();
+    CentreOnMainWindow(this);
+  }
 }
 
 void TfrmShipInfo::setNotesButton() {

@@ -150,6 +150,7 @@ class TfrmShipInfo : public TToolWindow {
   QVBoxLayout* historyRows_ = nullptr;
   QLabel* copyMenuSource_ = nullptr;
   QImage photo_;
+  int formWidth_ = 0;  // the window's one width, taken at its first showing
   static inline int failedLoads_ = 0;
 };
 

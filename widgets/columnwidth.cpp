@@ -31,7 +31,7 @@ int ColumnWidthFor(const QWidget& list, const QStringList& texts, int designWidt
 QStringList TimeTextsOfAYear(const std::function<QString(std::int64_t)>& format) {
   QStringList texts;
   for (int month = 1; month <= 12; ++month)
-    texts << format(QDateTime(QDate(2026, month, 28), QTime(22, 58), QTimeZone::UTC).toSecsSinceEpoch());
+    texts << format(QDateTime(QDate(2026, month, 28), QTime(22, 58), QTimeZone::utc()).toSecsSinceEpoch());
   return texts;
 }
 
