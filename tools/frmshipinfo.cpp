@@ -144,18 +144,31 @@ void TfrmShipInfo::ShowVessel(std::uint32_t mmsi, std::uint32_t imo) {
   MMSI = static_cast<std::int32_t>(mmsi);
   IMO = static_cast<std::int32_t>(imo);
   if (!parentWidget()) {
-    // One width for every vessel: the width of the form without values, polished by the skin.
-    if (formWidth_ == 0) {
+    // One width for every vessel: the width of the form before any vessel was shown, under the skin in
+    // use (taken again after a skin change). A form that showed a vessel measures what that left behind.
+    const QString skin = qApp->styleSheet();
+    if (formWidth_ == 0 || skin != formWidthSkin_) {
       ensurePolished();
       ClearDetails();
       layout()->activate();
-      formWidth_ = sizeHint().width();
-      setFixedWidth(formWidth_);
+      // Room for the longest word of the values (an e-mail or web address does not wrap).
+      constexpr int valuesRoom = 160;
+      formWidth_ = sizeHint().width() + valuesRoom;
+      formWidthSkin_ = skin;
     }
-    adjustSize();
-    CentreOnMainWindow(this);
+    fitAndCentre();
   }
   runModal();
+}
+
+// The one width (wider only for a value that cannot wrap, so that nothing is cut), the height the values
+// need at that width, centred on the main window.
+void TfrmShipInfo::fitAndCentre() {
+  layout()->activate();
+  const int width = std::max(formWidth_, minimumSizeHint().width());
+  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+  resize(width, std::max(height, minimumSizeHint().height()));
+  CentreOnMainWindow(this);
 }
 
 void TfrmShipInfo::runModal() { tdw::ShowModal(*this); }
@@ -437,10 +450,7 @@ void TfrmShipInfo::FormActivate() {
   tdw::ProcessPendingMessages();
   load([this] { LoadPhoto(); });
   // The values may have made the window taller: it stays centred.
-  if (!parentWidget()) {
-    adjustSize();
-    CentreOnMainWindow(this);
-  }
+  if (!parentWidget()) fitAndCentre();
 }
 
 void TfrmShipInfo::setNotesButton() {

@@ -141,6 +141,7 @@ class TfrmShipInfo : public TToolWindow {
   void connectCommands();
   void clearHistory();
   void showPhoto();
+  void fitAndCentre();
   QLabel* captionOf(const QString& valueName) const;
 
   QHash<QString, QLabel*> values_;    // value labels by name
@@ -150,7 +151,8 @@ class TfrmShipInfo : public TToolWindow {
   QVBoxLayout* historyRows_ = nullptr;
   QLabel* copyMenuSource_ = nullptr;
   QImage photo_;
-  int formWidth_ = 0;  // the window's one width, taken at its first showing
+  int formWidth_ = 0;       // the window's one width, and the skin's style sheet it was taken under
+  QString formWidthSkin_;
   static inline int failedLoads_ = 0;
 };
 

@@ -4,7 +4,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
 
@@ -38,6 +41,21 @@ void checkHeader(QStringList& out, const QHeaderView& header) {
   }
 }
 
+// A menu button's caption lies in its button part, beside the arrow part: the part must hold it.
+void checkMenuButton(QStringList& out, const QToolButton& button) {
+  if (button.popupMode() != QToolButton::MenuButtonPopup || button.text().isEmpty()) return;
+  QStyleOptionToolButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  option.toolButtonStyle = button.toolButtonStyle();
+  option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+  option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+  const QRect part = button.style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, &button);
+  const QRect caption = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+  const int room = std::min(part.width(), caption.isValid() && caption.width() > 0 ? caption.width() : part.width());
+  report(out, button, button.text(), room, button.fontMetrics().horizontalAdvance(button.text()) + 4);
+}
+
 int columnWidth(const QAbstractItemView& view, int column) {
   if (const auto* tree = qobject_cast<const QTreeView*>(&view)) return tree->columnWidth(column);
   if (const auto* table = qobject_cast<const QTableView*>(&view)) return table->columnWidth(column);
@@ -52,6 +70,7 @@ QStringList CutTexts(const QWidget& window, const WholeColumns& wholeColumns) {
     if (!w->isVisibleTo(&window)) continue;
     if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->text().isEmpty()) {
       report(out, *button, button->text(), button->width(), button->sizeHint().width());
+      if (const auto* tool = qobject_cast<const QToolButton*>(button)) checkMenuButton(out, *tool);
     } else if (const auto* label = qobject_cast<const QLabel*>(w);
                label && !label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText &&
                !Qt::mightBeRichText(label->text())) {

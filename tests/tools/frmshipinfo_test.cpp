@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "chart/chartglobals.h"
 #include "core/datatables.h"
@@ -171,6 +174,25 @@ TEST_F(ShipInfoWindow, ASeaGoingVesselFillsEveryPageFromTheServer) {
     EXPECT_LE(frame->height(), TframeHistory::kDesignHeight + 10);
   }
   Screenshots("seagoing-");
+}
+
+// Vessels with texts short and long open the window at one width, centred (on the screen here, where
+// there is no main window), from its first showing on.
+TEST_F(ShipInfoWindow, OpensCentredAtOneWidthForEveryVessel) {
+  std::vector<tdw::SimVessel> picked;
+  for (const auto& v : Fleet())
+    if (v.imo != 0 && !v.sart && picked.size() < 4) picked.push_back(v);
+  ASSERT_EQ(picked.size(), 4u);
+  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  std::set<int> widths;
+  for (const auto& v : picked) {
+    Open(v.mmsi, v.imo);
+    QCoreApplication::processEvents();
+    widths.insert(window_->width());
+    const QPoint off = window_->frameGeometry().center() - screenCentre;
+    EXPECT_LE(off.manhattanLength(), 4) << v.mmsi << ": " << off.x() << "," << off.y();
+  }
+  EXPECT_EQ(widths.size(), 1u);
 }
 
 TEST_F(ShipInfoWindow, AnInlandCraftShowsItsInlandData) {

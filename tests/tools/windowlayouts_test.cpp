@@ -46,14 +46,19 @@ class WindowLayouts : public tdw::test::ToolWindowFixture {
     ToolWindowFixture::TearDown();
   }
 
-  // Shows `window` at its minimum size under every shipped skin, brings every page of its tab controls
-  // up in turn and checks it; `fill` runs before each check (lists emptied by a page change).
+  // Shows `window` at its minimum size under every shipped skin (by `open`, else as the window itself
+  // shows), brings every page of its tab controls up in turn and checks it; `fill` runs before each check
+  // (lists emptied by a page change).
   void checkEverySkin(TToolWindow& window, const QString& name, const std::function<void()>& fill,
-                      const tdw::test::WholeColumns& whole = {}) {
+                      const tdw::test::WholeColumns& whole = {}, const std::function<void()>& open = {}) {
     for (const QString& skin : TSkinManager::BuiltInSkins()) {
       SkinManager().SetSkinName(skin);
-      if (!window.isVisible()) window.show();
-      window.runActivateForTest();
+      if (open) {
+        open();
+      } else {
+        if (!window.isVisible()) window.show();
+        window.runActivateForTest();
+      }
       window.resize(window.minimumSizeHint().expandedTo(window.minimumSize()));
       int shot = 0;
       const auto check = [&] {
@@ -101,7 +106,7 @@ TEST_F(WindowLayouts, TrafficAnalysisShowsWholeTimes) {
   TfrmTriggers triggers;
   TfrmTrafficAnalysis window;
   window.Query = [](ServerRequest&) { return false; };
-  const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) { return TrafficTimeText(t, true); });
+  const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) { return tdw::traffic::TrafficTimeText(t, true); });
   tdw::test::WholeColumns whole;
   for (const QTreeWidget* list : window.findChildren<QTreeWidget*>()) whole.emplace_back(list, 0);
   checkEverySkin(window, QStringLiteral("traffic"), [&] { fillTimes(window, times, 0); }, whole);
@@ -111,9 +116,12 @@ TEST_F(WindowLayouts, ParticularsShowWholeCaptionsAndPortCallTimes) {
   storeFleet(true);
   const auto v = Pick([](const tdw::SimVessel& s) { return s.imo != 0 && !s.sart; });
   ShipInfoShown window;
-  window.ShowVessel(v.mmsi, v.imo);
-  ASSERT_GT(window.lvPorts->topLevelItemCount(), 0);
-  checkEverySkin(window, QStringLiteral("particulars"), nullptr, {{window.lvPorts, 1}, {window.lvPorts, 2}});
+  const auto open = [&] {
+    window.hide();
+    window.ShowVessel(v.mmsi, v.imo);
+    ASSERT_GT(window.lvPorts->topLevelItemCount(), 0);
+  };
+  checkEverySkin(window, QStringLiteral("particulars"), nullptr, {{window.lvPorts, 1}, {window.lvPorts, 2}}, open);
 }
 
 TEST_F(WindowLayouts, SelectionNotificationsMyShipsFilterAndSettingsShowWholeCaptions) {
