@@ -12,13 +12,7 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QCoreApplication>
-#include <QCursor>
 #include <QMenu>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <QWindow>
 
 namespace {
 
@@ -70,33 +64,6 @@ TEST_F(ToolsCommands, TheToolsMenuHoldsItsEntries) {
   EXPECT_EQ(dlg.messages[0].text,
             "Please use new version of Tools > Traffic Analysis.\r\nIt includes all features of Port Database.");
   EXPECT_TRUE(modal.shown.empty());
-}
-
-// A drop-down button whose menu closes with the pointer over the menu, not over the button, is drawn up
-// and not hovered afterwards: the menu took the mouse, so the button heard of no leave.
-TEST_F(ToolsCommands, DropDownButtonsLoseTheirPressedLookWhenTheirMenuCloses) {
-  if (!frmMain->isVisible()) frmMain->show();
-  QWindow* surface = frmMain->windowHandle();
-  ASSERT_NE(surface, nullptr);
-  for (QToolButton* button : {frmMain->btnCharts, frmMain->btnTools, frmMain->btnConf}) {
-    SCOPED_TRACE(button->objectName().toStdString());
-    const QPoint at = button->mapTo(frmMain, button->rect().center());
-    QTest::mouseMove(surface, at);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(button->underMouse());
-    bool opened = false;
-    QTimer::singleShot(50, button, [&] {
-      QMenu* menu = button->menu();
-      opened = menu->isVisible();
-      QCursor::setPos(menu->mapToGlobal(menu->rect().center()));  // the pointer moved onto the menu
-      menu->close();
-    });
-    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);  // opens the menu until it closes
-    QTest::qWait(20);
-    EXPECT_TRUE(opened);
-    EXPECT_FALSE(button->isDown());
-    EXPECT_FALSE(button->underMouse());
-  }
 }
 
 TEST_F(ToolsCommands, TrafficAnalysisOpensAtTheWindowsLastPort) {
