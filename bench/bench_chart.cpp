@@ -23,16 +23,22 @@
 #include "platform/gzip.h"
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,6 +253,182 @@ void BM_TileChartFrame200k(benchmark::State& state) {
   tearDownChart();
 }
 BENCHMARK(BM_TileChartFrame200k)->Arg(0)->Arg(16384)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// ---- frames of a wheel walk ---------------------------------------------------------------------------
+//
+// The frames the viewer draws while the wheel walks the street-map tile chart at 200000 vessels: a 1660 x
+// 1001 window over the Strait of Dover at tile zoom 4, ten wheel notches in at the lane (to zoom 14) and
+// ten out, the stand-in server's fleet placed. The tiles come as they come to the viewer: its download
+// workers fetch them from a tile server on this machine (the stand-in server's PNGs, encoded
+// beforehand), decode them and write them into the disk cache, and the renderer starts each walk with
+// an empty cache and none in memory. A frame is drawn after each notch, and then one each time tiles
+// have arrived, as the redraw the viewer's tile message asks for, until the view's tiles are all in.
+// BM_FloorZoomWalk200k walks with every tile of the walk already decoded in memory: one frame a notch,
+// the kit's frame and the tiles' copy. Counters over every frame of every walk: `p90_ms`, `max_ms`,
+// `median_ms` and `frames`.
+
+constexpr int kZoomWalkStartZoom = 4;
+constexpr int kZoomWalkNotches = 10;
+constexpr double kZoomWalkLat = 51.05, kZoomWalkLon = 1.45;  // the traffic lanes of the strait
+
+// The walk: `frame` runs at the start and after every notch.
+void zoomWalk(const std::function<void()>& frame) {
+  ZoomToTileRect(kZoomWalkLat, kZoomWalkLon, kZoomWalkStartZoom);
+  frame();
+  double wx = 0, wy = 0;
+  CadCoordModelToWin(cadDrawing, LonToX(kZoomWalkLon, 0), LatToY(kZoomWalkLat, 0), &wx, &wy);
+  const int cx = std::clamp(static_cast<int>(wx), 0, kViewerWidth - 1);
+  const int cy = std::clamp(static_cast<int>(wy), 0, kViewerHeight - 1);
+  for (const int delta : {120, -120})
+    for (int i = 0; i < kZoomWalkNotches; ++i) {
+      CadWndFeedMouseWheel(cadWindow, 0, cx, cy, delta);
+      frame();
+    }
+}
+
+// The tiles of a view: zoom, x, y.
+std::vector<std::array<int, 3>> viewTiles(int zoom) {
+  const TilePos pos = CanvasToTilePos(CadGetWinLeft(cadDrawing), CadGetWinTop(cadDrawing), zoom);
+  const int n = 1 << zoom;
+  const int columns = (kViewerWidth + pos.pixelX + 255) / 256, rows = (kViewerHeight + pos.pixelY + 255) / 256;
+  std::vector<std::array<int, 3>> tiles;
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j) {
+      const int x = pos.tileX + i, y = pos.tileY + j;
+      if (x >= 0 && x < n && y >= 0 && y < n) tiles.push_back({zoom, x, y});
+    }
+  return tiles;
+}
+
+// A tile server on this machine with the PNGs of the walk: /tiles/zoom/x/y.png.
+struct WalkTileServer {
+  httplib::Server http;
+  std::thread thread;
+  std::map<std::array<int, 3>, std::string> pngs;
+  int port = 0;
+  WalkTileServer() {
+    http.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    http.Get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::array<int, 3> key{std::stoi(req.matches[1]), std::stoi(req.matches[2]), std::stoi(req.matches[3])};
+      const auto it = pngs.find(key);
+      if (it == pngs.end()) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(it->second, "image/png");
+    });
+    port = http.bind_to_any_port("127.0.0.1");
+  }
+  void start() {
+    thread = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~WalkTileServer() {
+    if (!thread.joinable()) return;
+    while (!http.is_running()) std::this_thread::yield();
+    http.stop();
+    thread.join();
+  }
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1/tiles/").arg(port); }
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+  return v[std::min(k > 0 ? k - 1 : 0, v.size() - 1)];
+}
+
+void zoomWalk200k(benchmark::State& state, bool decoded) {
+  const Fleet& f = fleet();
+  QTemporaryDir dir;
+  if (!loadViewerChart(true, dir.path() + QLatin1Char('/'))) {
+    state.SkipWithError("no tile chart");
+    return;
+  }
+  SnapshotBatch batch;
+  SnapshotHead head;
+  if (!DecodeSnapshot(f.snapshot.data(), f.snapshot.size(), kFleetTime, head, batch)) {
+    state.SkipWithError("snapshot not decoded");
+    return;
+  }
+  vessels->MergeSnapshot(batch);
+  PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, VesselShowRules{}, -1);
+
+  WalkTileServer server;
+  {
+    tdw::CoastTiles coast;
+    coast.load(tdw::DefaultChartFolder());
+    zoomWalk([&] {
+      for (const auto& t : viewTiles(TileZoomForScale(CadGetViewScale(cadDrawing))))
+        if (!server.pngs.count(t)) server.pngs[t] = coast.encode(tdw::TileStyle::Bright, t[0], t[1], t[2]);
+    });
+  }
+  server.start();
+  const QString cacheFolder = TileRenderer->cacheFolder;
+  const auto freshRenderer = [&] {
+    delete TileRenderer;
+    std::error_code ec;
+    std::filesystem::remove_all(cacheFolder.toStdString(), ec);
+    auto* r = new TOSMRender(cacheFolder, server.base(), 0, nullptr);
+    if (decoded) r->minKeptTiles = 1024;  // room for every tile of the walk
+    return r;
+  };
+  // Frames until the view's tiles are all in: one now, then one each time tiles have arrived.
+  std::vector<double> frames;
+  bool timing = false;
+  const auto framesOfStep = [&] {
+    TImageDownloader& d = *TileRenderer->downloader;
+    std::uint64_t seen = d.TilesSaved();
+    for (bool first = true;; first = false) {
+      if (!first) {
+        while (d.TilesSaved() == seen && !d.QueuedRequests().empty())
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (d.TilesSaved() == seen) break;
+        seen = d.TilesSaved();
+      }
+      const auto start = std::chrono::steady_clock::now();
+      CadWndRender(cadWindow);
+      if (timing)
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  };
+  if (decoded) {
+    freshRenderer();
+    zoomWalk(framesOfStep);
+  }
+
+  bool missing = false;
+  double walkMs = 0;
+  for (auto _ : state) {
+    if (!decoded) freshRenderer();
+    const std::size_t before = frames.size();
+    timing = true;
+    zoomWalk(framesOfStep);
+    timing = false;
+    if (TileRenderer->TileFileReads() + TileRenderer->TilesFromMemory() == 0) missing = true;
+    double ms = 0;
+    for (std::size_t i = before; i < frames.size(); ++i) ms += frames[i];
+    walkMs += ms;
+    state.SetIterationTime(ms / 1000);
+  }
+  if (!decoded && TileRenderer->downloader->TilesSaved() < server.pngs.size() / 2) missing = true;
+  if (missing) state.SkipWithError("the walk's tiles did not arrive");
+  state.counters["p90_ms"] = percentile(frames, 0.9);
+  state.counters["max_ms"] = percentile(frames, 1.0);
+  state.counters["median_ms"] = percentile(frames, 0.5);
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["tiles"] = static_cast<double>(server.pngs.size());
+  state.counters["frame_ms_a_walk"] = walkMs / static_cast<double>(state.iterations());
+  delete TileRenderer;
+  tileMode = false;
+  tearDownChart();
+}
+
+void BM_ZoomWalk200k(benchmark::State& state) { zoomWalk200k(state, false); }
+BENCHMARK(BM_ZoomWalk200k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FloorZoomWalk200k(benchmark::State& state) { zoomWalk200k(state, true); }
+BENCHMARK(BM_FloorZoomWalk200k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- memory while the user zooms and pans -------------------------------------------------------------
 //

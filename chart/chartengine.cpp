@@ -10,6 +10,7 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/mercator.h"
+#include "core/polltiming.h"
 #include "core/tgzcontainer.h"
 #include "core/tilecoords.h"
 #include "core/translator.h"
@@ -192,6 +193,7 @@ bool CreateCadWindow(QWidget* parent, int left, int top, int width, int height) 
   CadOnEventMouseDown(cadDrawing, OnCadMouseDown);
   CadOnEventMouseUp(cadDrawing, OnCadMouseUp);
   CadOnEventMouseWheel(cadDrawing, OnCadMouseWheel);
+  CadOnEventFrameDone(cadDrawing, [](CadHandle, double ms) { tdw::polltiming::FrameTime(ms, tileMode ? TileZoom.load() : 0); });
   CadOnEventDrawImage(cadDrawing, OnCadDrawImage);
   // The chart's callbacks put symbols on the frame only through the sprite queue and flush it before any
   // other drawing on the frame (the text canvas does), so the kit may blend them while later places are read.

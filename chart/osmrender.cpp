@@ -201,7 +201,7 @@ void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int first
 
   ++paints_;
   const std::size_t bound =
-      std::max(kMinKeptTiles, 2 * static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0)));
+      std::max(minKeptTiles, 2 * static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0)));
   bool touched = false;
   const auto touch = [&] {
     if (!touched && dc.surface) cairo_surface_flush(dc.surface);

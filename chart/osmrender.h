@@ -61,9 +61,10 @@ class TOSMRender {
   // Called on the UI thread when new tiles have been saved.
   std::function<void()> OnUpdate;
 
-  // Tiles kept decoded: at least kMinKeptTiles, and twice what the last paint drew when that is more,
+  // Tiles kept decoded: at least minKeptTiles, and twice what the last paint drew when that is more,
   // so that a window of any size pans from memory.
   static constexpr std::size_t kMinKeptTiles = 96;
+  std::size_t minKeptTiles = kMinKeptTiles;
   std::size_t KeptTiles() const { return kept_.size(); }
   // Paints that drew a tile from memory, and reads of a tile file, since the renderer was made.
   std::uint64_t TilesFromMemory() const { return fromMemory_; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 Q_LOGGING_CATEGORY(lcPoll, "tdw.poll", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcFrame, "tdw.frame", QtInfoMsg)
 
 namespace tdw::polltiming {
 
@@ -52,6 +53,11 @@ void FramePainted() {
   if (!lcPoll().isDebugEnabled()) return;
   const std::int64_t placed = placedFor.exchange(0);
   if (placed != 0 && placed == replyAt.load()) Stage(placedWhat.load());
+}
+
+void FrameTime(double milliseconds, int tileZoom) {
+  if (!lcFrame().isDebugEnabled()) return;
+  qCDebug(lcFrame, "frame %.2f ms, tile zoom %d", milliseconds, tileZoom);
 }
 
 }  // namespace tdw::polltiming

@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPoll)
+// How long each chart frame takes: "tdw.frame", off unless turned on (QT_LOGGING_RULES="tdw.frame.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcFrame)
 
 namespace tdw::polltiming {
 
@@ -19,5 +21,7 @@ void FirstPlaced();
 void Placed();
 // UI thread, after each chart frame: the first frame after FirstPlaced, and the first after Placed, log once.
 void FramePainted();
+// UI thread, after each chart frame: its time, logged with the tile zoom it showed (0: no tile chart).
+void FrameTime(double milliseconds, int tileZoom);
 
 }  // namespace tdw::polltiming

@@ -608,6 +608,9 @@ void CadOnEventMouseWheel(CadHandle drawing, CadWheelFn fn) {
 void CadOnEventFontReplace(CadHandle drawing, CadFontReplaceFn fn) {
   if (Drawing* d = drawingOf(drawing)) d->onFontReplace = std::move(fn);
 }
+void CadOnEventFrameDone(CadHandle drawing, CadFrameDoneFn fn) {
+  if (Drawing* d = drawingOf(drawing)) d->onFrameDone = std::move(fn);
+}
 
 static double extentValue(CadHandle drawing, int i) {
   Drawing* d = drawingOf(drawing);

@@ -106,6 +106,8 @@ using CadMouseFn = std::function<void(CadHandle drawing, int button, int keyFlag
 using CadWheelFn = std::function<void(CadHandle drawing, int keyFlags, int winX, int winY, int delta)>;
 // Asked for each font a chart file names; answer the font to use with CadSetReturnStr.
 using CadFontReplaceFn = std::function<void(CadHandle drawing, const std::string& fontName)>;
+// After each frame of the drawing's window: how long the frame took, its paint callbacks included.
+using CadFrameDoneFn = std::function<void(CadHandle drawing, double milliseconds)>;
 
 // ---- kit-wide settings ----------------------------------------------------------------------------
 void CadEnableHIFI(int on);
@@ -149,6 +151,7 @@ void CadOnEventMouseUp(CadHandle drawing, CadMouseFn fn);
 void CadOnEventMouseMove(CadHandle drawing, CadMouseFn fn);
 void CadOnEventMouseWheel(CadHandle drawing, CadWheelFn fn);
 void CadOnEventFontReplace(CadHandle drawing, CadFontReplaceFn fn);
+void CadOnEventFrameDone(CadHandle drawing, CadFrameDoneFn fn);
 
 // ---- window ---------------------------------------------------------------------------------------
 // parent null: an off-screen window. One window a drawing; style is accepted and ignored.

@@ -196,6 +196,7 @@ struct Drawing {
   CadMouseFn onMouseDown, onMouseUp, onMouseMove;
   CadWheelFn onWheel;
   CadFontReplaceFn onFontReplace;
+  CadFrameDoneFn onFrameDone;
   std::unique_ptr<Window> window;
 
   CadHandle handle() const { return makeHandle(Kind::Drawing, slot, serial, 0); }

@@ -8,6 +8,7 @@
 #include "platform/guarded.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -721,6 +722,7 @@ void renderFrame(Window& w) {
   }
   Drawing& d = *w.drawing;
   const CadHandle wh = w.handle();
+  const auto start = std::chrono::steady_clock::now();
   w.rendering = true;
   ++d.busy;
   struct Done {
@@ -760,6 +762,10 @@ void renderFrame(Window& w) {
   w.dirty = false;
   ++w.frames;
   if (windowOf(wh) == &w && w.widget) w.widget->update();
+  if (d.onFrameDone) {
+    const CadFrameDoneFn fn = d.onFrameDone;  // the callback may register another one
+    fn(d.handle(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
 }
 
 }  // namespace tdw::cad::detail
