@@ -1,6 +1,7 @@
 #include "chart/osmrender.h"
 
 #include "core/tilecoords.h"
+#include "platform/cad/sprite.h"
 #include "platform/gcctime.h"
 #include "platform/imagecodec.h"
 
@@ -106,16 +107,19 @@ std::uint64_t FetchTileUpdateTime(const std::string& baseAddress, const tdw::Htt
 
 // ---- cache files --------------------------------------------------------------------------------------------
 
-TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes,
-                          TileFileIdentity* identity) {
-  bytes.clear();
+namespace {
+
+// Looks at a cache file as InspectTileFile does; a fresh one is left open for reading in fd, with its
+// status in st (after the stamp rules moved its times).
+TileState openTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, int& fd,
+                       struct stat& st) {
   // Reading must not move the access time: it is the last-use stamp, set by the rules below only.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
+  fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
   if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return TileState::Missing;
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
     ::close(fd);
+    fd = -1;
     return TileState::Missing;
   }
   const std::int64_t fetched = st.st_mtim.tv_sec;
@@ -125,12 +129,66 @@ TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std
     const timespec both[2] = {{static_cast<time_t>(now), 0}, {static_cast<time_t>(now), 0}};
     ::futimens(fd, both);
     ::close(fd);
+    fd = -1;
     return TileState::Stale;
   }
   if (useStampOld(st, now)) {
     const timespec used[2] = {{static_cast<time_t>(now), 0}, {0, UTIME_OMIT}};
-    if (::futimens(fd, used) == 0 && identity) ::fstat(fd, &st);  // the change time moved
+    if (::futimens(fd, used) == 0) ::fstat(fd, &st);  // the change time moved
   }
+  return TileState::Fresh;
+}
+
+ssize_t preadAll(int fd, void* to, std::size_t count, off_t at) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(to) + done, count - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// The head of the bitmap file SaveTileFile writes for a tile: 32-bit rows from the top, as a kept tile
+// holds them.
+constexpr std::size_t kTileBmpHead = 54;
+const std::string& tileBmpHead() {
+  static const std::string head = [] {
+    const std::vector<std::uint32_t> blank(static_cast<std::size_t>(kTileSize) * kTileSize);
+    return tdw::encodeBmp(blank.data(), kTileSize, kTileSize, kTileSize * 4).substr(0, kTileBmpHead);
+  }();
+  return head;
+}
+
+// A fresh tile file's pixels into a kept tile's (256 x 256, rows top down, opaque). A file as the
+// downloads write it is read straight into them; any other bitmap goes through the general reader.
+// False when the file is no tile.
+bool readTilePixels(int fd, off_t size, std::uint32_t* pixels, std::string& scratch) {
+  constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kTileSize) * kTileSize * 4;
+  if (static_cast<std::size_t>(size) == kTileBmpHead + kPixelBytes) {
+    char head[kTileBmpHead];
+    if (preadAll(fd, head, kTileBmpHead, 0) == static_cast<ssize_t>(kTileBmpHead) &&
+        std::memcmp(head, tileBmpHead().data(), kTileBmpHead) == 0) {
+      if (preadAll(fd, pixels, kPixelBytes, kTileBmpHead) != static_cast<ssize_t>(kPixelBytes)) return false;
+      for (std::size_t i = 0; i < kPixelBytes / 4; ++i) pixels[i] |= 0xFF000000u;  // as bmpCopyRow
+      return true;
+    }
+  }
+  if (size > kMaxTileFileBytes || !readWhole(fd, size, scratch)) return false;
+  return BlitTileBitmap(scratch, reinterpret_cast<std::uint8_t*>(pixels), kTileSize * 4, kTileSize, kTileSize, 0,
+                        0);
+}
+
+}  // namespace
+
+TileState InspectTileFile(const std::string& path, std::uint64_t updateTime, std::int64_t now, std::string& bytes,
+                          TileFileIdentity* identity) {
+  bytes.clear();
+  int fd = -1;
+  struct stat st {};
+  const TileState state = openTileFile(path, updateTime, now, fd, st);
+  if (state != TileState::Fresh) return state;
   if (identity) *identity = identityOf(st);
   if (st.st_size <= kMaxTileFileBytes) readWhole(fd, st.st_size, bytes);
   ::close(fd);
@@ -169,7 +227,6 @@ TOSMRender::TOSMRender(const QString& folder, const QString& base, int sourceMod
     std::error_code ec;
     std::filesystem::create_directories(cacheRootUtf8_, ec);
   }
-  tileFile_.reserve(tdw::bmpFileSize(kTileSize, kTileSize));
   downloader = std::make_unique<TImageDownloader>(proxySettings, mode, cacheRootUtf8_, std::move(options));
   downloader->OnTileReady = [this] {
     if (OnUpdate) OnUpdate();
@@ -202,11 +259,12 @@ void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int first
   ++paints_;
   const std::size_t bound =
       std::max(minKeptTiles, 2 * static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0)));
-  bool touched = false;
-  const auto touch = [&] {
-    if (!touched && dc.surface) cairo_surface_flush(dc.surface);
-    touched = true;
-  };
+  // The tiles of the view in two steps. Here, in the order of the view: which kept tiles still match
+  // their files, and the files of the others opened (the stamp rules applied, the missing and stale ones
+  // queued) with a kept entry for each fresh one. Then, side by side on the kit's helper threads, the
+  // fresh files read into their entries and every tile copied to the frame: tiles cover rows and
+  // columns of their own, and an entry is only ever read or written by its tile's piece.
+  draws_.clear();
   for (int i = 0; i < columns; ++i) {
     const std::int64_t x = static_cast<std::int64_t>(firstTileX) + i;
     if (x < 0 || x >= n) continue;  // the tiling does not wrap at the date line
@@ -215,46 +273,64 @@ void TOSMRender::DrawTiles(CadDC& dc, int width, int height, int zoom, int first
       if (y < 0 || y >= n) continue;
       const int tx = static_cast<int>(x), ty = static_cast<int>(y);
       const std::string path = TileCachePath(cacheRootUtf8_, zoom, tx, ty);
-      const int left = i * kTileSize - offsetX, top = j * kTileSize - offsetY;
+      TileDraw draw;
+      draw.left = i * kTileSize - offsetX;
+      draw.top = j * kTileSize - offsetY;
+      struct stat st {};
       if (KeptTile* k = findKept(zoom, tx, ty)) {
         // The file it came from, unchanged: fresh as it was when read, since the update time of a
         // renderer never changes.
-        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && identityOf(st) == k->file) {
           if (useStampOld(st, now)) {
             const timespec used[2] = {{static_cast<time_t>(now), 0}, {0, UTIME_OMIT}};
             if (::utimensat(AT_FDCWD, path.c_str(), used, 0) == 0 && ::stat(path.c_str(), &st) == 0)
               k->file = identityOf(st);
           }
-          touch();
-          blitPixels(k->pixels.data(), dc.pixels, dc.stride, dc.width, dc.height, left, top);
           k->lastDrawn = paints_;
           ++fromMemory_;
+          draw.kept = static_cast<std::size_t>(k - kept_.data());
+          draws_.push_back(std::move(draw));
           continue;
         }
         k->zoom = -1;  // replaced, restamped or gone: looked at afresh below
       }
-      TileFileIdentity identity;
-      const TileState state = InspectTileFile(path, updateTime, now, tileFile_, &identity);
-      if (state == TileState::Fresh) {
-        ++fileReads_;
-        touch();
-        KeptTile& k = keep(zoom, tx, ty, bound);
-        if (BlitTileBitmap(tileFile_, reinterpret_cast<std::uint8_t*>(k.pixels.data()), kTileSize * 4, kTileSize,
-                           kTileSize, 0, 0)) {
-          k.file = identity;
-          blitPixels(k.pixels.data(), dc.pixels, dc.stride, dc.width, dc.height, left, top);
-          continue;
-        }
-        k.zoom = -1;
-        // Only a damaged write leaves a file that is no tile: it is fetched again rather than left blank
-        // for good (drawing it keeps its last use fresh, so the trim would never take it either).
-        ::unlink(path.c_str());
+      int fd = -1;
+      if (openTileFile(path, updateTime, now, fd, st) != TileState::Fresh) {
+        downloader->RequestTile(baseUtf8_, tx, zoom, ty);
+        continue;
       }
-      downloader->RequestTile(baseUtf8_, tx, zoom, ty);
+      ++fileReads_;
+      KeptTile& k = keep(zoom, tx, ty, bound);
+      k.file = identityOf(st);
+      draw.kept = static_cast<std::size_t>(&k - kept_.data());
+      draw.fd = fd;
+      draw.size = st.st_size;
+      draw.path = path;
+      draws_.push_back(std::move(draw));
     }
   }
-  if (touched && dc.surface) cairo_surface_mark_dirty(dc.surface);
+  if (draws_.empty()) return;
+  if (dc.surface) cairo_surface_flush(dc.surface);
+  tdw::cad::detail::runPieces(static_cast<int>(draws_.size()), [&](int piece) {
+    TileDraw& d = draws_[static_cast<std::size_t>(piece)];
+    KeptTile& k = kept_[d.kept];
+    if (d.fd >= 0) {
+      d.read = readTilePixels(d.fd, d.size, k.pixels.data(), d.scratch);
+      ::close(d.fd);
+      if (!d.read) return;
+    }
+    blitPixels(k.pixels.data(), dc.pixels, dc.stride, dc.width, dc.height, d.left, d.top);
+  });
+  for (TileDraw& d : draws_) {
+    if (d.fd < 0 || d.read) continue;
+    KeptTile& k = kept_[d.kept];
+    k.zoom = -1;
+    // Only a damaged write leaves a file that is no tile: it is fetched again rather than left blank
+    // for good (drawing it keeps its last use fresh, so the trim would never take it either).
+    ::unlink(d.path.c_str());
+    downloader->RequestTile(baseUtf8_, k.x, zoom, k.y);
+  }
+  if (dc.surface) cairo_surface_mark_dirty(dc.surface);
 }
 
 TOSMRender::KeptTile* TOSMRender::findKept(int zoom, int x, int y) {

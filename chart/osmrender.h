@@ -91,8 +91,18 @@ class TOSMRender {
 
   std::string cacheRootUtf8_;
   std::string baseUtf8_;
-  std::string tileFile_;  // the bytes of the tile being drawn, reused for every tile
+  // A tile of the paint being drawn: its kept entry, and the file to read into it first when fd >= 0.
+  struct TileDraw {
+    std::size_t kept = 0;
+    int left = 0, top = 0;
+    int fd = -1;
+    std::int64_t size = 0;
+    bool read = false;
+    std::string path;
+    std::string scratch;  // a bitmap of another layout than the downloads write
+  };
   std::vector<KeptTile> kept_;
+  std::vector<TileDraw> draws_;
   std::uint64_t paints_ = 0;
   std::uint64_t fromMemory_ = 0, fileReads_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "tdw_build_settings.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ std::map<std::int64_t, TImageDownloader*>& liveDownloaders() {
   return live;
 }
 std::int64_t lastGeneration = 0;
+constexpr int kTileWorkerNice = 10;
 
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -266,6 +268,9 @@ void CDownloadImg::SetupHttp() {
 }
 
 void CDownloadImg::Execute() {
+  // Decoding a tile is work that may wait: below the UI thread and the kit's helpers, which draw the
+  // frames the user watches while a zoom brings many tiles at once.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kTileWorkerNice);
   SetupHttp();
   TImageDownloader& o = owner_;
   int attempt = 0;
