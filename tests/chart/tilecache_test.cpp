@@ -335,6 +335,73 @@ TEST_F(TileCache, DamagedTileIsDeletedAndFetchedAgain) {
   EXPECT_EQ(queued(*r), (std::set<std::tuple<int, int, int>>{{6, 9, 0}, {6, 9, 1}, {6, 9, 2}}));
 }
 
+// Every pixel of a tile lands where it belongs, whatever bitmap layout its file has: the downloads'
+// 32-bit rows from the top (read straight into the kept tile), the same with no alpha set (drawn
+// opaque), and a 24-bit file with its rows from the bottom (the general reader); tiles of a view are
+// drawn side by side, so six of them in a view offset inside its first tile.
+TEST_F(TileCache, TilesOfEveryBitmapLayoutAreDrawnPixelForPixel) {
+  const auto pixel = [](int kind, int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>((kind * 85) << 16 | (x & 255) << 8 | (y & 255));
+  };
+  const auto picture = [&](int kind) {
+    tdw::Picture p = solidPicture(0);
+    for (int y = 0; y < kTileSize; ++y)
+      for (int x = 0; x < kTileSize; ++x) p.pixels[static_cast<std::size_t>(y) * kTileSize + x] = pixel(kind, x, y);
+    return p;
+  };
+  const auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  const auto bottomUp24 = [&](const tdw::Picture& p) {
+    const std::size_t rowBytes = kTileSize * 3;
+    std::string s(54 + rowBytes * kTileSize, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    put32(s, 2, static_cast<std::uint32_t>(s.size()));
+    put32(s, 10, 54);
+    put32(s, 14, 40);
+    put32(s, 18, kTileSize);
+    put32(s, 22, kTileSize);
+    s[26] = 1;
+    s[28] = 24;
+    for (int y = 0; y < kTileSize; ++y)
+      for (int x = 0; x < kTileSize; ++x) {
+        const std::uint32_t v = p.pixels[static_cast<std::size_t>(y) * kTileSize + x];
+        char* at = s.data() + 54 + rowBytes * static_cast<std::size_t>(kTileSize - 1 - y) + static_cast<std::size_t>(x) * 3;
+        at[0] = static_cast<char>(v);
+        at[1] = static_cast<char>(v >> 8);
+        at[2] = static_cast<char>(v >> 16);
+      }
+    return s;
+  };
+  const std::string downloads = tdw::encodeBmp(picture(0));
+  std::string noAlpha = tdw::encodeBmp(picture(1));
+  for (std::size_t i = 54 + 3; i < noAlpha.size(); i += 4) noAlpha[i] = 0;
+  const std::string files[] = {downloads, noAlpha, bottomUp24(picture(2))};
+  const int z = 4;
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) {
+      writeFile(path(z, x, y), files[(x + y) % 3]);
+      setStamps(path(z, x, y), {kNow, kNow});
+    }
+  auto r = renderer();
+  for (int pass = 0; pass < 2; ++pass) {  // from the files, then from memory
+    TestDC out(600, 400);
+    r->DrawTiles(out.dc, 600, 400, z, 0, 0, 70, 30);
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x) {
+        const int tx = (x + 70) / kTileSize, ty = (y + 30) / kTileSize;
+        const std::uint32_t want =
+            ty < 2 ? pixel((tx + ty) % 3, (x + 70) % kTileSize, (y + 30) % kTileSize) : 0xFF000000u;
+        if (out.at(x, y) != want && ++wrong <= 3) ADD_FAILURE() << "pass " << pass << " at " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0) << "pass " << pass;
+  }
+  EXPECT_EQ(r->TileFileReads(), 6u);
+  EXPECT_EQ(r->TilesFromMemory(), 6u);
+}
+
 TEST_F(TileCache, RendererWithoutAFolderDrawsAndQueuesNothing) {
   TOSMRender r(QString(), QString(), 1, &proxy);
   TestDC out(256, 256);
