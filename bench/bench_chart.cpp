@@ -211,24 +211,30 @@ bool loadViewerChart(bool tiles, const QString& programFolder) {
   return true;
 }
 
-void BM_TileChartFrame200k(benchmark::State& state) {
-  const double scale = static_cast<double>(state.range(0));
-  const Fleet& f = fleet();
-  QTemporaryDir dir;
+// The tile chart in the program folder dir with the server's fleet merged and placed on the ships layer as
+// the main window places them after a poll; false, the benchmark skipped, when it cannot be made.
+bool loadFleetTileChart(benchmark::State& state, const QTemporaryDir& dir) {
   if (!loadViewerChart(true, dir.path() + QLatin1Char('/'))) {
     state.SkipWithError("no tile chart");
-    return;
+    return false;
   }
-  const QString cacheFolder = TileRenderer->cacheFolder;
-
+  const Fleet& f = fleet();
   SnapshotBatch batch;
   SnapshotHead head;
   if (!DecodeSnapshot(f.snapshot.data(), f.snapshot.size(), kFleetTime, head, batch)) {
     state.SkipWithError("snapshot not decoded");
-    return;
+    return false;
   }
   vessels->MergeSnapshot(batch);
-  PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, VesselShowRules{}, -1);  // as the main window places them
+  PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, VesselShowRules{}, -1);
+  return true;
+}
+
+void BM_TileChartFrame200k(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0));
+  QTemporaryDir dir;
+  if (!loadFleetTileChart(state, dir)) return;
+  const QString cacheFolder = TileRenderer->cacheFolder;
   const int placed = CadLayerGetEntityCount(shipsLayer);
 
   if (scale == 0) {
@@ -339,20 +345,8 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void zoomWalk200k(benchmark::State& state, bool decoded) {
-  const Fleet& f = fleet();
   QTemporaryDir dir;
-  if (!loadViewerChart(true, dir.path() + QLatin1Char('/'))) {
-    state.SkipWithError("no tile chart");
-    return;
-  }
-  SnapshotBatch batch;
-  SnapshotHead head;
-  if (!DecodeSnapshot(f.snapshot.data(), f.snapshot.size(), kFleetTime, head, batch)) {
-    state.SkipWithError("snapshot not decoded");
-    return;
-  }
-  vessels->MergeSnapshot(batch);
-  PlaceStoreVessels(*vessels, cadDrawing, shipsLayer, VesselShowRules{}, -1);
+  if (!loadFleetTileChart(state, dir)) return;
 
   WalkTileServer server;
   {
