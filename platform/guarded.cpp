@@ -6,9 +6,14 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <cxxabi.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <typeinfo>
 
 namespace tdw {
 
@@ -73,6 +78,15 @@ QString currentExceptionText(const QString& other) {
   }
 }
 }  // namespace
+
+QString currentExceptionClassName() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return QStringLiteral("Unknown exception");
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                   std::free);
+  return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type->name());
+}
 
 void reportCurrentException() noexcept {
   QString message;

@@ -26,6 +26,10 @@ void reportException(const QString& message) noexcept;
 // "Unknown exception" for a thrown value that is no std::exception).
 void reportCurrentException() noexcept;
 
+// Call only inside a catch block: the class name of the exception being handled, demangled
+// ("std::runtime_error"), for the few places that report a failure by its kind rather than its text.
+QString currentExceptionClassName();
+
 template <class F>
 void guarded(F&& f) noexcept {
   try {

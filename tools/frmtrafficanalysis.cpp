@@ -26,6 +26,7 @@
 #include "core/vessels.h"
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
+#include "platform/guarded.h"
 #include "platform/modal.h"
 #include "platform/xlswriter.h"
 #include "platform/waitcursor.h"
@@ -215,14 +216,9 @@ void TfrmTrafficAnalysis::buildLayout() {
   connect(cbDestCountry, &QComboBox::activated, this, &TfrmTrafficAnalysis::cbDestCountryChange);
   connect(cbDestPort, &QComboBox::activated, this, &TfrmTrafficAnalysis::cbDestPortChange);
   connect(cbTransits, &QComboBox::activated, this, &TfrmTrafficAnalysis::cbTransitsChange);
-  connect(pageControlShips, &QTabWidget::tabBarClicked, this, [this](int index) {
-    if (index < 0 || index == pageControlShips->currentIndex()) return;
-    {
-      const QSignalBlocker block(pageControlShips);
-      pageControlShips->setCurrentIndex(index);
-    }
-    pageControlShipsChange();
-  });
+  // Any page change loads: a click, Ctrl+Tab and the arrow keys on the tab bar alike. The window's own
+  // page choices block the signal and load themselves.
+  connect(pageControlShips, &QTabWidget::currentChanged, this, [this] { pageControlShipsChange(); });
   connect(pControlPT, &QTabWidget::currentChanged, this, &TfrmTrafficAnalysis::pControlPTChange);
   connect(gridAddNotification, &QAction::triggered, this, &TfrmTrafficAnalysis::gridAddNotificationClick);
   for (QTreeWidget* list : {lstExpected, lstArrivals, lstInPorts, lstDepartures, lstEnter, lstExit}) {
@@ -491,16 +487,26 @@ void TfrmTrafficAnalysis::LoadTransits() {
 void TfrmTrafficAnalysis::cbTransitsChange() {
   const int position = cbTransits->currentIndex();
   btnExport->setEnabled(position > 0);
-  // The prompt asks nothing of the server.
-  if (position > 0) FillTransitEvents(cbTransits->itemData(position).toInt());
+  if (position > 0) {
+    FillTransitEvents(cbTransits->itemData(position).toInt());
+    return;
+  }
+  // The prompt asks nothing of the server, but the previous zone's traffic must not stay listed.
+  clearList(lstEnter);
+  clearList(lstExit);
 }
 
 void TfrmTrafficAnalysis::FillTransitEvents(int transitId) {
   const tdw::WaitCursor wait;
   if (transitId < 0) return;
-  ServerRequest r = request(rkArrivalsDepartures, BuildTransitEventsRequest(transitId));
-  if (!send(r)) return;
-  if (!ReadPortCalls(r.output, settings.utcTime, enter_, exit_)) return;
+  try {
+    ServerRequest r = request(rkArrivalsDepartures, BuildTransitEventsRequest(transitId));
+    if (!send(r)) return;
+    if (!ReadPortCalls(r.output, settings.utcTime, enter_, exit_)) return;
+  } catch (...) {
+    tdw::dialogs().message(this, tdw::MessageKind::Error, tdw::currentExceptionClassName());
+    return;
+  }
   showRows(lstEnter);
   showRows(lstExit);
 }

@@ -14,14 +14,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cjson/cJSON.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 #include "core/datatables.h"
 #include "core/globals.h"
@@ -101,10 +106,24 @@ class TrafficWindow : public tdw::test::ToolWindowFixture {
   std::size_t count(int kind) const {
     return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [kind](const auto& s) { return s.first == kind; }));
   }
-  // Opens a page of the port's lists as a click on its tab does.
+  // Opens a page of the port's lists from the keyboard: the arrow keys on the focused tab bar.
   void openPage(int page) {
-    w().pageControlShips->setCurrentIndex(page);
-    w().pageControlShipsChange();
+    QTabBar* bar = w().pageControlShips->tabBar();
+    bar->setFocus();
+    while (w().pageControlShips->currentIndex() != page) {
+      const int before = w().pageControlShips->currentIndex();
+      QTest::keyClick(bar, before < page ? Qt::Key_Right : Qt::Key_Left);
+      ASSERT_NE(w().pageControlShips->currentIndex(), before) << "the tab bar took no key";
+    }
+  }
+  // Chooses a transit zone as a user does, by the keyboard on the list.
+  void chooseTransit(int position) {
+    w().cbTransits->setFocus();
+    while (w().cbTransits->currentIndex() != position) {
+      const int before = w().cbTransits->currentIndex();
+      QTest::keyClick(w().cbTransits, before < position ? Qt::Key_Down : Qt::Key_Up);
+      ASSERT_NE(w().cbTransits->currentIndex(), before) << "the list took no key";
+    }
   }
 
   std::vector<std::pair<int, std::string>> sent;
@@ -261,17 +280,68 @@ TEST_F(TrafficWindow, TransitZonesLoadOnceAndFillEntriesAndExits) {
   ASSERT_GT(w().cbTransits->count(), 1);
   std::size_t events = 0;
   for (int i = 1; i < w().cbTransits->count() && events == 0; ++i) {
-    w().cbTransits->setCurrentIndex(i);
-    w().cbTransitsChange();
+    chooseTransit(i);
     events = w().Rows(w().lstEnter).size() + w().Rows(w().lstExit).size();
   }
   EXPECT_GT(events, 0u);
   EXPECT_TRUE(w().btnExport->isEnabled());
+  const std::size_t asked = count(rkArrivalsDepartures);
+  // Back to the prompt: the zone's traffic goes, and the server is not asked.
+  chooseTransit(0);
+  EXPECT_TRUE(w().Rows(w().lstEnter).empty());
+  EXPECT_TRUE(w().Rows(w().lstExit).empty());
+  EXPECT_EQ(w().lstEnter->topLevelItemCount() + w().lstExit->topLevelItemCount(), 0);
+  EXPECT_FALSE(w().btnExport->isEnabled());
+  EXPECT_EQ(count(rkArrivalsDepartures), asked);
   w().pControlPT->setCurrentIndex(0);
   w().pControlPT->setCurrentIndex(1);
   EXPECT_EQ(count(rkTransits), 1u) << "the zone list is kept";
   w().reject();
   EXPECT_TRUE(w().Rows(w().lstEnter).empty());
+}
+
+TEST_F(TrafficWindow, CtrlTabLoadsThePageItOpens) {
+  const int port = busyPort();
+  ASSERT_GE(port, 0);
+  open(port);
+  w().pageControlShips->setFocus();
+  QTest::keyClick(w().pageControlShips, Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_EQ(w().pageControlShips->currentIndex(), 1);
+  EXPECT_EQ(count(rkArrivalsDepartures), 1u);
+  EXPECT_GT(w().Rows(w().lstArrivals).size() + w().Rows(w().lstDepartures).size(), 0u);
+  QTest::keyClick(w().pageControlShips, Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_EQ(w().pageControlShips->currentIndex(), 2);
+  EXPECT_EQ(count(rkVesselsInPort), 1u);
+  EXPECT_EQ(w().lstInPorts->topLevelItemCount(), static_cast<int>(w().Rows(w().lstInPorts).size()));
+}
+
+TEST_F(TrafficWindow, AFailingTransitRequestIsReportedByTheClassOfItsException) {
+  open(-1);
+  w().pControlPT->setCurrentIndex(1);
+  ASSERT_GT(w().cbTransits->count(), 1);
+  tdw::test::FakeDialogs dialogs;
+  const struct {
+    std::function<void()> fail;
+    const char* shown;
+  } cases[] = {
+      {[] { throw std::runtime_error("the text is not shown"); }, "std::runtime_error"},
+      {[] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {[] { throw 7; }, "int"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    chooseTransit(0);
+    w().Query = [&c](ServerRequest&) -> bool {
+      c.fail();
+      return false;
+    };
+    dialogs.messages.clear();
+    chooseTransit(1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.shown));
+    EXPECT_EQ(dialogs.messages[0].kind, tdw::MessageKind::Error);
+    EXPECT_TRUE(w().cbTransits->isEnabled()) << "the list is given back after the failure";
+  }
 }
 
 TEST_F(TrafficWindow, ShowPortOpensThroughTheToolWindowCalls) {
