@@ -75,6 +75,17 @@ const char* flagBeside(const QString& label) {
   return nullptr;
 }
 
+// The inland values whose captions are abbreviations or need a word more, with the key of their hint.
+struct InlandHint {
+  const char* label;
+  const char* key;
+};
+constexpr InlandHint InlandHints[] = {
+    {"lblHullFullType", trKey("hFrmShipInfoEriClass")}, {"lblHullHazard", trKey("hFrmShipInfoBlueCones")},
+    {"lblHullQHI", trKey("hFrmShipInfoQHI")},           {"lblHullQCI", trKey("hFrmShipInfoQCI")},
+    {"lblHullQSI", trKey("hFrmShipInfoQSI")},
+};
+
 void setTextColor(QLabel* label, const QColor& color) {
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, color);
@@ -405,6 +416,13 @@ void TfrmShipInfo::FormShow() {
                             translateText(QStringLiteral("tFrmShipInfoHistoryEnter")),
                             translateText(QStringLiteral("tFrmShipInfoHistoryExit")),
                             translateText(QStringLiteral("tFrmShipInfoHistoryDestination"))});
+  // The hint shows over the value and over its caption alike.
+  for (const InlandHint& h : InlandHints) {
+    const QString hint = translateText(QLatin1String(h.key));
+    const QString name = QLatin1String(h.label);
+    for (QLabel* label : {values_.value(name), captions_.value(name)})
+      if (label) label->setToolTip(hint);
+  }
   PositionShown = false;
   ClearDetails();
   lblInmarsat->setVisible(IMO != 0);

@@ -84,6 +84,8 @@ class TfrmShipInfo : public TToolWindow {
   // A value label of the particulars, the AIS report or the inland data by its component name; null
   // for another name.
   QLabel* valueLabel(const QString& name) const;
+  // The caption label beside a value label; null for a value without one.
+  QLabel* captionOf(const QString& valueName) const;
   // The label the copy menu was opened on last.
   void setCopyMenuSource(QLabel* label) { copyMenuSource_ = label; }
   // The photograph as decoded (null when the "No photo" picture or nothing is shown).
@@ -142,7 +144,6 @@ class TfrmShipInfo : public TToolWindow {
   void clearHistory();
   void showPhoto();
   void fitAndCentre();
-  QLabel* captionOf(const QString& valueName) const;
 
   QHash<QString, QLabel*> values_;    // value labels by name
   QHash<QString, QLabel*> captions_;  // their caption labels, by the value label's name

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "chart/chartglobals.h"
@@ -222,6 +223,32 @@ TEST_F(ShipInfoWindow, AnInlandCraftShowsItsInlandData) {
   EXPECT_TRUE(copied.contains("\r\n\r\nInland AIS data\r\n"));
   EXPECT_TRUE(copied.contains("EIN                  :\t" + ein + " (Country "));
   EXPECT_FALSE(copied.contains("General data"));
+}
+
+TEST_F(ShipInfoWindow, TheInlandValuesCarryTheirHintsFromTheLanguageFile) {
+  const QString savedFolder = params.exeFolder;
+  params.exeFolder = QStringLiteral(TDW_PROGRAM_DIR "/");
+  auto language = std::make_unique<CTranslator>();
+  const auto v = Pick([](const tdw::SimVessel& s) { return tdw::info::IsInlandCraft(s); });
+  Open(v.mmsi, 0);
+  const struct {
+    const char* label;
+    const char* hint;
+  } cases[] = {
+      {"lblHullFullType", "ERI Classification"},
+      {"lblHullHazard", "Number of blue cones/lights"},
+      {"lblHullQHI", "Quality of heading information"},
+      {"lblHullQCI", "Quality of course information"},
+      {"lblHullQSI", "Quality of speed information"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(window_->valueLabel(QString::fromLatin1(c.label))->toolTip(), QString::fromLatin1(c.hint));
+    EXPECT_EQ(window_->captionOf(QString::fromLatin1(c.label))->toolTip(), QString::fromLatin1(c.hint));
+  }
+  EXPECT_EQ(window_->valueLabel(QStringLiteral("lblHullLength"))->toolTip(), QString()) << "a plain word needs none";
+  language.reset();
+  params.exeFolder = savedFolder;
 }
 
 TEST_F(ShipInfoWindow, AFailedQueryShowsNothingOfTheVesselBefore) {
