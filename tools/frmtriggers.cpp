@@ -524,12 +524,9 @@ void TfrmTriggers::FillCountries() {
   if (PortCountry != -1) {
     const QString name = CountryNameOf(PortCountry);
     const int index = name.isEmpty() ? -1 : cbTriggersCountries->findText(name, Qt::MatchExactly);
-    if (index > 0) {
-      cbTriggersCountries->setCurrentIndex(index);
-      FillZones(PortCountry);
-    } else {
-      cbTriggersCountries->setCurrentIndex(-1);
-    }
+    cbTriggersCountries->setCurrentIndex(index > 0 ? index : -1);
+    // Without its country listed the zone list still offers its prompt, as for any country.
+    FillZones(PortCountry);
   }
   cbTriggersCountries->setEnabled(true);
 }
@@ -596,7 +593,10 @@ void TfrmTriggers::cbTriggersChange() {
 // --- Rules -------------------------------------------------------------------------------------------
 
 void TfrmTriggers::gridTriggersSelectCell(int row) {
-  if (row < 0 || row >= static_cast<int>(ruleRows_.size())) return;
+  if (row < 0 || row >= static_cast<int>(ruleRows_.size())) {
+    btnDelete->setEnabled(false);  // no row: nothing to delete
+    return;
+  }
   const GridRow cells = ruleRows_[static_cast<std::size_t>(row)];  // the handlers below may reload
   if (cells[0].isEmpty()) {
     btnDelete->setEnabled(false);
@@ -688,7 +688,11 @@ void TfrmTriggers::btnSaveDelClick(QObject* sender) {
     tdw::dialogs().message(this, tdw::MessageKind::Error, translateText(QStringLiteral("eFrmTriggersConnection")));
     return;
   }
+  // The grid keeps its current row across the reload, as a grid whose cells are rewritten does: after a
+  // delete it holds the next rule, or none, and "Delete" follows it.
+  const int row = currentRule_;
   LoadTriggers();
+  setCurrentRule(row < static_cast<int>(ruleRows_.size()) ? row : -1);
   cbTriggersChange();
   gridTriggersSelectCell(currentRule_);
 }

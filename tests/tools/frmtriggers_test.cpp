@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <cjson/cJSON.h>
@@ -229,11 +230,67 @@ TEST_F(TriggersWindow, OpenersPresetChoosesCountryAndZone) {
   EXPECT_EQ(w().cbTriggers->currentIndex(), 0) << "an unmatched code leaves the prompt";
   w().reject();
 
-  w().PortCountry = 5000;  // no such country
-  w().PortLocode = zone.LOCODE;
+  // A country the list does not hold chooses none, and its zones are looked for all the same: the zone
+  // list offers its prompt alone.
+  int unlisted = -1;  // a country of the table without a port zone
+  for (int mid = 0; mid < kCountryCount && unlisted < 0; ++mid) {
+    const QString name = CountryNameOf(mid);
+    if (!name.isEmpty() && w().cbTriggersCountries->findText(name, Qt::MatchExactly) < 0) unlisted = mid;
+  }
+  ASSERT_GE(unlisted, 0);
+  for (int country : {5000, unlisted}) {
+    SCOPED_TRACE(country);
+    w().reject();
+    w().PortCountry = country;
+    w().PortLocode = zone.LOCODE;
+    open();
+    EXPECT_EQ(w().cbTriggersCountries->currentIndex(), -1);
+    ASSERT_EQ(w().cbTriggers->count(), 1);
+    EXPECT_EQ(w().cbTriggers->itemText(0), translateText("tFrmTriggersPort"));
+    EXPECT_TRUE(w().cbTriggers->isEnabled());
+    EXPECT_FALSE(w().btnSave->isEnabled());
+  }
+}
+
+TEST_F(TriggersWindow, AfterADeleteTheDeleteButtonFollowsTheGridsCurrentRow) {
   open();
-  EXPECT_EQ(w().cbTriggersCountries->currentIndex(), -1);
-  EXPECT_EQ(w().cbTriggers->count(), 0);
+  const TTrigger zone = firstPort();
+  const std::uint32_t first = someImo();
+  const std::uint32_t second =
+      Pick([first](const tdw::SimVessel& v) { return ImoIsValid(v.imo) && v.imo != first; }).imo;
+  choosePortZone(zone);
+  for (std::uint32_t imo : {first, second}) {
+    w().edtIMO->setText(QString::number(imo));
+    w().btnSave->click();
+  }
+  ASSERT_EQ(w().UserTriggerCount, 2);
+  const auto clickRow = [this](int row) {
+    QTableWidgetItem* cell = w().gridTriggers->item(row, 1);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(w().gridTriggers->viewport(), Qt::LeftButton, {},
+                      w().gridTriggers->visualItemRect(cell).center());
+  };
+  clickRow(0);
+  ASSERT_EQ(w().CurrentRuleRow(), 0);
+  const QString deleted = w().RuleRows()[0][1];
+  ASSERT_TRUE(w().btnDelete->isEnabled());
+
+  // The row now holds the other rule: "Delete" stays on and the controls show that rule.
+  dialogs.yesNoAnswers = {true};
+  w().btnDelete->click();
+  ASSERT_EQ(w().UserTriggerCount, 1);
+  EXPECT_EQ(w().CurrentRuleRow(), 0);
+  EXPECT_NE(w().RuleRows()[0][1], deleted);
+  EXPECT_TRUE(w().btnDelete->isEnabled());
+  EXPECT_EQ(w().edtIMO->text(), w().RuleRows()[0][1]);
+
+  // The last rule gone, the row is empty: "Delete" goes off, and a click on it asks nothing.
+  dialogs.yesNoAnswers = {true};
+  w().btnDelete->click();
+  EXPECT_EQ(w().UserTriggerCount, 0);
+  EXPECT_FALSE(w().btnDelete->isEnabled());
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_EQ(sentOf(rkChangeTrigger).size(), 4u);
 }
 
 TEST_F(TriggersWindow, TransitsDisableTheCountryListAndTheMapCaptionIsTheZoneAlone) {
