@@ -59,15 +59,17 @@ MyShipsDropPlan MyShipsPlanDrop(const QTreeWidget* tree, QTreeWidgetItem* dragge
     if (at.belowItems && from != count - 1) return {MyShipsMove::GroupToEnd, nullptr};
     return {};
   }
-  if (!IsGroup(at.under)) return {};
-  const int to = tree->indexOfTopLevelItem(at.under);
+  // Over a vessel the target is its group, as for a dragged vessel.
+  QTreeWidgetItem* target = MyShipsGroupOf(at.under);
+  if (target == dragged) return {};
+  const int to = tree->indexOfTopLevelItem(target);
   if (at.fromMiddle < 0) {
     if (to == 0 || from == to - 1) return {};  // never before the first group; already there
-    return {MyShipsMove::GroupBefore, at.under};
+    return {MyShipsMove::GroupBefore, target};
   }
   if (at.fromMiddle > 0) {
     if (from == to + 1) return {};  // already its next sibling
-    return {MyShipsMove::GroupAfter, at.under};
+    return {MyShipsMove::GroupAfter, target};
   }
   return {};
 }

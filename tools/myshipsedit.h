@@ -25,8 +25,9 @@ MyShipsMenu MyShipsMenuFor(const QTreeWidget* tree, const QTreeWidgetItem* node)
 bool MyShipsNodeEditable(const QTreeWidget* tree, const QTreeWidgetItem* node);
 
 // Where the cursor is during a drag: the node under it (null for none), whether it is below the last
-// item, and its height against the middle of that node's row (negative above, 0 on it, positive
-// below; the middle is the row's top plus half its height, rounded toward zero).
+// item, and its height against the middle of the row of that node's group, the drop's target (negative
+// above, 0 on it, positive below; the middle is the row's top plus half its height, rounded toward
+// zero). Over a vessel that row is its group's, above the cursor.
 struct MyShipsDropPoint {
   QTreeWidgetItem* under = nullptr;
   bool belowItems = false;

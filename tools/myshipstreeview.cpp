@@ -80,7 +80,7 @@ tdw::MyShipsDropPoint PointAt(const QTreeWidget* view, const QPoint& pos) {
     at.belowItems = pos.y() >= 0;
     return at;
   }
-  const QRect row = view->visualItemRect(at.under);
+  const QRect row = view->visualItemRect(tdw::MyShipsGroupOf(at.under));
   at.fromMiddle = pos.y() - (row.top() + row.height() / 2);
   return at;
 }

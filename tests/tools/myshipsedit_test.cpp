@@ -76,8 +76,9 @@ TEST_F(MyShipsEditTest, GroupDropsMoveByTheHalfOfTheTargetRow) {
     const char* what;
     int dragged;
     int under;  // -1: below the items
-    int fromMiddle;
+    int fromMiddle;  // from the middle of the target group's row
     const char* expected;
+    int underVessel = -1;  // over that vessel of group `under` instead of the group's own row
   } cases[] = {
       {"upper half of a later group", 1, 3, -1, "G0G2G1G3"},
       {"lower half of a later group", 1, 3, 1, "G0G2G3G1"},
@@ -92,11 +93,16 @@ TEST_F(MyShipsEditTest, GroupDropsMoveByTheHalfOfTheTargetRow) {
       {"below the items", 1, -1, 0, "G0G2G3G1"},
       {"below the items when already last", 3, -1, 0, nullptr},
       {"the first group itself", 0, 3, 1, nullptr},
+      {"onto a vessel of a later group", 1, 3, 30, "G0G2G3G1", 0},
+      {"onto a vessel of an earlier group", 3, 1, 30, "G0G1G3G2", 1},
+      {"onto a vessel of the first group", 3, 0, 30, "G0G3G1G2", 1},
+      {"onto one of its own vessels", 2, 2, 30, nullptr, 0},
+      {"onto a vessel of the group it follows", 2, 1, 30, nullptr, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MyShipsDropPoint at;
-    at.under = c.under < 0 ? nullptr : group(c.under);
+    at.under = c.under < 0 ? nullptr : c.underVessel < 0 ? group(c.under) : vessel(c.under, c.underVessel);
     at.belowItems = c.under < 0;
     at.fromMiddle = c.fromMiddle;
     QTreeWidgetItem* dragged = group(c.dragged);

@@ -12,6 +12,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -151,6 +157,45 @@ TEST_F(MyShipsWindowsTest, DragAndDropMovesGroupsAndVesselsByTheRules) {
   // The first group is never dragged.
   tree()->setCurrentItem(group(0));
   EXPECT_FALSE(static_cast<TMyShipsTreeView*>(tree())->DragOverAt(middleOf(group(2), 2)));
+}
+
+TEST_F(MyShipsWindowsTest, AGroupDroppedOnAVesselMovesAfterThatVesselsGroup) {
+  show(*manager_);
+  tree()->expandAll();
+  QCoreApplication::processEvents();
+  // A drop as the mouse makes it: the dragged rows' data entering, moving over and dropped on the view.
+  const auto dropOn = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* over) {
+    tree()->setCurrentItem(dragged);
+    std::unique_ptr<QMimeData> data(tree()->model()->mimeData({tree()->currentIndex()}));
+    const QPoint at = tree()->visualItemRect(over).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree()->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree()->viewport(), &move);
+    const bool accepted = move.isAccepted();
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree()->viewport(), &drop);
+    return accepted;
+  };
+  const auto groups = [this] {
+    QStringList names;
+    for (int g = 0; g < tree()->topLevelItemCount(); ++g) names << group(g)->text(0);
+    return names.join(',');
+  };
+  // "Third" onto a vessel of "First": after "First".
+  EXPECT_TRUE(dropOn(group(2), group(0)->child(0)));
+  EXPECT_EQ(groups(), QStringLiteral("First,Third,Second"));
+  // "First"'s vessels are still its own, and "Third" took none.
+  EXPECT_EQ(group(0)->childCount(), 1);
+  EXPECT_EQ(group(1)->childCount(), 0);
+  // "Third" onto a vessel of "Second": after "Second", the end.
+  EXPECT_TRUE(dropOn(group(1), group(2)->child(1)));
+  EXPECT_EQ(groups(), QStringLiteral("First,Second,Third"));
+  EXPECT_EQ(tree()->currentItem(), group(2));
+  // "Second" onto one of its own vessels: nothing moves.
+  dropOn(group(1), group(1)->child(0));
+  EXPECT_EQ(groups(), QStringLiteral("First,Second,Third"));
+  EXPECT_EQ(group(1)->childCount(), 2);
 }
 
 TEST_F(MyShipsWindowsTest, ADoubleClickOnAVesselOpensItsParticulars) {
