@@ -422,9 +422,12 @@ void SaveFavoriteViews(bool refresh) {
 int FavoriteViewZoom(double latMin, double latMax, int windowHeight) {
   const double span = std::fabs(latMax - latMin);  // edges stored the wrong way round still span the same band
   if (!(span > 0) || !std::isfinite(span) || windowHeight <= 0) return MinTileZoom;
-  // A span so small that the quotient overflows gives infinity, which the clamp turns into the deepest zoom.
+  // Not kept within the tile zooms: the entry records the view as it was, and the tile chart keeps the
+  // zoom within its own range when it shows the view. Only a span so small that the quotient overflows
+  // (infinity, which no integer holds) is taken as the deepest tile zoom.
   const double zoom = std::log2(windowHeight * 360.0 / span) - 8;
-  return static_cast<int>(std::trunc(std::clamp(zoom, double{MinTileZoom}, double{MaxTileZoom}) + 0.5));
+  if (!std::isfinite(zoom)) return MaxTileZoom;
+  return static_cast<int>(std::trunc(zoom + 0.5));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -113,8 +113,9 @@ void LoadFavoriteViews(const tdw::IniSnapshot& ini);
 // Raises tdw::IniError when tdw.ini cannot be written.
 void SaveFavoriteViews(bool refresh);
 // The tile zoom at which a view's latitude span fills a window of that height in a 256-pixel tile pyramid:
-// log2(height x 360 / span) - 8, to the nearest whole zoom, kept within the tile zooms. A view without a span
-// (equal edges, not a number) or a window without height gives the widest zoom.
+// log2(height x 360 / span) - 8, plus 0.5, truncated toward zero; not kept within the tile zooms (a tall
+// world view gives 1, a span of a few metres 20 and more). A view without a span (equal edges, not a number)
+// or a window without height gives the widest tile zoom; a quotient that overflows the deepest.
 int FavoriteViewZoom(double latMin, double latMax, int windowHeight);
 
 // Reference points are stored in Mercator metres whatever chart is loaded, with enough digits to read back the

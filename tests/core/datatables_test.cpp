@@ -399,7 +399,7 @@ TEST_F(DataTablesTest, StoredCountsAreTakenOnlyAsFarAsTheFileHoldsEntries) {
   EXPECT_TRUE(refPoints.empty());
 }
 
-TEST(DataTables, FavoriteViewZoomIsGuardedAndWithinTheTileZooms) {
+TEST(DataTables, FavoriteViewZoomFollowsTheSpanAndIsGuarded) {
   struct Case {
     double latMin, latMax;
     int height;
@@ -409,13 +409,15 @@ TEST(DataTables, FavoriteViewZoomIsGuardedAndWithinTheTileZooms) {
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
       {-85, 85, 600, 2},                 // the whole world: log2(1270.6) - 8 = 2.31
+      {-85, 85, 300, 1},                 // a tall world view: 1.31, not raised to the widest tile zoom
+      {-90, 90, 100, 0},                 // log2(200) - 8 = -0.36: 0.14 truncated
+      {-90, 90, 20, -2},                 // -2.68: -2.18 truncated toward zero
       {50, 51, 600, 10},                 // log2(216000) - 8 = 9.72
       {50, 50.5, 600, 11},               // 10.72
       {51, 50, 600, 10},                 // edges the wrong way round span the same band
       {10, 10, 600, MinTileZoom},        // no span
-      {10, 10 + 1e-9, 600, MaxTileZoom}, // a tiny span: deeper than the tiles go
+      {10, 10 + 1e-9, 600, 40},          // a tiny span: log2(2.16e14) - 8 = 39.6, deeper than the tiles go
       {0, 5e-324, 600, MaxTileZoom},     // the quotient overflows
-      {-90, 90, 100, MinTileZoom},       // wider than the widest zoom
       {nan, 10, 600, MinTileZoom},
       {0, inf, 600, MinTileZoom},
       {50, 51, 0, MinTileZoom},

@@ -83,7 +83,6 @@ TEST_F(FavoritesTest, AddsTheChartsViewUnderTheTypedName) {
   EXPECT_DOUBLE_EQ(v.CLat, (v.LatMin + v.LatMax) / 2);
   EXPECT_DOUBLE_EQ(v.CLon, (v.LonMin + v.LonMax) / 2);
   EXPECT_EQ(v.Zoom, FavoriteViewZoom(v.LatMin, v.LatMax, 600));
-  EXPECT_GE(v.Zoom, MinTileZoom);
 
   // On a tile chart the zoom is the tile zoom in use.
   tileMode = true;
@@ -92,6 +91,23 @@ TEST_F(FavoritesTest, AddsTheChartsViewUnderTheTypedName) {
   window->btnAddClick();
   EXPECT_EQ(favoriteViews.back().Zoom, 7);
   EXPECT_EQ(refreshed, 0);  // nothing is saved before the window closes
+}
+
+TEST_F(FavoritesTest, AViewOfTheWorldInALowWindowKeepsItsOwnZoom) {
+  // A window a third as high as wide shows the whole height of the world: log2(300 x 360 / 170) - 8 = 1.3,
+  // a zoom wider than any tile chart has. The entry keeps it; the tile chart keeps within its zooms itself.
+  CadDelete(cadDrawing);
+  cadDrawing = CadCreate();
+  cadWindow = CadWndCreate(cadDrawing, nullptr, 4, 0, 0, 900, 300);
+  ASSERT_NE(cadWindow, 0u);
+  ASSERT_TRUE(CadViewRect(cadDrawing, cadWindow, LonToX(-170, 1), LatToY(-85, 1), LonToX(170, 1), LatToY(85, 1)));
+  open();
+  dlg.inputAnswers = {QStringLiteral("World")};
+  QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+  ASSERT_EQ(favoriteViews.size(), 1u);
+  const TFAVORITES& v = favoriteViews[0];
+  ASSERT_NEAR(v.LatMax - v.LatMin, 170, 0.5);
+  EXPECT_EQ(v.Zoom, 1);
 }
 
 TEST_F(FavoritesTest, RenameDeleteAndMoveKeepListAndTableInStep) {
