@@ -60,6 +60,7 @@ const BackupMemberName& BackupMemberOf(BackupFile file) {
 bool BuildConfigBackup(const fs::path& folder, bool myShipsOnly, std::int64_t mtime, BackupArchive& out,
                        QString& error) {
   out = BackupArchive{};
+  error.clear();
   TTGZWriter writer;
   for (const BackupMemberName& m : kBackupMembers) {
     if (myShipsOnly && m.file != BackupFile::MyShips) continue;
@@ -67,15 +68,16 @@ bool BuildConfigBackup(const fs::path& folder, bool myShipsOnly, std::int64_t mt
     if (!path) continue;  // a missing file is left out without a word
     const auto bytes = readFileBytes(*path);
     if (!bytes) {
+      // The files after it are not looked at; what was added before is still a backup.
       error = QStringLiteral("Cannot read the file %1").arg(QString::fromStdString(path->string()));
-      return false;
+      break;
     }
     if (bytes->empty()) continue;
     writer.AddFile(m.member, *bytes, mtime);
   }
   out.members = static_cast<int>(writer.count());
   if (out.members > 0) out.tar = writer.BuildTar(TarFormat::Ustar);
-  return true;
+  return error.isEmpty();
 }
 
 QString DefaultBackupFileName(bool myShipsOnly, const QDateTime& now) {

@@ -52,7 +52,7 @@ struct BackupArchive {
 
 // The archive of the folder's files (My Ships alone with `myShipsOnly`): each file that exists and is
 // not empty becomes a member, stamped `mtime` (Unix seconds). False with `error` when a file that
-// exists cannot be read; `out` then holds nothing.
+// exists cannot be read; the files after it are left out and `out` holds the members added before it.
 bool BuildConfigBackup(const std::filesystem::path& folder, bool myShipsOnly, std::int64_t mtime, BackupArchive& out,
                        QString& error);
 

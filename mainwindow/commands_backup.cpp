@@ -51,10 +51,9 @@ void TfrmMain::actExportSettignsExecute(QObject* sender) {
   const bool myShipsOnly = sender == btnExportMS;
   tdw::BackupArchive archive;
   QString error;
-  if (!tdw::BuildConfigBackup(programFolder(), myShipsOnly, QDateTime::currentSecsSinceEpoch(), archive, error)) {
+  // A file that cannot be read is told, and what was added before it is still offered.
+  if (!tdw::BuildConfigBackup(programFolder(), myShipsOnly, QDateTime::currentSecsSinceEpoch(), archive, error))
     showError(this, error);
-    return;
-  }
   // A backup without a member would restore nothing: none is offered.
   if (archive.members == 0) {
     showError(this, QStringLiteral("Export Failed"));
@@ -122,7 +121,13 @@ void TfrmMain::ReloadRestoredFile(tdw::BackupFile restored) {
       // The account name of another computer's backup passes the account command's check or is not
       // taken; the packets of live positions carry the name in use.
       const QString accountInUse = params.userName.get();
+      // The restored LastChart is the chart of the next start; until then the snapshots name the chart
+      // on screen.
+      const QString chartOnScreen = params.chartType.get();
       LoadSettings();
+      const QString restoredChart = params.chartType.get();
+      params.chartType = chartOnScreen;
+      nextStartChart_ = restoredChart == chartOnScreen ? QString() : restoredChart;
       if (!tdw::IsValidAccountName(params.userName.get())) {
         params.userName = accountInUse;
         SaveSettings();
@@ -132,6 +137,7 @@ void TfrmMain::ReloadRestoredFile(tdw::BackupFile restored) {
       LoadRefPoints();
       LoadLayerSwitches();
       applyLayerSwitches();
+      applyTrackSwitches();  // the menu and the track request take the restored period
       SkinManager().SetSkinName(settings.skinName);  // the gauge's section follows the skin
       for (QAction* item : ddmLanguage->actions()) {
         if (item->objectName() == settings.language) {

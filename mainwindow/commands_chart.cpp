@@ -80,6 +80,7 @@ bool TfrmMain::switchChart(QAction* sender, QString& reason) {
   const QString loaded = params.chartType.get();
   if (tiles && TileRenderer && (loaded.startsWith(QLatin1String("OSM")) || loaded.startsWith(QLatin1String("GOOGLE")))) {
     params.chartType = id;
+    nextStartChart_.clear();
     params.worldChartLoaded = false;
     CreateTileRenderer(id);
     if (cadDrawing) CadUpdate(cadDrawing);
@@ -90,6 +91,7 @@ bool TfrmMain::switchChart(QAction* sender, QString& reason) {
   const bool ok = InitChart(source, sender == ddmWorldChart);
   if (ok) {
     params.chartType = id;
+    nextStartChart_.clear();
     CadSetViewCoefs(tiles ? 2.0 : settings.zoomSpeed * 0.1, 0.1, 0.1);
     shipsLayer = CadAddLayer(cadDrawing, kShipsLayerName, 1, 0, 1);
     rangeLayer = CadAddLayer(cadDrawing, kRangeLayerName, 1, 0, 1);

@@ -343,7 +343,9 @@ void TfrmMain::FormClose() {
   }
   setWindowTitle(windowTitle() + QStringLiteral(" Closing"));
   hide();
-  if (cadDrawing != 0) {
+  // The view on screen is kept unless a restore named another chart for the next start: its own edges
+  // stay with it.
+  if (cadDrawing != 0 && nextStartChart_.isEmpty()) {
     double l = 0, b = 0, r = 0, t = 0;
     if (CadGetWinRect(cadDrawing, &l, &b, &r, &t)) SaveLastChartPosition(l, r, t, b, tileMode ? TileZoom.load() : -1);
   }

@@ -461,6 +461,9 @@ class TfrmMain : public QMainWindow {
   std::thread threadInitForm_;
   int shipInfoPanelHeight_ = 0;
   int viewRestoreState_ = 0;
+  // A restored LastChart that is not the chart on screen: the chart of the next start, which opens it with
+  // the restored edges. Until a chart is switched to, the close leaves the restored view alone.
+  QString nextStartChart_;
   std::unique_ptr<LiveSubscription> liveSubscription_;
   VesselPlacingWalk placingWalk_;
   tdw::AppMessageFilter* appMessageFilter_ = nullptr;  // a child; on the application while this window lives

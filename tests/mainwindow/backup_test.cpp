@@ -1,5 +1,7 @@
 // The backup and restore commands on the real main window: the dialogs they show, the files they write,
 // and what a restore reloads.
+#include "chart/trackdata.h"
+#include "chart/tracks.h"
 #include "core/configbackup.h"
 #include "core/datatables.h"
 #include "core/globals.h"
@@ -101,6 +103,67 @@ TEST_F(Backup, ExportWritesTheChosenFile) {
   ASSERT_TRUE(tar.has_value());
   EXPECT_EQ(memberNames(*tar), (std::vector<std::string>{"tdw.ini", "Notes", "myships"}));
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Backup, AFileThatCannotBeReadIsToldAndWhatWasAddedIsStillOffered) {
+  write("tdw.ini", "[Main]\nUserName=demo\n");
+  write("myships", kMyShips);
+  // A regular file whose every read fails (even for the superuser): the notes.
+  std::error_code ec;
+  fs::create_symlink("/proc/self/mem", folder() / "notes", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const fs::path chosen = programFile("partial.twb");
+  tdw::test::FakeDialogs dialogs;
+  dialogs.saveAnswers = {tdw::FileDialogResult{QString::fromStdString(chosen.string()), 1}};
+  frmMain->ddmExport->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Cannot read the file"))) << dialogs.messages[0].text.toStdString();
+  ASSERT_EQ(dialogs.saveRequests.size(), 1u) << "the settings read before the notes are still a backup";
+  const auto tar = tdw::readFileBytes(chosen);
+  ASSERT_TRUE(tar.has_value());
+  // The files after the one that failed are not looked at.
+  EXPECT_EQ(memberNames(*tar), (std::vector<std::string>{"tdw.ini"}));
+  fs::remove(folder() / "notes");
+
+  // When nothing was added before the failure there is nothing to offer.
+  fs::remove(folder() / "tdw.ini");
+  fs::create_symlink("/proc/self/mem", folder() / "tdw.ini", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  dialogs.messages.clear();
+  frmMain->ddmExport->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Cannot read the file")));
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Export Failed"));
+  EXPECT_EQ(dialogs.saveRequests.size(), 1u);
+  fs::remove(folder() / "tdw.ini");
+}
+
+TEST_F(Backup, ARestoredTrackPeriodIsTickedAndAskedFor) {
+  const struct {
+    int days;
+    QAction* TfrmMain::*item;
+    TTrackPeriod period;
+  } cases[] = {
+      {7, &TfrmMain::chkTrack1Week, TTrackPeriod::Week1},
+      {0, &TfrmMain::chkTrackLast12, TTrackPeriod::Last12Hours},
+      {3, &TfrmMain::chkTrack3Day, TTrackPeriod::Days3},  // the period of the other tests
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    tdw::TTGZWriter w;
+    w.AddFile("tdw.ini", "[Main]\nUserName=demo\n[Details]\nTrackDays=" + std::to_string(c.days) + "\n");
+    tdw::test::FakeDialogs dialogs;
+    dialogs.openAnswers = {tdw::FileDialogResult{QString::fromStdString(backupFile(w.BuildTar(tdw::TarFormat::Ustar))), 1}};
+    frmMain->ddmImport->trigger();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE((frmMain->*c.item)->isChecked());
+    for (QAction* other : frmMain->dropdownTrack->actions()) {
+      if (other->isCheckable() && other != frmMain->*c.item) {
+        EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+      }
+    }
+    EXPECT_EQ(trackPeriod, c.period) << "the track request asks for the period ticked";
+  }
 }
 
 TEST_F(Backup, NothingToExportFailsWithoutADialog) {

@@ -8,7 +8,9 @@
 #include "core/datatables.h"
 #include "core/inifiles.h"
 #include "core/mercator.h"
+#include "core/protocols.h"
 #include "core/startup.h"
+#include "core/tgzwriter.h"
 #include "core/tilecoords.h"
 #include "core/translator.h"
 #include "core/vessels.h"
@@ -19,6 +21,7 @@
 #include "mainwindow/detailspanel.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/mainstate.h"
+#include "platform/atomicfile.h"
 #include "platform/checkedformat.h"
 #include "platform/guarded.h"
 #include "platform/cad/cad.h"
@@ -58,6 +61,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -513,6 +517,69 @@ TEST_F(ViewerRun, SavedViewOpensWhereItWasStartAfterStart) {
       previous = saved;
     }
   }
+}
+
+// A restore that names another chart than the one on screen: the snapshots go on naming the chart shown,
+// the close keeps the restored chart and its edges, and the next start opens that chart there.
+TEST_F(ViewerRun, ARestoredLastChartIsTheChartOfTheNextStart) {
+  tdw::DataServer server(serverOptions());
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer();
+  ASSERT_EQ(params.chartType.get(), QStringLiteral("map"));
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return vesselsDrawn && !downloadBusy; }, 30000));
+
+  constexpr int zoom = 9;
+  const double l = LonToCanvasX(20, zoom), r = LonToCanvasX(22, zoom);
+  const double t = LatToCanvasY(56, zoom), b = LatToCanvasY(55, zoom);
+  std::ostringstream restored;
+  restored.precision(17);
+  restored << "[Main]\nAISServer1=" << server.hostPort() << "\nAISServer2=" << server.hostPort()
+           << "\nRefresh=1\n[LastChartPosition]\nLastChart=OSM\nLastChartLeft=" << l << "\nLastChartRight=" << r
+           << "\nLastChartTop=" << t << "\nLastChartBottom=" << b << "\nLastZoom=" << zoom << "\n";
+  tdw::TTGZWriter backup;
+  backup.AddFile("tdw.ini", restored.str());
+  const fs::path file = folder() / "restore.twb";
+  ASSERT_TRUE(tdw::writeFileAtomic(file, backup.BuildTar(tdw::TarFormat::Ustar)));
+  {
+    tdw::test::FakeDialogs dialogs;
+    dialogs.openAnswers = {tdw::FileDialogResult{QString::fromStdString(file.string()), 1}};
+    frmMain->ddmImport->trigger();
+    EXPECT_TRUE(dialogs.messages.empty());
+  }
+  EXPECT_EQ(params.chartType.get(), QStringLiteral("map")) << "the chart on screen";
+  EXPECT_NE(SnapshotUrl("").find("&map=map&"), std::string::npos) << SnapshotUrl("");
+
+  frmMain->close();
+  double sl = 0, sr = 0, st = 0, sb = 0;
+  std::int32_t sz = 0;
+  LoadLastChartPosition(sl, sr, st, sb, sz);
+  params.chartType = QString();
+  LoadSettings();
+  EXPECT_EQ(params.chartType.get(), QStringLiteral("OSM"));
+  EXPECT_DOUBLE_EQ(sl, l);
+  EXPECT_DOUBLE_EQ(sr, r);
+  EXPECT_DOUBLE_EQ(st, t);
+  EXPECT_DOUBLE_EQ(sb, b);
+  EXPECT_EQ(sz, zoom);
+
+  tdw::DestroyForms();
+  translator_.reset();
+  startViewer();
+  ASSERT_EQ(params.chartType.get(), QStringLiteral("OSM"));
+  ASSERT_TRUE(tileMode.load());
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(tdw::test::waitUntil(
+      [&] {
+        double vl = 0, vb = 0, vr = 0, vt = 0;
+        if (!CadGetWinRect(cadDrawing, &vl, &vb, &vr, &vt)) return false;
+        lat = CanvasYToLat((vt + vb) / 2, zoom);
+        lon = CanvasXToLon((vl + vr) / 2, zoom);
+        return TileZoom.load() == zoom && std::abs(lon - 21) < 0.05;
+      },
+      10000))
+      << "the view opened at " << lat << ", " << lon << " zoom " << TileZoom.load();
+  EXPECT_NEAR(lat, (CanvasYToLat(t, zoom) + CanvasYToLat(b, zoom)) / 2, 0.05);
 }
 
 TEST_F(ViewerRun, ServerErrorCodeShowsTheErrorFrame) {
