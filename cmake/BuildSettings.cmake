@@ -21,7 +21,10 @@ set(TDW_SAT_TILE_SERVER "127.0.0.1:8617" CACHE STRING "Satellite tile server (ho
 set(TDW_HOME_PAGE "http://127.0.0.1:8617" CACHE STRING "Address of the product's web site (http or https); the online manual is a page under it")
 set(TDW_UPDATE_PUBKEY "" CACHE STRING "Ed25519 public key (hex) that update lists must be signed with; empty = generated for the build")
 
-file(MAKE_DIRECTORY "${TDW_GENERATED_DIR}")
+# The X11 window class of both programs' windows, which the desktop entry's StartupWMClass names.
+set(TDW_WM_CLASS "tidewise")
+
+file(MAKE_DIRECTORY "${TDW_GENERATED_DIR}" "${TDW_PROGRAM_DIR}")
 
 # Update lists are signed. Without a public key given for the build, a key pair is made once for this build
 # folder: the public key goes into the settings header, the private key stays in the build folder (never in
@@ -29,6 +32,7 @@ file(MAKE_DIRECTORY "${TDW_GENERATED_DIR}")
 # private key elsewhere.
 set(TDW_UPDATE_KEY_DIR "${PROJECT_BINARY_DIR}/update-keys")
 set(TDW_UPDATE_PRIVATE_KEY_FILE "")
+set(TDW_UPDATE_KEY_NAME "update_signing.key")
 if(TDW_UPDATE_PUBKEY STREQUAL "")
   set(priv_file "${TDW_UPDATE_KEY_DIR}/update_signing.key")
   set(pub_file "${TDW_UPDATE_KEY_DIR}/update_signing.pub")
@@ -51,6 +55,10 @@ if(TDW_UPDATE_PUBKEY STREQUAL "")
     file(CHMOD "${priv_file}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
     file(WRITE "${pub_file}" "${CMAKE_MATCH_2}\n")
   endif()
+  # A copy beside the stand-in server in the program folder, which is where the server looks for it, in the
+  # build as in an install.
+  configure_file("${priv_file}" "${TDW_PROGRAM_DIR}/${TDW_UPDATE_KEY_NAME}" COPYONLY)
+  file(CHMOD "${TDW_PROGRAM_DIR}/${TDW_UPDATE_KEY_NAME}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
   file(READ "${pub_file}" generated_pub)
   string(STRIP "${generated_pub}" TDW_UPDATE_PUBKEY_EFFECTIVE)
   set(TDW_UPDATE_PRIVATE_KEY_FILE "${priv_file}")

@@ -10,10 +10,17 @@ install(FILES "${TDW_PROGRAM_DIR}/json.dat" "${TDW_PROGRAM_DIR}/world.dat" "${TD
               "${TDW_PROGRAM_DIR}/map.dat" "${TDW_PROGRAM_DIR}/danube.dat" "${TDW_PROGRAM_DIR}/changelog.rtf"
               "${TDW_PROGRAM_DIR}/land-10m.json"
         DESTINATION "${TDW_INSTALL_FOLDER}")
-install(DIRECTORY "${TDW_PROGRAM_DIR}/skins" DESTINATION "${TDW_INSTALL_FOLDER}" OPTIONAL)
+install(DIRECTORY "${TDW_PROGRAM_DIR}/skins_brindlewick" DESTINATION "${TDW_INSTALL_FOLDER}")
+# The private key of a key pair made for this build signs the stand-in server's update lists; it goes beside
+# the server, readable by its owner alone. A build given TDW_UPDATE_PUBKEY installs no key.
+if(TDW_UPDATE_PRIVATE_KEY_FILE)
+  install(FILES "${TDW_PROGRAM_DIR}/${TDW_UPDATE_KEY_NAME}" DESTINATION "${TDW_INSTALL_FOLDER}"
+          PERMISSIONS OWNER_READ OWNER_WRITE)
+endif()
 
 # The start scripts (also one for the stand-in data server) find the program folder relative to themselves,
-# so the installed tree can be moved.
+# so the installed tree can be moved. They leave the working folder as it is: the programs find their folder
+# by their own file, and a relative path given to them means what it means to the caller.
 file(RELATIVE_PATH tdw_folder_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${TDW_INSTALL_FOLDER}")
 foreach(program tidewise tdw tdw-dataserver)
   set(TDW_START_PROGRAM "${program}")
@@ -27,6 +34,7 @@ endforeach()
 install(CODE "set(TDW_DESKTOP_IN \"${PROJECT_SOURCE_DIR}/data/desktop/tidewise.desktop.in\")
 set(TDW_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
 set(TDW_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+set(TDW_WM_CLASS \"${TDW_WM_CLASS}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")")
 foreach(size ${TDW_ICON_SIZES})
   install(FILES "${PROJECT_BINARY_DIR}/desktop/icons/${size}/tidewise.png"

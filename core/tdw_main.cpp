@@ -9,6 +9,7 @@
 #include "mainwindow/frmmain.h"
 #include "platform/guarded.h"
 #include "platform/singleinstance.h"
+#include "tdw_build_settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
   tdw::GuardedApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // machine number formats stay locale-free
   QGuiApplication::setDesktopFileName(QStringLiteral("tidewise"));
+  // The window class of both programs, which the desktop entry's StartupWMClass names.
+  QGuiApplication::setApplicationName(QString::fromLatin1(tdw::build::WindowClass));
   QGuiApplication::setApplicationDisplayName(ApplicationTitle());
 
   tdw::SingleInstance instance;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -31,10 +32,11 @@ void usage(std::ostream& out) {
          "  --land FILE          TopoJSON land polygons (default: land-10m.json beside the program)\n"
          "  --no-land            no land mask: the whole world is sea\n"
          "  --ports FILE         ports.json to draw destinations from (default: the shipped one)\n"
-         "  --update-folder DIR  folder of the update lists and files\n"
-         "  --update-key FILE    private key (hex) that signs the update lists (default: the build's)\n"
+         "  --update-folder DIR  folder of the update lists and files (must exist)\n"
+         "  --update-key FILE    private key (hex) that signs the update lists (default: the one in\n"
+         "                       the program folder)\n"
          "  --tile-source DIR    folder of world.dat and map.dat, which the map tiles are drawn from\n"
-         "                       (default: the build's program folder)\n"
+         "                       (default: the program folder)\n"
          "  --live-period MS     interval of the live datagrams (default 1000)\n"
          "  --help               this text\n";
 }
@@ -123,6 +125,14 @@ int main(int argc, char** argv) {
     } else {
       std::cerr << "tdw-dataserver: unknown option " << a << "\n";
       usage(std::cerr);
+      return 2;
+    }
+  }
+  // A folder that is not there would serve empty update lists, which a launcher takes for "up to date".
+  if (!o.updateFolder.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.updateFolder, ec)) {
+      std::cerr << "tdw-dataserver: the update folder " << o.updateFolder.string() << " does not exist\n";
       return 2;
     }
   }

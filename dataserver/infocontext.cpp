@@ -4,11 +4,11 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/datatables.h"
+#include "core/tgzcontainer.h"
 #include "dataserver/dataserver.h"
+#include "dataserver/serverfolders.h"
 
 namespace tdw::info {
 namespace {
@@ -212,12 +212,18 @@ void hullSize(const SimVessel& v, double* l, double* b, double* d, double* t) {
   *t = roundTo(*d * 0.72, 0.01);
 }
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+// cinfo.json of the shipped json.dat in the program folder; empty when there is none or it cannot be read.
+std::string shippedCountryList() {
+  const std::filesystem::path container = FindServerDataFile({"json.dat"});
+  if (container.empty()) return {};
+  try {
+    TTGZContainer json(container, true);
+    auto [bytes, size] = json.ReadFileToBuffer(QStringLiteral("cinfo.json"));
+    if (!bytes) return {};
+    return std::string(reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size));
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -265,10 +271,7 @@ std::string Upper(std::string s) {
 // ---- countries ---------------------------------------------------------------------------------------
 
 Countries::Countries() {
-  std::string text;
-#ifdef TDW_DATASERVER_SOURCE_DIR
-  text = readFile(std::filesystem::path(TDW_DATASERVER_SOURCE_DIR) / "data" / "json" / "cinfo.json");
-#endif
+  const std::string text = shippedCountryList();
   std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
   if (cJSON_IsArray(root.get())) {
     for (const cJSON* e = root->child; e; e = e->next) {

@@ -51,8 +51,8 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b);
 double DistanceKm(double lat1, double lon1, double lat2, double lon2);
 double NormalizeLon(double lon);
 
-// Country records by maritime identification digits, read from the shipped cinfo.json when the source
-// tree is at hand, else a small built-in list.
+// Country records by maritime identification digits, read from cinfo.json of the shipped json.dat in the
+// program folder, else a small built-in list.
 class Countries {
  public:
   Countries();

@@ -2,6 +2,7 @@
 // file and is listed here once; add yours with its declaration.
 #include "dataserver/dataserver.h"
 #include "dataserver/infocontext.h"
+#include "dataserver/serverfolders.h"
 #include "dataserver/tiles.h"
 #include "dataserver/updates.h"
 #include "tdw_build_settings.h"
@@ -29,7 +30,11 @@ void RegisterSelection(DataServer& server, InfoContextPtr ctx);
 namespace {
 void RegisterUpdates(DataServer& server) {
   std::string key = server.options().updateSigningKeyHex;
-  if (key.empty() && *build::UpdateSigningKeyFile) key = readUpdateSigningKey(build::UpdateSigningKeyFile);
+  // The key made for the build lies in the program folder beside the server (installed with it).
+  if (key.empty()) {
+    const auto file = FindServerDataFile({build::UpdateSigningKeyName});
+    if (!file.empty()) key = readUpdateSigningKey(file);
+  }
   registerUpdateRoutes(server.http(), {server.options().updateFolder, key});
 }
 

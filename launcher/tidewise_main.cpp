@@ -1,6 +1,7 @@
 // The launcher: brings the viewer's installation in its own folder up to date, then starts the viewer.
 #include "launcher/frmmain.h"
 #include "platform/guarded.h"
+#include "tdw_build_settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   // The viewer uses the same name, so both programs share one group on the task bar.
   QGuiApplication::setDesktopFileName(QStringLiteral("tidewise"));
-  QApplication::setApplicationName(QStringLiteral("Tidewise - Launcher"));
+  // The application name is the X11 window class, which the desktop entry's StartupWMClass names.
+  QApplication::setApplicationName(QString::fromLatin1(tdw::build::WindowClass));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tidewise - Launcher"));
   try {
     tdw::launcher::TfrmMain window;
     window.show();

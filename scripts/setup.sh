@@ -9,12 +9,13 @@ shift || true
 mapfile -t pkgs < <(grep -v '^\s*#' "$root/scripts/packages.txt" | sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do
+  # Node.js and npm read the chart sources: a machine that ships its own (not from Debian) keeps them.
+  if [[ "$p" == nodejs ]] && command -v node >/dev/null; then continue; fi
+  if [[ "$p" == npm ]] && command -v npm >/dev/null; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
-# Node.js and npm read the chart sources; this kind of machine ships its own, else take Debian's.
-if ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo_cmd=()

@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks the installed tree: the program folder with the programs
 # and the shipped data, the start scripts on the bin path, the desktop entry (validated) and the icons.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DVALIDATOR=desktop-file-validate -P install_check.cmake
+# the skins, the stand-in server's signing key, and what the start scripts pass on.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DVALIDATOR=desktop-file-validate -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -15,6 +16,28 @@ foreach(f share/tidewise/tdw share/tidewise/tidewise share/tidewise/tdw-dataserv
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# Every skin of the sources with the arrows its style sheet names, in the folder the viewer reads.
+file(GLOB skins RELATIVE "${SOURCE_DIR}/data/skins" "${SOURCE_DIR}/data/skins/*.qss")
+if(NOT skins)
+  message(FATAL_ERROR "no skins under ${SOURCE_DIR}/data/skins")
+endif()
+foreach(f ${skins} arrow-down.png)
+  if(NOT EXISTS "${PREFIX}/share/tidewise/skins_brindlewick/${f}")
+    message(FATAL_ERROR "skin file not installed: share/tidewise/skins_brindlewick/${f}")
+  endif()
+endforeach()
+# The key pair made for the build: its private key beside the installed server, for its owner alone.
+file(STRINGS "${BUILD_DIR}/CMakeCache.txt" given_key REGEX "^TDW_UPDATE_PUBKEY:STRING=.+")
+if(NOT given_key)
+  set(key "${PREFIX}/share/tidewise/update_signing.key")
+  if(NOT EXISTS "${key}")
+    message(FATAL_ERROR "the update signing key is not installed beside the stand-in server")
+  endif()
+  execute_process(COMMAND stat -c %a "${key}" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT mode STREQUAL "600")
+    message(FATAL_ERROR "the installed update signing key has mode ${mode}, not 600")
+  endif()
+endif()
 execute_process(COMMAND "${VALIDATOR}" "${PREFIX}/share/applications/tidewise.desktop"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT result EQUAL 0 OR out MATCHES "error|warning")
@@ -24,8 +47,13 @@ file(READ "${PREFIX}/share/applications/tidewise.desktop" entry)
 if(NOT entry MATCHES "Exec=\"${PREFIX}/bin/tidewise\"")
   message(FATAL_ERROR "the desktop entry does not start the installed launcher:\n${entry}")
 endif()
-# The start scripts run their programs from the program folder: the stand-in server answers --help there.
+# The start script reaches its program; an update folder that is not there is an error, not an empty list.
 execute_process(COMMAND "${PREFIX}/bin/tdw-dataserver" --help RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0 OR NOT out MATCHES "Usage: tdw-dataserver")
   message(FATAL_ERROR "the start script does not reach its program folder: ${result} ${out} ${err}")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/tdw-dataserver" --update-folder "${PREFIX}/no-such-folder"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+if(result EQUAL 0 OR NOT err MATCHES "no-such-folder does not exist")
+  message(FATAL_ERROR "the stand-in server took an update folder that is not there: ${result} ${out} ${err}")
 endif()

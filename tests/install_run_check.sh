@@ -1,35 +1,57 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix, starts the installed stand-in data server on the programs'
-# default address, then the installed launcher the way the desktop entry does: the launcher must find
-# nothing to update on the server and start the viewer from the installed program folder, which keeps
-# running.
-#   install_run_check.sh BUILD_DIR PREFIX
+# Installs the build into a fresh prefix outside the build and source trees, takes both trees away, then
+# runs the installed programs: the installed stand-in data server on the programs' default address, with an
+# update folder given by a relative path, and the installed launcher the way the desktop entry does. The
+# launcher must take the signed update the server offers (the server signs with the key of its own program
+# folder) and start the viewer from the installed program folder, which keeps running.
+#   install_run_check.sh BUILD_DIR SOURCE_DIR
+#
+# The trees are taken away in a mount namespace of the check's own, where an empty file system is mounted
+# over each: the programs see them deleted, while the trees themselves stay untouched. Where the system
+# allows no such namespace the check is skipped (77).
 set -euo pipefail
-build="$1"
-prefix="$2"
 
-# In a network of its own where the system allows one, so a server the user runs on the default
-# address neither disturbs the check nor is disturbed by it.
-if [[ -z "${TDW_CHECK_NETNS:-}" ]] && command -v unshare >/dev/null && command -v ip >/dev/null; then
-  for flags in -n -rn; do
-    if unshare $flags true 2>/dev/null; then
-      exec env TDW_CHECK_NETNS=1 unshare $flags bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
-    fi
-  done
+if [[ -z "${TDW_CHECK_HIDDEN:-}" ]]; then
+  build="$(cd "$1" && pwd)"
+  source="$(cd "$2" && pwd)"
+  if ! command -v unshare >/dev/null || ! command -v ip >/dev/null || ! unshare -rmn true 2>/dev/null; then
+    echo "no mount and network namespace of our own (unshare -rmn, ip); skipped" >&2
+    exit 77
+  fi
+  work="$(mktemp -d)"
+  case "$work/" in
+    "$build"/*|"$source"/*) echo "the temporary folder $work lies in a tree the check removes" >&2; exit 1 ;;
+  esac
+  trap 'rm -rf "$work"' EXIT
+  prefix="$work/prefix"
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  # This script and the leak checker's suppressions live in the source tree: they are used from copies.
+  cp "$0" "$work/check.sh"
+  cp "$source/tests/lsan.supp" "$work/lsan.supp"
+  if [[ -n "${LSAN_OPTIONS:-}" ]]; then export LSAN_OPTIONS="${LSAN_OPTIONS//$source\/tests\/lsan.supp/$work/lsan.supp}"; fi
+  unset TDW_SOURCE_DIR TDW_PROGRAM_DIR TDW_BINARY_DIR
+  cd "$work"
+  status=0
+  TDW_CHECK_HIDDEN=1 unshare -rmn bash -c '
+    set -e
+    mount -t tmpfs -o size=1m tidewise-removed "$1"
+    mount -t tmpfs -o size=1m tidewise-removed "$2"
+    ip link set lo up
+    exec bash "$3/check.sh" "$3"' _ "$build" "$source" "$work" || status=$?
+  exit "$status"
 fi
-work="$(mktemp -d)"
+
+# --- From here on the build and source trees are gone.
+work="$1"
+prefix="$work/prefix"
+folder="$prefix/share/tidewise"
 server_pid=""
 viewer_pid=""
 cleanup() {
   [[ -n "$viewer_pid" ]] && kill -9 "$viewer_pid" 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill -9 "$server_pid" 2>/dev/null || true
-  rm -rf "$work" "$prefix"
 }
 trap cleanup EXIT
-
-rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
-folder="$prefix/share/tidewise"
 
 # The programs keep their own state (the proxy key, the single-instance lock) apart from the user's.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
@@ -37,15 +59,11 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
-# The programs' default address must be free: a demo server already running there is not ours to test.
-if (exec 3<>/dev/tcp/127.0.0.1/8617) 2>/dev/null; then
-  echo "something already listens on 127.0.0.1:8617; skipped" >&2
-  exit 77
-fi
-
-# Nothing to update: an update folder with an empty file list.
-mkdir -p "$work/updates/updates/files"
-"$prefix/bin/tdw-dataserver" --count 200 --udp-port 0 --update-folder "$work/updates" \
+# One new file for the viewer's folder, in an update folder named relative to the working folder.
+cd "$work"
+mkdir -p served/updates/files
+echo "installed by the update" >served/updates/files/update-note.txt
+"$prefix/bin/tdw-dataserver" --count 200 --udp-port 0 --update-folder served \
   >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 150); do
@@ -73,7 +91,7 @@ for _ in $(seq 1 300); do
 done
 if [[ -z "$viewer_pid" ]]; then
   echo "the installed launcher did not start the installed viewer" >&2
-  cat "$work/launcher.log" >&2
+  cat "$work/launcher.log" "$work/server.log" >&2
   exit 1
 fi
 cwd="$(readlink "/proc/$viewer_pid/cwd")"
@@ -82,6 +100,11 @@ if [[ "$cwd" != "$folder" ]]; then
   exit 1
 fi
 wait "$launcher_pid" || { echo "the launcher failed" >&2; cat "$work/launcher.log" >&2; exit 1; }
+if ! cmp -s served/updates/files/update-note.txt "$folder/update-note.txt"; then
+  echo "the launcher did not install the update of the folder given as a relative path" >&2
+  cat "$work/launcher.log" "$work/server.log" >&2
+  exit 1
+fi
 
 # The viewer came up: it is still running a few seconds on.
 sleep 3
@@ -89,4 +112,4 @@ if ! kill -0 "$viewer_pid" 2>/dev/null; then
   echo "the installed viewer ended at once" >&2
   exit 1
 fi
-echo "the installed launcher started the installed viewer in its program folder"
+echo "with the build and source trees gone, the installed launcher took the update and started the viewer"
