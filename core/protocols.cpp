@@ -1,6 +1,10 @@
 #include "core/protocols.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cmath>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -8,6 +12,7 @@
 #include "core/datatables.h"
 #include "core/polltiming.h"
 #include "core/snapshot.h"
+#include "core/translator.h"
 #include "platform/codepage.h"
 #include "platform/gzip.h"
 #include "platform/httpclient.h"
@@ -15,6 +20,7 @@
 #include "platform/hub.h"
 #include "platform/lereader.h"
 #include "platform/memorystream.h"
+#include "platform/waitcursor.h"
 
 tdw::SharedText ClientInfo;
 
@@ -263,8 +269,43 @@ bool FetchSnapshot(tdw::MemoryStream& output) {
   return ok;
 }
 
+namespace {
+
+std::function<void(const QString&)>& queryFailureReporter() {
+  static std::function<void(const QString&)> reporter;
+  return reporter;
+}
+
+bool onUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+QString QueryFailureText(QueryOutcome outcome) {
+  switch (outcome) {
+    case QueryOutcome::Answered:
+      return {};
+    case QueryOutcome::NotAnswered:
+      return translateText(QStringLiteral("eServerNotAnswered"));
+    case QueryOutcome::BadReply:
+      return translateText(QStringLiteral("eServerBadReply"));
+  }
+  return {};
+}
+
+void SetQueryFailureReporter(std::function<void(const QString&)> reporter) {
+  queryFailureReporter() = std::move(reporter);
+}
+
 bool ServerQuery(ServerRequest& request) {
   request.output.clear();  // a failed exchange must never leave an earlier reply behind
+  request.outcome = QueryOutcome::NotAnswered;
+  // The UI thread waits for the reply: the hourglass says so until it came or the time-out passed.
+  const bool uiQuery = !request.imageClient && onUiThread();
+  std::optional<tdw::WaitCursor> wait;
+  if (uiQuery) wait.emplace();
   auto& slot = request.imageClient ? imageHttp : queryHttp;
   const auto client = ownClient(slot, false);
   bool ok = false;
@@ -277,6 +318,8 @@ bool ServerQuery(ServerRequest& request) {
     std::string reply;
     const bool got = client->post(request.url, request.body, reply);
     client->setContentType(previousType);
+    // A status line, even an error's, is an answer; no status at all is silence.
+    if (got || client->status() != 0) request.outcome = QueryOutcome::BadReply;
     if (got) {
       tdw::wire::XorBytes(reply, tdw::wire::ReplyByte);
       if (request.gzip) {
@@ -289,29 +332,19 @@ bool ServerQuery(ServerRequest& request) {
   } catch (const std::exception&) {
     ok = false;
   }
+  if (ok) request.outcome = QueryOutcome::Answered;
   if (!ok) {
     request.output.clear();
     dropClient(slot, client);
   }
+  wait.reset();
+  if (!ok && uiQuery && !request.ownFailureMessage && request.outcome == QueryOutcome::NotAnswered &&
+      queryFailureReporter())
+    queryFailureReporter()(QueryFailureText(request.outcome));
   return ok;
 }
 
-std::string BuildEnvelope(int kind, cJSON* query) {
-  cJSON* env = cJSON_CreateObject();
-  cJSON_AddItemToObject(env, "username", JsonWideString(params.userName.get()));
-  cJSON_AddItemToObject(env, "userkey", JsonWideString(params.userKey));
-  cJSON_AddNumberToObject(env, "query_type", kind);
-  if (query) cJSON_AddItemToObject(env, "query", query);
-  std::string out;
-  if (char* text = cJSON_PrintUnformatted(env)) {
-    out = text;
-    cJSON_free(text);
-  }
-  cJSON_Delete(env);
-  return out;
-}
-
-cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text) {
+cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text, QueryOutcome& outcome) {
   cJSON* query = cJSON_CreateObject();
   if (number != 0) {
     cJSON_AddNumberToObject(query, "IMO_MMSI", number);
@@ -325,8 +358,13 @@ cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text) {
   r.kind = rkShipSearch;
   r.gzip = true;
   r.imageClient = false;
-  if (!ServerQuery(r)) return nullptr;
-  return cJSON_ParseWithLength(r.output.data(), r.output.size());
+  r.ownFailureMessage = true;
+  const bool answered = ServerQuery(r);
+  outcome = r.outcome;
+  if (!answered) return nullptr;
+  cJSON* reply = cJSON_ParseWithLength(r.output.data(), r.output.size());
+  if (!reply) outcome = QueryOutcome::BadReply;
+  return reply;
 }
 
 QImage FetchVesselThumbnail(std::int32_t imo, std::int32_t mmsi) {

@@ -12,6 +12,7 @@
 #include <cjson/cJSON.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ const char* RequestKindName(int kind, bool imageClient = false);
 // Whether the kind's reply is gzip-compressed (all but the pictures of kind 9).
 bool RequestKindGzip(int kind);
 
+// How a query ended: a reply came; no reply came at all (the server could not be reached, or it kept
+// silent until the read time-out); or what came was no usable reply (an error status, nothing, or bytes
+// that do not unpack).
+enum class QueryOutcome { Answered, NotAnswered, BadReply };
+
 struct ServerRequest {
   std::string url;          // InfoScriptUrl() for every kind
   std::string body;         // the printed envelope (BuildEnvelope)
@@ -64,7 +70,18 @@ struct ServerRequest {
   int kind = rkSelection;
   bool gzip = true;
   bool imageClient = false;
+  // The window shows its own message when the query fails; otherwise a query of the UI thread that gets no
+  // answer is reported through SetQueryFailureReporter.
+  bool ownFailureMessage = false;
+  QueryOutcome outcome = QueryOutcome::Answered;  // set by ServerQuery
 };
+
+// The text a window shows for a failed query: "The server did not answer." for a query that got no reply,
+// "The server's reply could not be read." for one whose reply was of no use; empty for an answered one.
+QString QueryFailureText(QueryOutcome outcome);
+// Who tells the user that a query of the UI thread got no answer (the main window sets it; empty: nobody).
+// Called on the UI thread with QueryFailureText's text.
+void SetQueryFailureReporter(std::function<void(const QString&)> reporter);
 
 // "USERNAME:[...],USERKEY:[...],RES:[...],MEM:[avail/total],LANG:[...]", built by CreateHttpClients(true).
 extern tdw::SharedText ClientInfo;
@@ -118,7 +135,7 @@ class SnapshotUnpacker {
   std::unique_ptr<tdw::GunzipStream> inflater_;
 };
 // POSTs request.body and fills request.output. True when the output is not empty; on false the client used
-// is dropped.
+// is dropped. request.outcome says how it ended. On the UI thread the wait cursor shows while it waits.
 bool ServerQuery(ServerRequest& request);
 
 // The envelope {"username", "userkey", "query_type", "query"} printed without formatting; `query` (owned,
@@ -139,8 +156,9 @@ struct TThumbnailReply {
 };
 
 // Kind 1: {"IMO_MMSI": number} when number is not 0, else {"NAME": text} (the text as the 8-bit code page
-// can carry it). The parsed reply (free it with cJSON_Delete), or null.
-cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text);
+// can carry it). The parsed reply (free it with cJSON_Delete), or null; `outcome` says why there is none
+// (a reply that is no JSON counts as BadReply). The search shows its own message.
+cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text, QueryOutcome& outcome);
 
 // A live datagram as received (scrambled). True when it is a valid position datagram; `record` then holds
 // it (reset first, so fields the datagram does not set stay unset).

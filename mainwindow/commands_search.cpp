@@ -85,7 +85,9 @@ void TfrmMain::edtGlobalSearchChange(QObject* sender) {
   sources.ports = &portList;
   sources.inRange = frameSearchResult->radioInRange->isChecked();
   sources.askServer = SearchVesselOnServer;
-  frameSearchResult->SetResults(tdw::FindSearchResults(boxText, sources));
+  QueryOutcome outcome = QueryOutcome::Answered;
+  frameSearchResult->SetResults(tdw::FindSearchResults(boxText, sources, &outcome));
+  frameSearchResult->SetServerFailure(QueryFailureText(outcome));
   if (tdw::SearchText(boxText).size() < tdw::kMinSearchLength)
     frameSearchResult->Close();
   else

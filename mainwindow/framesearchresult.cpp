@@ -181,6 +181,7 @@ TframeSearchResult::TframeSearchResult(QWidget* owner) : QFrame(owner) {
   lblNotFound->setObjectName(QStringLiteral("lblNotFound"));
   lblNotFound->setFixedHeight(40);
   lblNotFound->setAlignment(Qt::AlignCenter);
+  lblNotFound->setWordWrap(true);
   lblNotFound->setVisible(false);
 
   lstSearchResult = new QListView(this);
@@ -244,7 +245,17 @@ void TframeSearchResult::Place(QWidget* host, QPoint topLeft) {
   if (!Shown()) tdw::ShowFloatingFrame(this, host, topLeft);
   const bool found = !results_.empty();
   setFixedHeight(found ? kHeightWithResults : kHeightNoResults);
-  lblNotFound->setVisible(!found);
+  // A server that did not answer is never shown as "No results": the vessels may well exist.
+  // The label's own caption (as translated) comes back once the server answers again.
+  if (!serverFailure_.isEmpty()) {
+    if (!showingFailure_) notFoundCaption_ = lblNotFound->text();
+    showingFailure_ = true;
+    lblNotFound->setText(serverFailure_);
+  } else if (showingFailure_) {
+    showingFailure_ = false;
+    lblNotFound->setText(notFoundCaption_);
+  }
+  lblNotFound->setVisible(!found || showingFailure_);
 }
 
 void TframeSearchResult::Close() {

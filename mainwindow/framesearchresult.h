@@ -39,8 +39,12 @@ class TframeSearchResult : public QFrame {
   void SetResults(std::vector<SSearchResult> results);
   const std::vector<SSearchResult>& Results() const { return results_; }
 
+  // What the label says when the server's part of the search failed (QueryFailureText); empty when the
+  // server answered or was not asked. Takes effect at the next Place.
+  void SetServerFailure(const QString& text) { serverFailure_ = text; }
   // The frame on `host` with its top-left corner at `topLeft` (host coordinates), when it has no host
-  // yet; then the height for the results: with results the list, without them "No results".
+  // yet; then the height for the results: with results the list, without them "No results", or the
+  // server's failure above whatever was found without it.
   void Place(QWidget* host, QPoint topLeft);
   // Takes the frame off its host.
   void Close();
@@ -90,6 +94,9 @@ class TframeSearchResult : public QFrame {
 
   std::vector<SSearchResult> results_;
   SearchResultModel* model_ = nullptr;
+  QString serverFailure_;
+  QString notFoundCaption_;  // the label's caption while it shows the server's failure
+  bool showingFailure_ = false;
 };
 
 extern TframeSearchResult* frameSearchResult;

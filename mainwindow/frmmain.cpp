@@ -4,6 +4,7 @@
 #include "mainwindow/frmmain.h"
 #include "widgets/nophoto.h"
 #include "widgets/skins.h"
+#include "widgets/centre.h"
 
 #include "chart/chartengine.h"
 #include "chart/chartglobals.h"
@@ -31,6 +32,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/messagefilter.h"
 #include "platform/cad/cad.h"
+#include "platform/dialogs.h"
 #include "platform/gcctime.h"
 #include "platform/hub.h"
 #include "platform/screensaver.h"
@@ -67,7 +69,8 @@ using namespace std::chrono_literals;
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::make_unique<LiveSubscription>()) {
   frmMain = this;  // the second phase below reaches this window through the global
   setObjectName(QStringLiteral("frmMain"));
-  setMinimumSize(993, 720);
+  // 993 x 720, or what a smaller screen leaves, so that the status bar and the tool bar stay on it.
+  KeepMinimumSizeOnScreen(this, QSize(993, 720));
   resize(1280, 800);
   buildLayout();
   fillChartHost();
@@ -76,6 +79,12 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), liveSubscription_(std::
   selectedMmsi = -1;
   ShowVesselDetails(-1);
   liveLoop_ = std::make_unique<tdw::LiveLoop>(tdw::MessageHub::instance(), *udpClient);
+  // A window's query that got no answer says so over the window that asked, never as an empty result.
+  SetQueryFailureReporter([this](const QString& text) {
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    tdw::dialogs().message(owner ? owner : this, tdw::MessageKind::Warning, text);
+  });
 
   // 2. The drawing kit's engine; without it nothing else is set up and the window closes when shown.
   if (!CreateCadEngine()) {
@@ -137,6 +146,7 @@ TfrmMain::~TfrmMain() {
   FormDestroy();
   chartHost = TChartHost();
   if (frmMain == this) frmMain = nullptr;
+  SetQueryFailureReporter({});
 }
 
 void TfrmMain::fillChartHost() {

@@ -1,6 +1,7 @@
 #include "mainwindow/globalsearch.h"
 
 #include "core/datatables.h"
+#include "core/protocols.h"
 #include "core/vessels.h"
 #include "mainwindow/mainstate.h"
 #include "platform/codepage.h"
@@ -163,7 +164,9 @@ void addServerVessels(const QString& text, const SearchMatcher& matcher, const c
 
 }  // namespace
 
-std::vector<SSearchResult> FindSearchResults(const QString& boxText, const SearchSources& sources) {
+std::vector<SSearchResult> FindSearchResults(const QString& boxText, const SearchSources& sources,
+                                             QueryOutcome* serverOutcome) {
+  if (serverOutcome) *serverOutcome = QueryOutcome::Answered;
   std::vector<SSearchResult> results;
   const QString text = SearchText(boxText);
   if (text.size() < kMinSearchLength) return results;
@@ -177,7 +180,9 @@ std::vector<SSearchResult> FindSearchResults(const QString& boxText, const Searc
   if (sources.inRange) {
     if (sources.store) addStoreVessels(text, number, matcher, *sources.store, results);
   } else if (sources.askServer) {
-    JsonPtr reply(sources.askServer(number, text));
+    QueryOutcome outcome = QueryOutcome::Answered;
+    JsonPtr reply(sources.askServer(number, text, outcome));
+    if (serverOutcome) *serverOutcome = outcome;
     if (reply) addServerVessels(text, matcher, reply.get(), results);
   }
   return results;

@@ -25,6 +25,7 @@
 class CVessel;
 class CVessels;
 struct TPortInfo;
+enum class QueryOutcome;  // core/protocols.h
 
 // One result of a search.
 struct SSearchResult {
@@ -62,14 +63,17 @@ struct SearchSources {
   const std::vector<TPortInfo>* ports = nullptr;  // null: no ports
   // "Show vessels in range only": the vessels of the store; otherwise the server's.
   bool inRange = false;
-  // Kind 1 of the information script: the parsed reply (the search frees it) or null.
-  std::function<cJSON*(std::uint32_t number, const QString& text)> askServer;
+  // Kind 1 of the information script: the parsed reply (the search frees it) or null, with how the query
+  // ended (SearchVesselOnServer).
+  std::function<cJSON*(std::uint32_t number, const QString& text, QueryOutcome& outcome)> askServer;
 };
 
 // The results of a box text, unsorted: nothing for a text of fewer than three characters; a stored
 // vessel whose MMSI is the text alone; otherwise the ports (only when the text is no number) and then
-// the vessels of the store or of the server.
-std::vector<SSearchResult> FindSearchResults(const QString& boxText, const SearchSources& sources);
+// the vessels of the store or of the server. `serverOutcome`, when given, says how the server's query
+// ended (Answered when none was asked).
+std::vector<SSearchResult> FindSearchResults(const QString& boxText, const SearchSources& sources,
+                                             QueryOutcome* serverOutcome = nullptr);
 // The stored vessel whose MMSI the box text names, or null.
 const CVessel* SearchHit(const QString& boxText, const CVessels* store);
 

@@ -61,7 +61,7 @@ class GlobalSearch : public ::testing::Test {
     s.store = store.get();
     s.ports = &ports;
     s.inRange = inRange;
-    s.askServer = [this, reply](std::uint32_t number, const QString& t) -> cJSON* {
+    s.askServer = [this, reply](std::uint32_t number, const QString& t, QueryOutcome&) -> cJSON* {
       asked.emplace_back(number, t);
       return reply ? cJSON_Parse(reply) : nullptr;
     };
