@@ -344,6 +344,21 @@ bool ServerQuery(ServerRequest& request) {
   return ok;
 }
 
+std::string BuildEnvelope(int kind, cJSON* query) {
+  cJSON* env = cJSON_CreateObject();
+  cJSON_AddItemToObject(env, "username", JsonWideString(params.userName.get()));
+  cJSON_AddItemToObject(env, "userkey", JsonWideString(params.userKey));
+  cJSON_AddNumberToObject(env, "query_type", kind);
+  if (query) cJSON_AddItemToObject(env, "query", query);
+  std::string out;
+  if (char* text = cJSON_PrintUnformatted(env)) {
+    out = text;
+    cJSON_free(text);
+  }
+  cJSON_Delete(env);
+  return out;
+}
+
 cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text, QueryOutcome& outcome) {
   cJSON* query = cJSON_CreateObject();
   if (number != 0) {

@@ -223,6 +223,7 @@ void TfrmMain::post(int code, QString text) {
   message.currentFileName = currentFileName_;
   message.filesTotal = filesTotal_.load();
   message.fileIndex = fileIndex_.load();
+  message.filesDone = filesDone_.load();
   message.currentSize = currentSize_.load();
   message.sizeBefore = sizeBefore_.load();
   message.currentCount = currentCount_.load();
@@ -245,8 +246,10 @@ void TfrmMain::threadUpdateRun() {
       currentCount_.store(0);
       sizeBefore_.store(0);
       post(UpdateStarting);
-      if (updater_->Update(updateServerUrl_, appFolder_, listName))
+      if (updater_->Update(updateServerUrl_, appFolder_, listName)) {
+        filesDone_.store(total);
         post(StatusText, QStringLiteral("Successfull update."));
+      }
       else
         post(ErrorText, updater_->GetErrorMessage());
     }
@@ -290,7 +293,8 @@ void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
       showOverall(0, m.filesTotal);
       break;
     case FileBegins:
-      showOverall(m.fileIndex, overallTotal_);
+      // The bar counts finished files: the file that begins is not one of them yet.
+      showOverall(m.fileIndex - 1, overallTotal_);
       progressCurrent->setValue(0);
       // A long name keeps its start and its end.
       lblCurrentFile->setText(lblCurrentFile->fontMetrics().elidedText(m.currentFileName, Qt::ElideMiddle,
@@ -316,6 +320,7 @@ void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
     case UpdateFinished:
       if (threadUpdate_.joinable()) threadUpdate_.join();  // it has posted its last message
       if (overallTotal_ < 0) showOverall(0, 0);  // the list named nothing to download
+      if (m.filesDone > 0) showOverall(m.filesDone, overallTotal_);
       workerFinished_ = true;
       if (!errorBoxOpen_) beginFinish();
       break;

@@ -44,6 +44,7 @@ struct UpdateProgress {
   QString currentFileName;
   int filesTotal = 0;
   int fileIndex = 0;
+  int filesDone = 0;  // files downloaded, verified and in place
   std::int64_t currentSize = 0;
   std::int64_t sizeBefore = 0;
   std::int64_t currentCount = 0;
@@ -138,6 +139,7 @@ class TfrmMain : public QWidget {
   std::atomic<int> filesTotal_{0};
   int overallTotal_ = -1;  // files of the update list, on the UI thread; -1 before the list is read
   std::atomic<int> fileIndex_{0};
+  std::atomic<int> filesDone_{0};
   std::atomic<std::int64_t> currentSize_{0};
   std::atomic<std::int64_t> sizeBefore_{0};
   std::atomic<std::int64_t> currentCount_{0};

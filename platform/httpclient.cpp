@@ -70,6 +70,31 @@ struct UrlParts {
   std::string target;  // path and query
 };
 
+// What went wrong, in words a user reads in a message box: the server (host:port) and the reason, without
+// the library's wording and timings.
+std::string plainTransferError(CURLcode rc, const std::string& server, const std::string& proxy) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "the server name of " + server + " is not known (no such host, or no name service)";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "the proxy " + proxy + " is not known (no such host, or no name service)";
+    case CURLE_COULDNT_CONNECT:
+      return proxy.empty() ? "the server " + server + " can not be reached: it is not running, or the network "
+                             "does not lead to it"
+                           : "the proxy " + proxy + " can not be reached";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "the server " + server + " did not take the connection in time";
+    case CURLE_GOT_NOTHING:
+      return "the server " + server + " closed the connection without an answer";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return "the connection to the server " + server + " broke off";
+    default:
+      return std::string("the exchange with the server ") + server + " failed (" + curl_easy_strerror(rc) + ")";
+  }
+}
+
 bool splitUrl(const std::string& url, UrlParts& parts) {
   CURLU* u = curl_url();
   if (!u) return false;
@@ -453,7 +478,7 @@ bool HttpClient::perform(const std::string& url, const std::string* data, std::s
     else if (aborted_.load())
       error_ = "aborted";
     else
-      error_ = std::string(curl_easy_strerror(rc)) + (errbuf[0] ? std::string(": ") + errbuf : std::string());
+      error_ = plainTransferError(rc, parts.host, proxyText);
     body.clear();
     return false;
   }

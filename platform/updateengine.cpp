@@ -19,6 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The HTTP client's failure text as a sentence of a message: capital first letter, full stop.
+QString sentence(const std::string& reason) {
+  QString text = QString::fromStdString(reason);
+  if (text.isEmpty()) return text;
+  text[0] = text[0].toUpper();
+  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+  return text;
+}
+
 constexpr long ConnectTimeoutMs = 10000;
 constexpr long ReadTimeoutMs = 30000;
 
@@ -182,11 +191,11 @@ int UpdateEngine::FinishInterruptedInstall(const fs::path& dest) {
 
 bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest) {
   http_->setMaxBodyBytes(MaxUpdateListBytes);
-  if (!http_->get(url, body)) return Fail(QString::fromStdString(http_->errorText()));
+  if (!http_->get(url, body))
+    return Fail(QStringLiteral("The update list can not be downloaded! ") + sentence(http_->errorText()));
   std::string signatureFile;
   if (!http_->get(updateSignatureUrl(url), signatureFile))
-    return Fail(QStringLiteral("Signature of the update list can not be downloaded! ") +
-                QString::fromStdString(http_->errorText()));
+    return Fail(QStringLiteral("Signature of the update list can not be downloaded! ") + sentence(http_->errorText()));
   std::string signature;
   QString error;
   if (!parseUpdateSignatureFile(signatureFile, manifest, signature, error)) return Fail(error);
@@ -317,7 +326,8 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
     if (!http_->get(FileUrl(baseUrl, entry.FileName), fileBuffer_)) {
       if (http_->bodyTooLong())
         return Fail(QStringLiteral("File '%1' is larger than the update list says!").arg(entry.FileName));
-      return Fail(QString::fromStdString(http_->errorText()));
+      return Fail(QStringLiteral("File '%1' can not be downloaded! ").arg(entry.FileName) +
+                  sentence(http_->errorText()));
     }
 
     QString error;

@@ -142,6 +142,43 @@ TEST_F(LauncherWindow, DownloadsShowProgressThenStartTheListedProgram) {
   EXPECT_EQ(starts[0].args, (QStringList{"-x", "-y"}));
 }
 
+// The overall bar counts the files that are done: while the second of two files arrives it reads 1 / 2.
+TEST_F(LauncherWindow, OverallCountsFinishedFiles) {
+  writeBytes(folder / "tdw", "viewer v1");
+  const std::string v2(300000, 'v'), lib(600000, 'l');
+  serveList("/files/\ntdw\ntdw\n" + md5Of(v2) + "\nlib.so\n" + md5Of(lib) + "\n");
+  server.setBody("/updates/files/tdw", v2);
+  server.setBody("/updates/files/lib.so", lib);
+  TfrmMain window(options());
+  std::vector<QString> whileSecond;  // the overall count at each step of lib.so below 100 %
+  QObject::connect(window.progressCurrent, &QProgressBar::valueChanged, [&](int percent) {
+    if (window.lblCurrentFile->text() == "lib.so" && percent < 100) whileSecond.push_back(window.progressOverall->text());
+  });
+  run(window);
+
+  ASSERT_FALSE(whileSecond.empty());
+  for (const QString& text : whileSecond) EXPECT_EQ(text, "1 / 2");
+  EXPECT_EQ(window.progressOverall->text(), "2 / 2");  // both in place
+}
+
+// Without a server the message names the server and the reason in plain words, not the library's text.
+TEST_F(LauncherWindow, NoServerIsSaidInPlainWords) {
+  writeBytes(folder / "tdw", "viewer");
+  LauncherOptions o = options();
+  o.updateServerUrl = QStringLiteral("http://127.0.0.1:1/updates");  // nothing listens on port 1
+  TfrmMain window(o);
+  run(window);
+
+  ASSERT_EQ(messages.size(), 1u);
+  const QString& text = messages[0];
+  EXPECT_TRUE(text.startsWith("The update list can not be downloaded! The server 127.0.0.1:1 can not be reached"))
+      << text.toStdString();
+  for (const char* raw : {"Couldn't", "Failed to connect", " ms", "port 1 after"})
+    EXPECT_EQ(text.indexOf(QLatin1String(raw)), -1) << raw << " in " << text.toStdString();
+  EXPECT_EQ(window.lblMessage->text(), text);
+  ASSERT_EQ(starts.size(), 1u);  // the installed viewer starts all the same
+}
+
 // With nothing to update the count says so, and no caption or status text is cut off in the font at hand.
 TEST_F(LauncherWindow, NothingToUpdateCountsNoFilesAndTextsFit) {
   writeBytes(folder / "tdw", "viewer");

@@ -15,6 +15,7 @@
 #include "support/fakemodal.h"
 #include "support/mainwindowforms.h"
 #include "support/qt_printers.h"
+#include "support/fakedialogs.h"
 #include "support/standinserver.h"
 #include "tools/frmtriggers.h"
 
@@ -31,7 +32,14 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -374,6 +382,88 @@ TEST_F(SearchFrame, AllVesselsAsksTheServer) {
 
   DestroyHttpClients();
   params.serverHost = previousHost;
+}
+
+// A server that takes the connection and then keeps silent (hung), or nothing listening at all: the search
+// says that the server did not answer, never "No results", keeps the ports it found, and the wait cursor
+// shows while the query waits. The hung case waits out the query's read time-out of 60 seconds.
+class SilentServer {
+ public:
+  explicit SilentServer(bool listen) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    if (!listen) return;  // bound, never listening: connections are refused
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      // The UI thread is blocked in the query now; its cursor was set before.
+      cursorWhileWaiting_ = QGuiApplication::overrideCursor() != nullptr;
+      accepted_ = true;
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ::close(client);
+    });
+  }
+  ~SilentServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  bool accepted() const { return accepted_; }
+  bool cursorWhileWaiting() const { return cursorWhileWaiting_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, accepted_{false}, cursorWhileWaiting_{false};
+};
+
+TEST_F(SearchFrame, ServerThatDoesNotAnswerIsNotNoResults) {
+  for (const bool hung : {false, true}) {
+    SCOPED_TRACE(hung ? "hung server" : "no server");
+    tdw::test::FakeDialogs dialogs;
+    SilentServer server(hung);
+    const QString previousHost = params.serverHost.get();
+    params.serverHost = server.hostPort();
+    DestroyHttpClients();
+    CreateHttpClients(true);
+    addPort("DEKEL", "KIEL", 54.32, 10.14);
+
+    frameSearchResult->radioAll->setChecked(true);
+    frmMain->edtGlobalSearch->setText(QStringLiteral("KIEL"));
+    for (int i = 0; i < 21; ++i) frmMain->GlobalSearchTimerTick();
+
+    ASSERT_TRUE(frameSearchResult->Shown());
+    ASSERT_EQ(frameSearchResult->Results().size(), 1u);  // the port stays
+    EXPECT_TRUE(frameSearchResult->lblNotFound->isVisibleTo(frameSearchResult));
+    EXPECT_EQ(frameSearchResult->lblNotFound->text(), QueryFailureText(QueryOutcome::NotAnswered));
+    EXPECT_TRUE(frameSearchResult->lblNotFound->text().contains("did not answer"));
+    EXPECT_TRUE(dialogs.messages.empty());  // the frame says it, no box on top
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    if (hung) {
+      EXPECT_TRUE(server.accepted());
+      EXPECT_TRUE(server.cursorWhileWaiting());
+    }
+
+    // With nothing found and the server answering again: "No results" as before.
+    params.serverHost = previousHost;
+    frameSearchResult->radioInRange->setChecked(true);
+    frmMain->edtGlobalSearch->setText(QStringLiteral("NOWHERE"));
+    for (int i = 0; i < 21; ++i) frmMain->GlobalSearchTimerTick();
+    EXPECT_TRUE(frameSearchResult->Results().empty());
+    EXPECT_EQ(frameSearchResult->lblNotFound->text(), QStringLiteral("No results"));
+    DestroyHttpClients();
+    portList.clear();
+  }
 }
 
 }  // namespace
