@@ -11,11 +11,18 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tdw {
 
 namespace {
+
+// The folder of the file chosen last in a file dialog of this run; empty before the first choice.
+QString& lastChosenFolder() {
+  static QString folder;
+  return folder;
+}
 
 QString titleOrDefault(const QString& title) {
   return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
@@ -96,11 +103,7 @@ class QtDialogService final : public DialogService {
     if (!filters.isEmpty()) box.setNameFilters(filters);
     const int index = (request.filterIndex >= 1 && request.filterIndex <= filters.size()) ? request.filterIndex : 1;
     const QFileInfo proposed(request.fileName);
-    if (!request.fileName.isEmpty() && proposed.path() != QLatin1String(".")) {
-      box.setDirectory(proposed.absolutePath());
-    } else if (!request.folder.isEmpty()) {
-      box.setDirectory(request.folder);
-    }
+    box.setDirectory(tdw::FileDialogStartFolder(request));
     if (!request.fileName.isEmpty()) box.selectFile(proposed.fileName());
     // The suffix follows the filter the user picks, as the Windows dialogs do.
     auto applySuffix = [&box, &request](const QString& qtFilter) {
@@ -118,6 +121,7 @@ class QtDialogService final : public DialogService {
     if (files.isEmpty()) return std::nullopt;
     FileDialogResult result;
     result.fileName = files.first();
+    lastChosenFolder() = QFileInfo(result.fileName).absolutePath();
     const qsizetype chosen = filters.indexOf(box.selectedNameFilter());
     result.filterIndex = chosen >= 0 ? static_cast<int>(chosen) + 1 : index;
     return result;
@@ -174,6 +178,15 @@ QString suffixOfFilter(const QString& qtFilter, const QString& fallback) {
   static const QRegularExpression fixed(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
   const auto m = fixed.match(masks.first());
   return m.hasMatch() ? m.captured(1) : fallback;
+}
+
+QString FileDialogStartFolder(const FileDialogRequest& request) {
+  const QFileInfo proposed(request.fileName);
+  if (!request.fileName.isEmpty() && proposed.path() != QLatin1String(".")) return proposed.absolutePath();
+  if (!request.folder.isEmpty()) return request.folder;
+  if (!lastChosenFolder().isEmpty() && QFileInfo(lastChosenFolder()).isDir()) return lastChosenFolder();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 }  // namespace tdw

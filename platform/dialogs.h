@@ -30,6 +30,11 @@ struct FileDialogRequest {
   QString defaultSuffix;
 };
 
+// Where a file dialog of the request opens: the folder of a proposed path, else the request's folder (one the
+// program names), else the folder of the file chosen last in this run, else the user's documents folder
+// (never the working folder, which for an installed program is its program folder).
+QString FileDialogStartFolder(const FileDialogRequest& request);
+
 struct FileDialogResult {
   QString fileName;     // the chosen file, with the default suffix applied
   int filterIndex = 1;  // 1-based index of the filter that was chosen

@@ -4,9 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -148,6 +150,42 @@ TEST(QtDialogService, SaveDialogTakesTheChosenFiltersSuffixAndIndex) {
 
   onModal<QFileDialog>([](QFileDialog* box) { box->reject(); });
   EXPECT_FALSE(tdw::dialogs().saveFile(req));
+}
+
+// A dialog that is given no folder opens in the user's documents folder, never the working folder; after
+// a choice the next one opens where the user went; a proposed path and a folder the program names win.
+TEST(QtDialogService, FileDialogsStartInDocumentsThenWhereTheUserWent) {
+  QTemporaryDir dir, named;
+  ASSERT_TRUE(dir.isValid() && named.isValid());
+  tdw::FileDialogRequest bare;
+  bare.fileName = "report.xls";
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_EQ(tdw::FileDialogStartFolder(bare), documents.isEmpty() ? QDir::homePath() : documents);
+  EXPECT_NE(tdw::FileDialogStartFolder(bare), QDir::currentPath());
+
+  onModal<QFileDialog>([&dir](QFileDialog* box) {
+    box->setDirectory(dir.path());  // the user goes to another folder and saves there
+    if (auto* edit = box->findChild<QLineEdit*>("fileNameEdit")) edit->setText("report.xls");
+    static_cast<QDialog*>(box)->accept();
+  });
+  const auto first = tdw::dialogs().saveFile(bare);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->fileName, dir.filePath("report.xls"));
+
+  QString opened;
+  onModal<QFileDialog>([&opened](QFileDialog* box) {
+    opened = box->directory().absolutePath();
+    box->reject();
+  });
+  EXPECT_FALSE(tdw::dialogs().openFile(bare));
+  EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+
+  tdw::FileDialogRequest inFolder = bare;
+  inFolder.folder = named.path();
+  EXPECT_EQ(tdw::FileDialogStartFolder(inFolder), named.path());
+  tdw::FileDialogRequest withPath = inFolder;
+  withPath.fileName = QDir(dir.path()).filePath("x/track.kml");
+  EXPECT_EQ(tdw::FileDialogStartFolder(withPath), QDir(dir.path()).absoluteFilePath("x"));
 }
 
 }  // namespace
