@@ -101,7 +101,7 @@ bool ReadConfigBackup(std::string_view bytes, std::vector<RestoreMember>& member
       return;
     }
     // The walk has checked that the entry's data lies inside the archive.
-    const std::int64_t from = entry.position + 512;
+    const std::int64_t from = entry.dataPosition;
     std::string content(bytes.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(entry.size)));
     if (!memberSound(m->file, content)) {
       sound = false;

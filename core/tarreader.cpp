@@ -1,177 +1,134 @@
 #include "core/tarreader.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
-#include <charconv>
-#include <cstring>
-#include <limits>
-#include <optional>
-#include <string_view>
+#include <memory>
 
 namespace tdw {
 namespace {
 
 constexpr std::int64_t kRecord = 512;
 
-// Octal numbers as tar writes them (leading blanks or NULs, digits, then a blank or NUL), or the base-256 form
-// (high bit of the first byte set) that GNU tar uses for large values. Negative base-256 values are refused.
-std::optional<std::int64_t> parseNumber(const std::uint8_t* field, std::size_t len) {
-  if (len == 0) return std::nullopt;
-  if (field[0] & 0x80) {
-    if (field[0] != 0x80) return std::nullopt;
-    std::uint64_t v = 0;
-    for (std::size_t i = 1; i < len; ++i) {
-      if (v > (std::numeric_limits<std::uint64_t>::max() >> 8)) return std::nullopt;
-      v = (v << 8) | field[i];
-    }
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(v);
-  }
-  std::size_t i = 0;
-  while (i < len && (field[i] == ' ' || field[i] == 0)) ++i;
-  std::int64_t v = 0;
-  bool any = false;
-  for (; i < len && field[i] >= '0' && field[i] <= '7'; ++i) {
-    if (v > (std::numeric_limits<std::int64_t>::max() >> 3)) return std::nullopt;
-    v = (v << 3) | (field[i] - '0');
-    any = true;
-  }
-  for (; i < len; ++i) {
-    if (field[i] != ' ' && field[i] != 0) return std::nullopt;
-  }
-  if (!any) return 0;
-  return v;
+using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
+
+// A tar reader (tar only: no other format, no compression) over the bytes.
+ArchivePtr openTar(const std::uint8_t* data, std::int64_t size) {
+  ArchivePtr a(archive_read_new(), archive_read_free);
+  if (!a) return a;
+  if (archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
+      archive_read_open_memory(a.get(), data, static_cast<std::size_t>(size)) != ARCHIVE_OK)
+    a.reset();
+  return a;
 }
 
-std::string fieldText(const std::uint8_t* field, std::size_t len) {
-  const auto* end = static_cast<const std::uint8_t*>(std::memchr(field, 0, len));
-  return std::string(reinterpret_cast<const char*>(field),
-                     end ? static_cast<std::size_t>(end - field) : len);
-}
-
-bool isZeroRecord(const std::uint8_t* h) {
-  return std::all_of(h, h + kRecord, [](std::uint8_t b) { return b == 0; });
-}
-
-// The checksum counts the checksum field as eight blanks; old writers summed signed bytes, so accept both sums.
-bool checksumOk(const std::uint8_t* h) {
-  const auto stored = parseNumber(h + 148, 8);
-  if (!stored) return false;
-  std::int64_t unsignedSum = 0;
-  std::int64_t signedSum = 0;
-  for (std::int64_t i = 0; i < kRecord; ++i) {
-    const std::uint8_t b = (i >= 148 && i < 156) ? std::uint8_t(' ') : h[i];
-    unsignedSum += b;
-    signedSum += static_cast<std::int8_t>(b);
+char typeFlag(archive_entry* e) {
+  if (archive_entry_hardlink(e)) return '1';
+  switch (archive_entry_filetype(e)) {
+    case AE_IFREG: return '0';
+    case AE_IFLNK: return '2';
+    case AE_IFCHR: return '3';
+    case AE_IFBLK: return '4';
+    case AE_IFDIR: return '5';
+    case AE_IFIFO: return '6';
+    default: return '?';
   }
-  return *stored == unsignedSum || *stored == signedSum;
 }
 
-struct PaxValues {
-  std::optional<std::string> path;
-  std::optional<std::int64_t> size;
-};
+std::string entryName(archive_entry* e) {
+  if (const char* name = archive_entry_pathname(e)) return name;
+  if (const char* name = archive_entry_pathname_utf8(e)) return name;
+  return {};
+}
 
-// Extended header records: "<length> <key>=<value>\n", the length counting the whole record.
-void parsePax(std::string_view body, PaxValues& out) {
-  while (!body.empty()) {
-    std::size_t len = 0;
-    const auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), len);
-    if (ec != std::errc() || len == 0 || len > body.size()) return;
-    const std::size_t digits = static_cast<std::size_t>(p - body.data());
-    if (digits + 2 > len || body[digits] != ' ' || body[len - 1] != '\n') return;
-    const std::string_view record = body.substr(digits + 1, len - digits - 2);
-    body.remove_prefix(len);
-    const auto eq = record.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view key = record.substr(0, eq);
-    const std::string_view value = record.substr(eq + 1);
-    if (key == "path") {
-      out.path = std::string(value);
-    } else if (key == "size") {
-      std::int64_t v = 0;
-      const auto [q, ec2] = std::from_chars(value.data(), value.data() + value.size(), v);
-      if (ec2 == std::errc() && q == value.data() + value.size() && v >= 0) out.size = v;
-    }
-  }
+bool zeroRecordAt(const std::uint8_t* data, std::int64_t size, std::int64_t at) {
+  if (size - at < kRecord) return false;
+  return std::all_of(data + at, data + at + kRecord, [](std::uint8_t b) { return b == 0; });
 }
 
 }  // namespace
 
-TarWalkEnd TTarReader::Walk(const std::function<void(const TarHeaderInfo&)>& visit) const {
-  std::optional<std::string> longName;
-  PaxValues pax;
-  std::int64_t pos = 0;
-  while (size_ - pos >= kRecord) {
-    const std::uint8_t* h = data_ + pos;
-    if (isZeroRecord(h)) return TarWalkEnd::EndMarker;
-    if (!checksumOk(h)) return TarWalkEnd::Damaged;
-    const auto headerSize = parseNumber(h + 124, 12);
-    if (!headerSize) return TarWalkEnd::Damaged;
-    const char type = static_cast<char>(h[156]);
-    const bool meta = type == 'L' || type == 'K' || type == 'x' || type == 'g';
-    const std::int64_t size = (!meta && pax.size) ? *pax.size : *headerSize;
-    const std::int64_t dataPos = pos + kRecord;
-    if (size > size_ - dataPos) return TarWalkEnd::Damaged;  // truncated entry: the archive ends here
-    const std::int64_t padded = (size + kRecord - 1) / kRecord * kRecord;
-    const std::string_view body(reinterpret_cast<const char*>(data_ + dataPos), static_cast<std::size_t>(size));
+TTarReader::~TTarReader() { close(); }
 
-    if (type == 'L') {
-      longName = fieldText(data_ + dataPos, static_cast<std::size_t>(size));
-    } else if (type == 'x') {
-      parsePax(body, pax);
-    } else if (!meta) {
-      TarHeaderInfo info;
-      if (longName) {
-        info.name = *longName;
-      } else if (pax.path) {
-        info.name = *pax.path;
-      } else {
-        info.name = fieldText(h, 100);
-        const bool posixUstar = std::memcmp(h + 257, "ustar\0", 6) == 0;
-        if (posixUstar) {
-          const std::string prefix = fieldText(h + 345, 155);
-          if (!prefix.empty()) info.name = prefix + "/" + info.name;
-        }
-      }
-      info.type = type;
-      info.position = pos;
-      info.size = size;
-      const bool dirName = !info.name.empty() && info.name.back() == '/';
-      info.regular = (type == '0' || type == '\0' || type == '7') && !dirName && !info.name.empty();
-      visit(info);
-      longName.reset();
-      pax = PaxValues{};
-    }
+void TTarReader::close() {
+  if (reading_) archive_read_free(reading_);
+  reading_ = nullptr;
+  readingPosition_ = -1;
+  left_ = 0;
+}
+
+TarWalkEnd TTarReader::Walk(const std::function<void(const TarHeaderInfo&)>& visit) const {
+  if (size_ <= 0) return TarWalkEnd::EndOfData;
+  ArchivePtr a = openTar(data_, size_);
+  if (!a) return TarWalkEnd::Damaged;
+  std::int64_t end = 0;  // where the last entry's padded data ends
+  archive_entry* e = nullptr;
+  for (;;) {
+    const int rc = archive_read_next_header(a.get(), &e);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc != ARCHIVE_OK) return TarWalkEnd::Damaged;  // also a warning: the header is not what it says
+    TarHeaderInfo info;
+    info.position = archive_read_header_position(a.get());
+    info.dataPosition = archive_filter_bytes(a.get(), 0);  // what the headers took, right after them
+    info.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+    if (info.position < end || info.dataPosition < info.position + kRecord || info.size < 0 ||
+        info.dataPosition > size_ || info.size > size_ - info.dataPosition)
+      return TarWalkEnd::Damaged;  // cut short, or offsets that do not add up
+    // A hard link's size is that of the file it names: it has no data of its own here.
+    if (archive_entry_hardlink(e)) info.size = 0;
+    info.name = entryName(e);
+    info.type = typeFlag(e);
+    info.regular = info.type == '0' && !info.name.empty() && info.name.back() != '/';
+    visit(info);
+    end = info.dataPosition + (info.size + kRecord - 1) / kRecord * kRecord;
     // The last entry's padding is missing: its data is whole, and nothing follows it.
-    if (padded > size_ - dataPos) return TarWalkEnd::EndOfData;
-    pos = dataPos + padded;
+    if (end > size_) return TarWalkEnd::EndOfData;
+    if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return TarWalkEnd::Damaged;
   }
-  // Less than a record left over is a cut-off header.
-  return pos == size_ ? TarWalkEnd::EndOfData : TarWalkEnd::Damaged;
+  if (end == size_) return TarWalkEnd::EndOfData;
+  return zeroRecordAt(data_, size_, end) ? TarWalkEnd::EndMarker : TarWalkEnd::Damaged;
 }
 
 bool TTarReader::SeekToHeader(std::int64_t position) {
-  cursor_ = 0;
+  // Entries are mostly read in archive order: go on from the entry found last when that lies before.
+  if (!reading_ || readingPosition_ >= position) {
+    close();
+    reading_ = openTar(data_, size_).release();
+    if (!reading_) return false;
+  }
   left_ = 0;
-  if (position < 0 || position > size_ - kRecord) return false;
-  const std::uint8_t* h = data_ + position;
-  if (isZeroRecord(h) || !checksumOk(h)) return false;
-  const auto headerSize = parseNumber(h + 124, 12);
-  if (!headerSize) return false;
-  cursor_ = position + kRecord;
-  // A pax header may have given a larger size than the header field holds; callers pass the size they indexed
-  // to Read, and the rest of the buffer bounds it.
-  left_ = size_ - cursor_;
-  return true;
+  archive_entry* e = nullptr;
+  while (archive_read_next_header(reading_, &e) == ARCHIVE_OK) {
+    readingPosition_ = archive_read_header_position(reading_);
+    if (readingPosition_ > position) break;
+    if (readingPosition_ == position) {
+      const std::int64_t dataPosition = archive_filter_bytes(reading_, 0);
+      const std::int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+      if (size < 0 || dataPosition > size_ || size > size_ - dataPosition) break;
+      left_ = archive_entry_hardlink(e) ? 0 : size;
+      return true;
+    }
+  }
+  close();
+  return false;
 }
 
 std::int64_t TTarReader::Read(void* dst, std::int64_t n) {
-  const std::int64_t count = std::clamp<std::int64_t>(n, 0, left_);
-  if (count == 0) return 0;
-  std::memcpy(dst, data_ + cursor_, static_cast<std::size_t>(count));
-  cursor_ += count;
-  left_ -= count;
-  return count;
+  if (!reading_) return 0;
+  auto* out = static_cast<char*>(dst);
+  std::int64_t total = 0;
+  while (total < n && left_ > 0) {
+    const auto want = static_cast<std::size_t>(std::min(n - total, left_));
+    const la_ssize_t got = archive_read_data(reading_, out + total, want);
+    if (got <= 0) {
+      left_ = 0;
+      break;
+    }
+    total += got;
+    left_ -= got;
+  }
+  return total;
 }
 
 }  // namespace tdw

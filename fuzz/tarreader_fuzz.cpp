@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the tar walker and reads every entry it reports back by position.
+// Feeds arbitrary bytes to the tar reader (libarchive underneath) and reads every entry it reports back by
+// position.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -46,7 +46,7 @@ std::vector<std::pair<std::string, std::string>> membersOf(const std::string& ta
   std::vector<std::pair<std::string, std::string>> out;
   tdw::TTarReader reader(reinterpret_cast<const std::uint8_t*>(tar.data()), static_cast<std::int64_t>(tar.size()));
   reader.Walk([&](const tdw::TarHeaderInfo& e) {
-    out.emplace_back(e.name, tar.substr(static_cast<std::size_t>(e.position + 512), static_cast<std::size_t>(e.size)));
+    out.emplace_back(e.name, tar.substr(static_cast<std::size_t>(e.dataPosition), static_cast<std::size_t>(e.size)));
   });
   return out;
 }
