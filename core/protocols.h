@@ -159,6 +159,10 @@ struct TThumbnailReply {
 // can carry it). The parsed reply (free it with cJSON_Delete), or null; `outcome` says why there is none
 // (a reply that is no JSON counts as BadReply). The search shows its own message.
 cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text, QueryOutcome& outcome);
+inline cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text) {
+  QueryOutcome outcome = QueryOutcome::Answered;
+  return SearchVesselOnServer(number, text, outcome);
+}
 
 // A live datagram as received (scrambled). True when it is a valid position datagram; `record` then holds
 // it (reset first, so fields the datagram does not set stay unset).

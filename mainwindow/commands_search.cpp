@@ -84,7 +84,9 @@ void TfrmMain::edtGlobalSearchChange(QObject* sender) {
   sources.store = vessels;
   sources.ports = &portList;
   sources.inRange = frameSearchResult->radioInRange->isChecked();
-  sources.askServer = SearchVesselOnServer;
+  sources.askServer = [](std::uint32_t number, const QString& text, QueryOutcome& outcome) {
+    return SearchVesselOnServer(number, text, outcome);
+  };
   QueryOutcome outcome = QueryOutcome::Answered;
   frameSearchResult->SetResults(tdw::FindSearchResults(boxText, sources, &outcome));
   frameSearchResult->SetServerFailure(QueryFailureText(outcome));

@@ -400,7 +400,10 @@ TEST_F(Protocols, AServerThatClosesTheConnectionIsAFailure) {
   r.url = InfoScriptUrl();
   r.body = "{}";
   EXPECT_FALSE(ServerQuery(r));
-  EXPECT_EQ(SearchVesselOnServer(1, ""), nullptr);
+  EXPECT_EQ(r.outcome, QueryOutcome::NotAnswered);  // a connection closed without a word is no answer
+  QueryOutcome outcome = QueryOutcome::Answered;
+  EXPECT_EQ(SearchVesselOnServer(1, "", outcome), nullptr);
+  EXPECT_EQ(outcome, QueryOutcome::NotAnswered);
   stop = true;
   ::shutdown(fd, SHUT_RDWR);
   ::close(fd);

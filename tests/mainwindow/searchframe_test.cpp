@@ -437,6 +437,10 @@ TEST_F(SearchFrame, ServerThatDoesNotAnswerIsNotNoResults) {
     DestroyHttpClients();
     CreateHttpClients(true);
     addPort("DEKEL", "KIEL", 54.32, 10.14);
+    {
+      const QSignalBlocker quiet(frmMain->edtGlobalSearch);  // the choice of source searches at once
+      frmMain->edtGlobalSearch->clear();
+    }
 
     frameSearchResult->radioAll->setChecked(true);
     frmMain->edtGlobalSearch->setText(QStringLiteral("KIEL"));

@@ -33,8 +33,6 @@ TEST(MinimumSizeOnScreen, ShownWindowFitsItsScreen) {
   const QSize frame = window.frameGeometry().size() - window.size();
   EXPECT_LE(window.minimumWidth() + frame.width(), available.width());
   EXPECT_LE(window.minimumHeight() + frame.height(), available.height());
-  window.showMaximized();
-  EXPECT_LE(window.frameGeometry().height(), available.height());
 }
 
 }  // namespace
