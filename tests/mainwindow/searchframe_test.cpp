@@ -17,6 +17,7 @@
 #include "support/qt_printers.h"
 #include "support/fakedialogs.h"
 #include "support/standinserver.h"
+#include "support/udppeer.h"
 #include "tools/frmtriggers.h"
 
 #include <QAction>
@@ -37,9 +38,6 @@
 #include <cmath>
 #include <thread>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -317,6 +315,8 @@ TEST_F(SearchFrame, PopUpCommands) {
   EXPECT_TRUE(frameSearchResult->Closable);
 
   {
+    // The notifications window asks the server when it opens; without one it says so in a box.
+    tdw::test::FakeDialogs dialogs;
     tdw::test::FakeModal modal;
     QString imoShown;
     bool closableWhileShown = true;
@@ -390,14 +390,7 @@ TEST_F(SearchFrame, AllVesselsAsksTheServer) {
 class SilentServer {
  public:
   explicit SilentServer(bool listen) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+    fd_ = tdw::test::bindLoopbackSocket(SOCK_STREAM, port_);
     if (!listen) return;  // bound, never listening: connections are refused
     ::listen(fd_, 4);
     thread_ = std::thread([this] {
@@ -422,7 +415,7 @@ class SilentServer {
 
  private:
   int fd_ = -1;
-  int port_ = 0;
+  std::uint16_t port_ = 0;
   std::thread thread_;
   std::atomic<bool> stop_{false}, accepted_{false}, cursorWhileWaiting_{false};
 };

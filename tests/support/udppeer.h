@@ -13,19 +13,23 @@
 
 namespace tdw::test {
 
+// A socket of `type` (SOCK_DGRAM, SOCK_STREAM) bound to a free port of 127.0.0.1, which goes to `port`.
+inline int bindLoopbackSocket(int type, std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
 struct Peer {
   int fd = -1;
   std::uint16_t port = 0;
-  Peer() {
-    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
+  Peer() { fd = bindLoopbackSocket(SOCK_DGRAM, port); }
   ~Peer() { ::close(fd); }
   // Receives one datagram (waiting up to 5 s); returns its text and where it came from.
   std::string receive(std::uint16_t* fromPort = nullptr) {
