@@ -470,6 +470,7 @@ bool TfrmSelection::QueryParticulars() {
   r.body = BuildQuery(Criteria.query);
   r.kind = rkSelection;
   r.gzip = RequestKindGzip(rkSelection);
+  r.ownFailureMessage = true;  // eFrmSelectionServer below
   bool answered = false;
   {
     const tdw::DisableWhileBusy busy({btnSearch, btnReset, btnOK});

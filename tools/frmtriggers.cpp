@@ -679,6 +679,7 @@ void TfrmTriggers::btnSaveDelClick(QObject* sender) {
     change.method = IsListedRule(ruleRows_, change.imoText, change.zoneId) ? MethodUpdate : MethodAdd;
   }
   ServerRequest r = request(rkChangeTrigger, BuildRuleRequest(change));
+  r.ownFailureMessage = true;  // eFrmTriggersConnection below
   bool ok = false;
   {
     tdw::WaitCursor wait;
