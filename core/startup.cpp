@@ -5,6 +5,7 @@
 #include "core/inifiles.h"
 #include "platform/atomicfile.h"
 #include "platform/gcctime.h"
+#include "platform/updateengine.h"
 #include "tdw_build_settings.h"
 
 #include <QProcess>
@@ -33,8 +34,12 @@ void StartupInit() {
 
   params.winVer = GetOSVersionText();
 
-  // A write cut off by a kill leaves its temporary file beside the target; nothing else removes it.
-  if (!params.exeFolder.isEmpty()) tdw::removeStaleTemporaryFiles(params.exeFolder.toStdString());
+  // A write cut off by a kill leaves its temporary file beside the target; nothing else removes it. This
+  // process holds the one-instance lock, so no other viewer is writing: every temporary file of the viewer's
+  // goes, however new. Only the update records may be the launcher's, writing now; its updater clears them.
+  if (!params.exeFolder.isEmpty())
+    tdw::removeTemporaryFilesOf(params.exeFolder.toStdString(),
+                                [](std::string_view target) { return !tdw::UpdateEngine::IsUpdateRecord(target); });
 
   // The client number: drawn from the system's entropy, not the clock alone, so that clients started
   // in the same second differ.

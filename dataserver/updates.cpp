@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,10 +84,11 @@ void addPairs(const fs::path& dir, ServedList& list) {
   }
 }
 
+// The first line of a regular file, trimmed; a link is not read through.
 std::string firstLine(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
+  const auto bytes = readServedFile(file.parent_path(), file.filename().string());
+  if (!bytes) return {};
+  std::string line = bytes->substr(0, bytes->find('\n'));
   while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
   std::size_t start = 0;
   while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;

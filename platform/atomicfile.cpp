@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <fcntl.h>
@@ -93,22 +94,45 @@ bool isAtomicTemporaryName(std::string_view name) {
   return name.substr(name.size() - kDigits - kMark.size(), kMark.size()) == kMark;
 }
 
-int removeStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds minAge) {
+namespace {
+
+// Removes the temporary files in folder (not below it, never through a link) that `remove` accepts.
+int removeTemporaryFilesIf(
+    const std::filesystem::path& folder,
+    const std::function<bool(const std::filesystem::directory_entry&, std::string_view target)>& remove) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) return 0;
   fs::directory_iterator it(folder, ec);
   if (ec) return 0;
-  const auto now = fs::file_time_type::clock::now();
   int removed = 0;
+  constexpr std::size_t kSuffix = 4 + 16;  // ".tmp" and the digits
   for (const fs::directory_entry& entry : it) {
-    if (!isAtomicTemporaryName(entry.path().filename().string())) continue;
+    const std::string name = entry.path().filename().string();
+    if (!isAtomicTemporaryName(name)) continue;
     std::error_code e;
     if (!entry.is_regular_file(e) || entry.is_symlink(e)) continue;
-    const auto changed = entry.last_write_time(e);
-    if (e || now - changed < minAge) continue;
+    if (!remove(entry, std::string_view(name).substr(0, name.size() - kSuffix))) continue;
     if (fs::remove(entry.path(), e)) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+int removeStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds minAge) {
+  const auto now = std::filesystem::file_time_type::clock::now();
+  return removeTemporaryFilesIf(folder, [&](const std::filesystem::directory_entry& entry, std::string_view) {
+    std::error_code e;
+    const auto changed = entry.last_write_time(e);
+    return !e && now - changed >= minAge;
+  });
+}
+
+int removeTemporaryFilesOf(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view target)>& owned) {
+  return removeTemporaryFilesIf(
+      folder, [&](const std::filesystem::directory_entry&, std::string_view target) { return owned(target); });
 }
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& file) {

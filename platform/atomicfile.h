@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ bool isAtomicTemporaryName(std::string_view name);
 // touched. Links are never followed. Returns how many were removed.
 int removeStaleTemporaryFiles(const std::filesystem::path& folder,
                               std::chrono::seconds minAge = std::chrono::minutes(10));
+
+// The same at any age, for the targets `owned` accepts (given the target's file name): for a writer that knows
+// nobody else writes those targets now, so every temporary file of theirs is left from a write cut off.
+int removeTemporaryFilesOf(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view target)>& owned);
 
 // The whole content of a regular file, or nothing when it is none or cannot be read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& file);

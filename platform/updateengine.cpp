@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace tdw {
@@ -142,6 +144,10 @@ std::string UpdateEngine::SerialFileName(ListKind kind) { return updateListScope
 
 std::string UpdateEngine::InstallJournalName(ListKind kind) { return updateListScope(kind) + ".install"; }
 
+bool UpdateEngine::IsUpdateRecord(std::string_view fileName) {
+  return fileName == SerialFileName(ListKind::Pairs) || fileName == SerialFileName(ListKind::WithHeader);
+}
+
 namespace {
 
 // A name the journal may hold: a plain file name, as the lists allow.
@@ -150,29 +156,89 @@ bool isPlainFileName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// The journal's line that carries the serial of the list being installed; a file name never holds "/".
+constexpr std::string_view kJournalSerial = "/serial ";
+
 // Downloads older than this are left from an update that failed or was cut off.
 constexpr auto kStaleDownloadAge = std::chrono::minutes(10);
+
+// The files a journal names, and the serial of their list (0 when it names none).
+struct Journal {
+  std::vector<std::string> names;
+  std::uint64_t serial = 0;
+};
+
+// A journal that is a link (or anything but a file) is no journal of ours, and is never read through.
+std::optional<Journal> readJournal(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return std::nullopt;
+  const auto bytes = readFileBytes(file);
+  if (!bytes) return std::nullopt;
+  Journal j;
+  std::string_view rest(*bytes);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.substr(0, kJournalSerial.size()) == kJournalSerial) {
+      const std::string_view digits = line.substr(kJournalSerial.size());
+      std::from_chars(digits.data(), digits.data() + digits.size(), j.serial);
+    } else if (isPlainFileName(line)) {
+      j.names.emplace_back(line);
+    }
+  }
+  return j;
+}
+
+std::uint64_t readSerial(const fs::path& file) {
+  std::uint64_t highest = 0;
+  if (const auto bytes = readFileBytes(file)) {
+    std::string_view t(*bytes);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    std::from_chars(t.data(), t.data() + t.size(), highest);
+  }
+  return highest;
+}
+
+// The temporary folder as a real folder of dest: a link there (which would put the downloads wherever it
+// points) is removed, never followed. With `create`, a missing folder is made (a file in the way stays).
+bool realTempFolder(const fs::path& temp, bool create) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(temp, ec);
+  if (fs::is_directory(st)) return true;
+  if (fs::is_symlink(st)) fs::remove(temp, ec);
+  if (!create) return false;
+  fs::create_directory(temp, ec);
+  return fs::is_directory(fs::symlink_status(temp, ec));
+}
 
 }  // namespace
 
 int UpdateEngine::FinishInterruptedInstall(const fs::path& dest) {
   std::error_code ec;
   const fs::path temp = dest / "temp";
-  const fs::path journal = temp / InstallJournalName(kind_);
+  // The records of this kind of list have one writer, this engine: whatever temporary file of theirs is
+  // there was cut off, however new. Other temporary files may be another program's writes in progress.
+  const std::string serialFile = SerialFileName(kind_), journalName = InstallJournalName(kind_);
+  removeTemporaryFilesOf(dest, [&](std::string_view target) { return target == serialFile; });
+  removeStaleTemporaryFiles(dest);
+  if (!realTempFolder(temp, false)) return 0;
+  removeTemporaryFilesOf(temp, [&](std::string_view target) { return target == journalName; });
+  const fs::path journal = temp / journalName;
   int installed = 0;
-  if (const auto bytes = readFileBytes(journal)) {
-    std::string_view rest(*bytes);
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      const std::string_view name = rest.substr(0, end);
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-      if (!isPlainFileName(name)) continue;
-      const fs::path from = temp / std::string(name);
+  if (const auto j = readJournal(journal)) {
+    bool all = true;
+    for (const std::string& name : j->names) {
+      const fs::path from = temp / name;
       // Already installed before the cut: nothing of it is left in the temporary folder.
       if (!fs::is_regular_file(fs::symlink_status(from, ec))) continue;
-      fs::rename(from, dest / std::string(name), ec);
-      if (!ec) ++installed;
+      fs::rename(from, dest / name, ec);
+      if (ec)
+        all = false;
+      else
+        ++installed;
     }
+    if (all && j->serial) KeepSerial(dest, j->serial);
     fs::remove(journal, ec);
   }
   const auto now = fs::file_time_type::clock::now();
@@ -184,7 +250,6 @@ int UpdateEngine::FinishInterruptedInstall(const fs::path& dest) {
     const auto changed = entry.last_write_time(e);
     if (!e && now - changed >= kStaleDownloadAge) fs::remove(entry.path(), e);
   }
-  removeStaleTemporaryFiles(dest);
   removeStaleTemporaryFiles(temp);
   return installed;
 }
@@ -204,21 +269,36 @@ bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, 
   return true;
 }
 
-// Refuses a list older than the newest one accepted for this destination, and keeps a newer serial. The serial
-// file is the only record: a folder without one accepts any serial.
-bool UpdateEngine::AcceptSerial(const fs::path& dest, std::uint64_t serial) {
-  const fs::path file = dest / SerialFileName(kind_);
-  std::uint64_t highest = 0;
-  if (const auto bytes = readFileBytes(file)) {
-    std::string_view t(*bytes);
-    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
-    std::from_chars(t.data(), t.data() + t.size(), highest);
-  }
+// Refuses a list older than the newest one installed in this destination. The serial file is the only
+// record: a folder without one accepts any serial.
+bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
+  const std::uint64_t highest = readSerial(dest / SerialFileName(kind_));
   if (serial < highest)
     return Fail(QStringLiteral("Update list %1 is older than list %2 accepted before!").arg(serial).arg(highest));
-  // A folder that cannot take the record cannot take the files either: Update reports that.
-  if (serial > highest) writeFileAtomic(file, std::to_string(serial) + "\n", 0644);
   return true;
+}
+
+// Raises the record once a list's files are all verified and in place: a list that fails before (a server
+// whose clock ran ahead, a file that does not verify) must not lock out the lists that follow it.
+void UpdateEngine::KeepSerial(const fs::path& dest, std::uint64_t serial) {
+  const fs::path file = dest / SerialFileName(kind_);
+  // A folder that cannot take the record cannot take the files either: Update reports that.
+  if (serial > readSerial(file)) writeFileAtomic(file, std::to_string(serial) + "\n", 0644);
+}
+
+// A check will not finish the downloads an earlier run left of this list's files (a run downloads every
+// file again): they go, links included, unless the other kind of list is still to install them.
+void UpdateEngine::RemoveOwnDownloads(const fs::path& dest, const std::vector<std::string>& names) {
+  const fs::path temp = dest / "temp";
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(temp, ec))) return;
+  const ListKind other = kind_ == ListKind::Pairs ? ListKind::WithHeader : ListKind::Pairs;
+  const auto theirs = readJournal(temp / InstallJournalName(other));
+  for (const std::string& name : names) {
+    if (theirs && std::find(theirs->names.begin(), theirs->names.end(), name) != theirs->names.end()) continue;
+    const fs::path p = temp / name;
+    if (!fs::is_directory(fs::symlink_status(p, ec))) fs::remove(p, ec);
+  }
 }
 
 bool UpdateEngine::ParseList(const std::string& body, const UpdateListManifest& manifest, const fs::path& dest) {
@@ -227,10 +307,15 @@ bool UpdateEngine::ParseList(const std::string& body, const UpdateListManifest& 
   if (!parseUpdateList(kind_, body, list, error)) return Fail(error);
   filesPath_ = list.filesPath;
   startCommand_ = list.startCommand;
+  std::vector<std::string> names;
+  for (const UpdateListEntry& entry : list.entries) names.push_back(entry.name.toStdString());
+  RemoveOwnDownloads(dest, names);
   for (const UpdateListEntry& entry : list.entries) {
     const fs::path local = dest / entry.name.toStdString();
     std::error_code ec;
-    bool fetch = !fs::exists(fs::symlink_status(local, ec));
+    // A link in the folder is replaced by the listed file, never read through.
+    const auto st = fs::symlink_status(local, ec);
+    bool fetch = !fs::exists(st) || fs::is_symlink(st);
     if (!fetch) {
       const auto sum = md5FileHex(local);
       if (!sum) return Fail(QStringLiteral("File '%1' can not be read!").arg(QString::fromStdString(local.string())));
@@ -266,11 +351,14 @@ int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder,
   const bool fetched =
       FetchVerifiedList((baseUrl + QLatin1Char('/') + listName).toStdString(), listBuffer_, manifest);
   busy_ = wasBusy;
-  if (!fetched || !AcceptSerial(dest, manifest.serial) || !ParseList(listBuffer_, manifest, dest)) {
+  if (!fetched || !CheckSerial(dest, manifest.serial) || !ParseList(listBuffer_, manifest, dest)) {
     files_.clear();
     sizes_.clear();
     return -1;
   }
+  serial_ = manifest.serial;
+  // Every listed file is in place with its digest: the list is installed.
+  if (files_.empty()) KeepSerial(dest, serial_);
   return static_cast<int>(files_.size());
 }
 
@@ -305,11 +393,8 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
 
   const QString tempFolder = joinPath(destFolder, QStringLiteral("temp"));
   const fs::path temp = dest / "temp";
-  if (!fs::is_directory(temp, ec)) {
-    fs::create_directory(temp, ec);
-    if (ec || !fs::is_directory(temp, ec))
-      return Fail(QStringLiteral("Temporary directory '%1' can not be created!").arg(tempFolder));
-  }
+  if (!realTempFolder(temp, true))
+    return Fail(QStringLiteral("Temporary directory '%1' can not be created!").arg(tempFolder));
 
   // First pass: every file is downloaded and verified before any installed file is touched.
   std::vector<std::string> modesFrom;  // content heads, to choose the mode of new files
@@ -332,6 +417,7 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
 
     QString error;
     const fs::path saved = temp / name;
+    fs::remove(saved, ec);  // whatever is there, a link included, is replaced, never written through
     if (!saveFile(saved, fileBuffer_, error)) return Fail(error);
     const auto sum = md5FileHex(saved);
     if (!sum) return Fail(QStringLiteral("File '%1' can not be read!").arg(QString::fromStdString(saved.string())));
@@ -350,6 +436,7 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
     journal += name;
     journal += '\n';
   }
+  journal += std::string(kJournalSerial) + std::to_string(serial_) + "\n";
   const fs::path journalFile = temp / InstallJournalName(kind_);
   std::string journalError;
   if (!writeFileAtomic(journalFile, journal, 0644, &journalError))
@@ -368,6 +455,7 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
       return Fail(QStringLiteral("File '%1' can not be overwritten! It might be used or locked by another application.")
                       .arg(joinPath(destFolder, entry.FileName)));
   }
+  KeepSerial(dest, serial_);
   fs::remove(journalFile, ec);
   return true;
 }

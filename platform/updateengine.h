@@ -4,13 +4,14 @@
 //
 // The list is accepted only when its signature file (see platform/updatelist.h), fetched beside it, verifies
 // against the update key of the build. That file also carries the list's serial and the size of every file:
-// a list whose serial is below the highest one accepted before for the same destination is refused, so an
-// old list served again cannot bring old files back; the highest serial is kept in the destination folder
-// (SerialFileName()). Every transfer is bounded: a list and its signature by MaxUpdateListBytes, a file by
+// a list whose serial is below that of the newest list installed in the same destination is refused, so an
+// old list served again cannot bring old files back; the serial is kept in the destination folder
+// (SerialFileName()) once every file of its list is verified and in place, never for a list that failed. Every transfer is bounded: a list and its signature by MaxUpdateListBytes, a file by
 // the size its signed list names; the transfer stops at the bound.
 //
 // File names in a list must be plain names (no folder, no ".."), so nothing is read, written or replaced
-// outside the destination folder and its "temp" folder. One thread at a time uses an engine; only Abort()
+// outside the destination folder and its "temp" folder; a link at a listed name, at "temp" or in it is
+// replaced, never followed. One thread at a time uses an engine; only Abort()
 // may be called from another thread.
 #pragma once
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tdw {
@@ -71,16 +73,19 @@ class UpdateEngine {
   bool Busy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
 
-  // The file in the destination folder that keeps the highest serial accepted for this kind of list.
+  // The file in the destination folder that keeps the serial of the newest list installed of this kind.
   static std::string SerialFileName(ListKind kind);
+  // Whether a file of the destination folder is one of the records an engine of either kind writes (another
+  // program's engine may be writing it now).
+  static bool IsUpdateRecord(std::string_view fileName);
   // The file in the "temp" folder that names the files an install of this kind of list is replacing.
   // It is written once every download is verified and removed when the last one is in place.
   static std::string InstallJournalName(ListKind kind);
 
   // Before every list is read: puts in place the files an interrupted install (a kill, a power cut)
   // had verified but not yet installed, so the folder never stays a mix of old and new files, and
-  // removes stale downloads and the temporary files of interrupted atomic writes. Returns how many
-  // files it installed.
+  // removes stale downloads and the temporary files of interrupted atomic writes (those of this kind's own
+  // records at any age). Returns how many files it installed.
   int FinishInterruptedInstall(const std::filesystem::path& dest);
 
  private:
@@ -88,7 +93,9 @@ class UpdateEngine {
   void HttpWork(std::int64_t bytesSoFar);
   bool Fail(const QString& text);
   bool FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest);
-  bool AcceptSerial(const std::filesystem::path& dest, std::uint64_t serial);
+  bool CheckSerial(const std::filesystem::path& dest, std::uint64_t serial);
+  void KeepSerial(const std::filesystem::path& dest, std::uint64_t serial);
+  void RemoveOwnDownloads(const std::filesystem::path& dest, const std::vector<std::string>& names);
   bool ParseList(const std::string& body, const UpdateListManifest& manifest, const std::filesystem::path& dest);
   std::string FileUrl(const QString& baseUrl, const QString& name) const;
 
@@ -102,6 +109,7 @@ class UpdateEngine {
   std::string fileBuffer_;
   std::vector<UFiles> files_;
   std::vector<std::uint64_t> sizes_;  // of files_, from the signed list
+  std::uint64_t serial_ = 0;          // of the list files_ came from, kept once they are installed
   bool busy_ = false;
   QString currentFile_;
   int currentIndex_ = 0;

@@ -7,6 +7,7 @@
 #include "core/inifiles.h"
 #include "core/tgzcontainer.h"
 #include "platform/gcctime.h"
+#include "platform/updateengine.h"
 #include "support/containers.h"
 
 #include <QBuffer>
@@ -105,6 +106,29 @@ TEST_F(StartupTest, SetsTheParametersAndLoadsEveryTable) {
   // The change log is shown once: the next start finds it unchanged.
   StartupInit();
   EXPECT_FALSE(params.changeLogChanged);
+}
+
+// This start holds the one-instance lock: no other viewer writes in the folder, so whatever temporary file
+// a killed write left there goes, however new. The launcher's update record may be written now, and a file
+// of another naming is none of ours.
+TEST_F(StartupTest, TheTemporaryFilesOfCutOffWritesGoAtTheStart) {
+  writeJsonDat();
+  const std::string leftovers[] = {"tdw.ini.tmp0123456789abcdef", "myships.tmpfedcba9876543210",
+                                   "notes.tmp00000000000000ff"};
+  for (const auto& name : leftovers) write(name, "cut off a moment ago");
+  const std::string launcherRecord =
+      tdw::UpdateEngine::SerialFileName(tdw::UpdateEngine::ListKind::WithHeader) + ".tmp0123456789abcdef";
+  write(launcherRecord, "being written");
+  write("notes.tmp", "not one of ours");
+  fs::create_directory(folder_ / "sub");
+  write("sub/tdw.ini.tmp0123456789abcdef", "below the folder");
+
+  StartupInit();
+
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  EXPECT_TRUE(fs::exists(folder_ / launcherRecord));
+  EXPECT_TRUE(fs::exists(folder_ / "notes.tmp"));
+  EXPECT_TRUE(fs::exists(folder_ / "sub/tdw.ini.tmp0123456789abcdef"));
 }
 
 TEST_F(StartupTest, ReadsTdwIniOnceHoweverLongItsLists) {

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 namespace fs = std::filesystem;
 using tdw::UpdateEngine;
 using tdw::webUpdater;
@@ -319,6 +321,149 @@ TEST_F(ViewerUpdater, OlderListsThanOneAcceptedAreRefused) {
   // Each kind of list keeps its own record.
   EXPECT_NE(UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs),
             UpdateEngine::SerialFileName(UpdateEngine::ListKind::WithHeader));
+}
+
+// The serial is the floor of later lists only once its list is installed: a list that fails on the way (here
+// one signed with a serial far ahead, as a server clock gone wrong gives) or is refused keeps no record.
+TEST_F(ViewerUpdater, ASerialIsKeptOnlyOnceItsListIsInstalled) {
+  const fs::path record = dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs);
+  const std::string v2 = "launcher v2";
+  writeBytes(dest / "tidewise", "launcher v1");
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string served;
+  } failing[] = {
+      {"a download that does not verify", "tidewise\n" + md5Of(v2) + "\n", "tampered"},
+      {"a name the lists may not hold", "tidewise\n" + md5Of(v2) + "\n../x\n" + md5Of("x") + "\n", v2},
+      {"a file the list names no size of", "", v2},
+  };
+  for (const auto& c : failing) {
+    if (c.list.empty()) {
+      tdw::UpdateListManifest manifest;
+      manifest.serial = 4000000000u;
+      const std::string list = "tidewise\n" + md5Of(v2) + "\n";
+      server.setBody("/upd/index.php", list);
+      server.setBody("/upd/index.php.sig", server.signatureFile(UpdateEngine::ListKind::Pairs, manifest, list));
+    } else {
+      server.setSignedList("/upd/index.php", c.list, UpdateEngine::ListKind::Pairs, 4000000000u);
+    }
+    serveFile("tidewise", c.served);
+    EXPECT_FALSE(update(updater)) << c.what;
+    EXPECT_FALSE(fs::exists(record)) << c.what;
+    EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1") << c.what;
+  }
+  // The real list that follows, with today's serial, is taken.
+  server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(v2) + "\n", UpdateEngine::ListKind::Pairs, 1700000000u);
+  serveFile("tidewise", v2);
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+  EXPECT_EQ(readBytes(record), "1700000000\n");
+  // A check alone whose files are all in place has its list installed, and keeps a newer serial.
+  server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(v2) + "\n", UpdateEngine::ListKind::Pairs, 1700000001u);
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 0);
+  EXPECT_EQ(readBytes(record), "1700000001\n");
+  // A check that finds files to fetch installs nothing, and keeps nothing.
+  server.setSignedList("/upd/index.php", "tidewise\n" + md5Of("launcher v3") + "\n", UpdateEngine::ListKind::Pairs,
+                       1700000002u);
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 1);
+  EXPECT_EQ(readBytes(record), "1700000001\n");
+}
+
+// An install cut off between its renames is finished at the next check, and that check keeps its list's serial.
+TEST_F(ViewerUpdater, AnInstallFinishedAfterACutKeepsItsSerial) {
+  const std::string v2 = "launcher v2";
+  writeBytes(dest / "tidewise", "launcher v1");
+  server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(v2) + "\n", UpdateEngine::ListKind::Pairs, 300);
+  serveFile("tidewise", v2);
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  // The same run again, as if killed before its renames: the journal and the verified download are left.
+  const fs::path temp = dest / "temp";
+  writeBytes(dest / "tidewise", "launcher v1");
+  fs::remove(dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs));
+  writeBytes(temp / "tidewise", v2);
+  writeBytes(temp / UpdateEngine::InstallJournalName(UpdateEngine::ListKind::Pairs), "tidewise\n/serial 300\n");
+  UpdateEngine next(UpdateEngine::ListKind::Pairs, server.keys().publicKeyHex);
+  EXPECT_EQ(next.FinishInterruptedInstall(dest), 1);
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+  EXPECT_EQ(readBytes(dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs)), "300\n");
+}
+
+// What a kill leaves of a run is gone at the next check, however new: the downloads of the list's own files,
+// and the temporary files of this kind's records. The other program's work in progress stays.
+TEST_F(ViewerUpdater, ACheckRemovesTheDownloadsItWillNotFinish) {
+  const fs::path temp = dest / "temp";
+  fs::create_directory(temp);
+  writeBytes(dest / "tidewise", "launcher v1");
+  writeBytes(temp / "tidewise", "half a down");
+  writeBytes(temp / "other-list-file", "the launcher's download in progress");
+  const std::string ownSerial = UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs) + ".tmp0123456789abcdef";
+  const std::string theirSerial =
+      UpdateEngine::SerialFileName(UpdateEngine::ListKind::WithHeader) + ".tmp0123456789abcdef";
+  const std::string ownJournal =
+      UpdateEngine::InstallJournalName(UpdateEngine::ListKind::Pairs) + ".tmpfedcba9876543210";
+  writeBytes(dest / ownSerial, "12");
+  writeBytes(dest / theirSerial, "12");
+  writeBytes(temp / ownJournal, "tidew");
+  serveList("tidewise\n" + md5Of("launcher v2") + "\n");
+
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 1) << updater.LastError().toStdString();
+  EXPECT_FALSE(fs::exists(temp / "tidewise"));
+  EXPECT_FALSE(fs::exists(dest / ownSerial));
+  EXPECT_FALSE(fs::exists(temp / ownJournal));
+  EXPECT_TRUE(fs::exists(temp / "other-list-file"));
+  EXPECT_TRUE(fs::exists(dest / theirSerial));
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1");
+}
+
+// Links in the folder are replaced, never followed: at a listed name, in the temporary folder (where one made
+// every later update fail), and in the temporary folder's place (where the downloads went wherever it led).
+TEST_F(ViewerUpdater, LinksInTheFolderAreReplacedNotFollowed) {
+  QTemporaryDir outside;
+  ASSERT_TRUE(outside.isValid());
+  const fs::path away = pathOf(outside);
+  const std::string v2 = "launcher v2";
+  writeBytes(away / "target", v2);
+  const fs::path temp = dest / "temp";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link at the listed name, to a file with the listed digest",
+       [&] { fs::create_symlink(away / "target", dest / "tidewise"); }},
+      {"a link at temp/NAME", [&] {
+         writeBytes(dest / "tidewise", "launcher v1");
+         fs::create_directory(temp);
+         fs::create_symlink(away / "target", temp / "tidewise");
+       }},
+      {"a dangling link at temp/NAME", [&] {
+         writeBytes(dest / "tidewise", "launcher v1");
+         fs::create_directory(temp);
+         fs::create_symlink(away / "nothing", temp / "tidewise");
+       }},
+      {"temp a link to a folder elsewhere", [&] {
+         writeBytes(dest / "tidewise", "launcher v1");
+         fs::create_directory_symlink(away, temp);
+       }},
+  };
+  serveList("tidewise\n" + md5Of(v2) + "\n");
+  serveFile("tidewise", v2);
+  for (const auto& c : cases) {
+    fs::remove_all(temp);
+    fs::remove(dest / "tidewise");
+    c.plant();
+    for (int run = 0; run < 2; ++run) {  // and again: nothing sticks
+      EXPECT_TRUE(update(updater)) << c.what << ": " << updater.LastError().toStdString();
+      EXPECT_FALSE(fs::is_symlink(dest / "tidewise")) << c.what;
+      EXPECT_EQ(readBytes(dest / "tidewise"), v2) << c.what;
+      writeBytes(dest / "tidewise", "launcher v1");
+    }
+    EXPECT_FALSE(fs::is_symlink(temp)) << c.what;
+    EXPECT_EQ(readBytes(away / "target"), v2) << c.what;
+    std::vector<std::string> there;
+    for (const auto& e : fs::directory_iterator(away)) there.push_back(e.path().filename().string());
+    EXPECT_EQ(there, std::vector<std::string>{"target"}) << c.what;
+  }
 }
 
 TEST_F(ViewerUpdater, FailureTexts) {

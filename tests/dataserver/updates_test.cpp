@@ -100,6 +100,10 @@ TEST_F(UpdateRoutes, ServesOnlyFilesOfTheFolders) {
     EXPECT_EQ(get(target, &status), "") << target;
     EXPECT_EQ(status, 404) << target;
   }
+  // A start command that is a link is not read through: the list names the default program.
+  writeBytes(root / "secret-command", "rm -rf ~");
+  fs::create_symlink(root / "secret-command", root / "updates" / "start-command");
+  EXPECT_EQ(get("/updates/update.php").substr(0, 12), "/files/\ntdw\n");
 }
 
 TEST_F(UpdateRoutes, ViewerUpdatesTheLauncherFromTheStandInServer) {
