@@ -70,6 +70,25 @@ void addressOf(const sockaddr_storage& a, std::string& ip, int& port) {
   ip = host;
 }
 
+// The address the per-address bound counts: an IPv4 address, or the /64 of an IPv6 one (what one site
+// usually holds); an IPv4 client of a dual-stack socket counts as its IPv4 address.
+std::string peerOf(int fd) {
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return {};
+  if (a.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+    return std::string(reinterpret_cast<const char*>(&in->sin_addr), 4);
+  }
+  if (a.ss_family == AF_INET6) {
+    const auto* in = reinterpret_cast<const sockaddr_in6*>(&a);
+    const char* bytes = reinterpret_cast<const char*>(&in->sin6_addr);
+    if (IN6_IS_ADDR_V4MAPPED(&in->sin6_addr)) return std::string(bytes + 12, 4);
+    return std::string(bytes, 8);
+  }
+  return {};
+}
+
 // The stream a worker hands to the routes: the request comes from memory (the gate read it whole), the reply
 // goes to the socket under the write limits.
 class BufferedSocketStream : public httplib::Stream {
@@ -177,6 +196,7 @@ void BoundedHttpServer::stopAll() {
 bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
   Connection c;
   c.fd = sock;
+  c.peer = peerOf(sock);
   adopt(std::move(c));
   return true;
 }
@@ -313,7 +333,8 @@ void BoundedHttpServer::takeIncoming(std::vector<int>& fresh) {
   while (!incoming_.empty()) {
     Connection c = std::move(incoming_.front());
     incoming_.pop_front();
-    if (gateConnections_.size() >= limits_.maxConnections) {
+    if (perPeer_[c.peer] >= limits_.maxConnectionsPerAddress || !makeRoomFor(c.peer)) {
+      if (perPeer_[c.peer] == 0) perPeer_.erase(c.peer);
       buffered_ -= std::min(buffered_, c.buffer.size());
       c.buffer.clear();
       refuse(c, 503);
@@ -321,8 +342,40 @@ void BoundedHttpServer::takeIncoming(std::vector<int>& fresh) {
     }
     const int fd = c.fd;
     if (!c.buffer.empty()) fresh.push_back(fd);
+    ++perPeer_[c.peer];
     gateConnections_[fd] = std::move(c);
   }
+}
+
+// With mutex_ held. A full gate makes room for an address that holds fewer connections than the busiest
+// one: that one gives up its connection nearest the request deadline (the one that has waited longest).
+bool BoundedHttpServer::makeRoomFor(const std::string& peer) {
+  if (gateConnections_.size() < limits_.maxConnections) return true;
+  auto busiest = perPeer_.end();
+  for (auto it = perPeer_.begin(); it != perPeer_.end(); ++it)
+    if (busiest == perPeer_.end() || it->second > busiest->second) busiest = it;
+  const auto own = perPeer_.find(peer);
+  const std::size_t held = own == perPeer_.end() ? 0 : own->second;
+  if (busiest == perPeer_.end() || busiest->second <= held + 1) return false;
+  auto victim = gateConnections_.end();
+  for (auto it = gateConnections_.begin(); it != gateConnections_.end(); ++it) {
+    if (it->second.peer != busiest->first) continue;
+    if (victim == gateConnections_.end() || it->second.deadline < victim->second.deadline) victim = it;
+  }
+  if (victim == gateConnections_.end()) return false;
+  Connection c = takeOut(victim);
+  buffered_ -= std::min(buffered_, c.buffer.size());
+  refuse(c, 503);
+  return true;
+}
+
+// Takes a connection out of the gate's own; the caller releases or hands it on.
+BoundedHttpServer::Connection BoundedHttpServer::takeOut(std::map<int, Connection>::iterator it) {
+  Connection c = std::move(it->second);
+  gateConnections_.erase(it);
+  const auto peer = perPeer_.find(c.peer);
+  if (peer != perPeer_.end() && --peer->second == 0) perPeer_.erase(peer);
+  return c;
 }
 
 // Hands a complete request on, refuses one past a limit, or lets it wait for more bytes. `eof`: the client
@@ -339,8 +392,7 @@ void BoundedHttpServer::consider(int fd, bool eof) {
     status = 503;
   }
   if (v == Verdict::Wait && !eof) return;
-  Connection c = std::move(it->second);
-  gateConnections_.erase(it);
+  Connection c = takeOut(it);
   if (v == Verdict::Ready) {
     if (eof) c.requests = limits_.keepAliveRequests;
     dispatch(std::move(c));
@@ -392,8 +444,7 @@ void BoundedHttpServer::gateLoop() {
         ++it;
         continue;
       }
-      Connection c = std::move(it->second);
-      it = gateConnections_.erase(it);
+      Connection c = takeOut(it++);
       const bool idle = c.buffer.empty();  // an idle kept-alive connection: no reply is owed
       release(c);
       if (idle)
@@ -407,6 +458,7 @@ void BoundedHttpServer::gateLoop() {
     closeConnection(c);
   }
   gateConnections_.clear();
+  perPeer_.clear();
 }
 
 void BoundedHttpServer::dispatch(Connection c) {

@@ -9,7 +9,10 @@
 // to one of `workers` threads, which runs the routes and writes the reply; a reply that moves nothing for
 // writeIdle, or is not written within writeDeadline, ends its connection. After a reply a kept-alive
 // connection goes back to the gate. The gate's connections and the requests waiting for a worker share one
-// budget of bufferedBytes; what does not fit is refused with 503.
+// budget of bufferedBytes; what does not fit is refused with 503. One address (an IPv6 /64 counts as one)
+// holds at most maxConnectionsPerAddress of the gate's connections, and when the gate is full a newcomer
+// from an address that holds fewer than the busiest one takes the place of that address's connection
+// nearest its deadline: clients of one address, however many, never lock out another address.
 //
 // Refusals are plain replies that close the connection: 408 (request too slow), 411 (chunked body), 413 (body
 // too long), 415 (coded body), 431 (head too long), 503 (too many connections).
@@ -42,6 +45,7 @@ struct HttpLimits {
   std::chrono::milliseconds writeIdle{10000};
   std::chrono::milliseconds writeDeadline{120000};
   std::size_t maxConnections = 512;  // waiting in the gate
+  std::size_t maxConnectionsPerAddress = 64;
   std::size_t bufferedBytes = 64 * 1024 * 1024;
   std::size_t workers = 8;
   std::size_t keepAliveRequests = 100;
@@ -63,6 +67,7 @@ class BoundedHttpServer : public httplib::Server {
  private:
   struct Connection {
     int fd = -1;
+    std::string peer;    // the client's address, as the per-address bound counts it
     std::string buffer;  // read, not yet handed to the routes
     std::size_t requests = 0;
     std::chrono::steady_clock::time_point deadline;
@@ -75,6 +80,8 @@ class BoundedHttpServer : public httplib::Server {
   void readFrom(Connection& c, bool& eof);
   void release(const Connection& c);
   void takeIncoming(std::vector<int>& fresh);
+  bool makeRoomFor(const std::string& peer);
+  Connection takeOut(std::map<int, Connection>::iterator it);
   void consider(int fd, bool eof);
   Verdict judge(const Connection& c, int& status, std::size_t& requestBytes) const;
   void refuse(Connection& c, int status);
@@ -97,6 +104,7 @@ class BoundedHttpServer : public httplib::Server {
   std::size_t queued_ = 0;    // requests handed to the pool and not yet finished
   std::set<int> busy_;        // sockets a worker serves, so stopAll can cut their writes short
   std::map<int, Connection> gateConnections_;  // the gate thread's own
+  std::map<std::string, std::size_t> perPeer_;  // the gate thread's: its connections by address
   bool overBudget_ = false;                    // the gate thread's: the last read passed bufferedBytes
 };
 

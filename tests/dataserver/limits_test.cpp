@@ -6,6 +6,7 @@
 #include "platform/gzip.h"
 #include "platform/httpclient.h"
 #include "support/fake_update_server.h"
+#include "support/eventwait.h"
 #include "support/standinserver.h"
 #include "tdw_build_settings.h"
 
@@ -14,9 +15,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -30,8 +33,13 @@ using namespace std::chrono_literals;
 // One raw TCP connection to the server.
 class RawConnection {
  public:
-  explicit RawConnection(int port) {
+  // from: the loopback address to send from (all of 127/8 is this machine), in host order.
+  explicit RawConnection(int port, std::uint32_t from = INADDR_LOOPBACK) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    if (from != INADDR_LOOPBACK) ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -91,8 +99,9 @@ class HostileClients : public ::testing::Test {
     ASSERT_TRUE(updateDir.isValid());
     tdw::DataServer::Options o = tdw::test::standInOptions(50);
     o.updateFolder = tdw::test::pathOf(updateDir);
-    o.httpLimits.requestDeadline = 1500ms;
-    o.httpLimits.writeIdle = 1000ms;
+    // The limits scale with the waits below, so that a loaded machine keeps their order.
+    o.httpLimits.requestDeadline = tdw::test::scaled(1500ms);
+    o.httpLimits.writeIdle = tdw::test::scaled(1000ms);
     server = std::make_unique<tdw::DataServer>(o);
     ASSERT_TRUE(server->start()) << server->errorText();
   }
@@ -104,6 +113,7 @@ class HostileClients : public ::testing::Test {
 
   // A search through the viewer's own client: the server still answers everyone else.
   bool searchAnswers(std::chrono::milliseconds within) {
+    within = tdw::test::scaled(within);
     tdw::HttpClient client;
     client.setReadTimeoutMs(within.count());
     client.setConnectTimeoutMs(within.count());
@@ -146,7 +156,7 @@ TEST_F(HostileClients, CodedOversizedAndEndlessRequestsAreRefusedBeforeTheyAreRe
     ASSERT_TRUE(conn.connected()) << c.what;
     conn.send(c.bytes);  // may fail part-way once the server has refused and closed
     bool closed = false;
-    const std::string reply = conn.receive(5000ms, &closed);
+    const std::string reply = conn.receive(tdw::test::scaled(5000ms), &closed);
     EXPECT_EQ(statusOf(reply), c.status) << c.what;
     EXPECT_TRUE(closed) << c.what;
   }
@@ -155,7 +165,7 @@ TEST_F(HostileClients, CodedOversizedAndEndlessRequestsAreRefusedBeforeTheyAreRe
   // An envelope of ordinary size, sent plainly, still works through a raw connection.
   RawConnection plain(server->httpPort());
   ASSERT_TRUE(plain.send(requestHead("Content-Length: " + std::to_string(envelope().size()) + "\r\n") + envelope()));
-  EXPECT_EQ(statusOf(plain.receive(5000ms)), "HTTP/1.1 200");
+  EXPECT_EQ(statusOf(plain.receive(tdw::test::scaled(5000ms))), "HTTP/1.1 200");
 }
 
 TEST_F(HostileClients, SlowSendersHoldNoWorkerAndAreCutOff) {
@@ -188,7 +198,7 @@ TEST_F(HostileClients, SlowSendersHoldNoWorkerAndAreCutOff) {
   // Each slow head is cut off at the request deadline with a 408, though bytes keep coming.
   for (auto& c : slow) {
     bool closed = false;
-    const std::string reply = c->receive(5000ms, &closed);
+    const std::string reply = c->receive(tdw::test::scaled(5000ms), &closed);
     EXPECT_EQ(statusOf(reply), "HTTP/1.1 408");
     EXPECT_TRUE(closed);
   }
@@ -207,13 +217,68 @@ TEST_F(HostileClients, ReaderThatStopsReadingIsCutOff) {
   // While its reply is stuck, the others are served.
   EXPECT_TRUE(searchAnswers(1000ms));
   // After the write deadline the server gives up: what arrives ends well short of the file.
-  const auto until = Clock::now() + 60000ms;
+  const auto until = Clock::now() + tdw::test::scaled(60000ms);
   while (server->http().cutOffReplies() == 0 && Clock::now() < until) std::this_thread::yield();
   EXPECT_EQ(server->http().cutOffReplies(), 1u);
   bool closed = false;
-  const std::string got = reader.receive(10000ms, &closed);
+  const std::string got = reader.receive(tdw::test::scaled(10000ms), &closed);
   EXPECT_TRUE(closed);
   EXPECT_LT(got.size(), size);
+}
+
+// Room for a thousand sockets on each side, whatever the shell's soft limit.
+void allowManySockets() {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < 4096) {
+    r.rlim_cur = std::min<rlim_t>(4096, r.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
+
+// Slow clients of a few addresses (each connection sends one byte of its head and waits) fill the gate far past
+// its limits; a search from another address is still answered at once, and the crowd's surplus is refused.
+TEST(OneAddressPerGate, CrowdsOfOtherAddressesDoNotLockOutAnAddress) {
+  allowManySockets();
+  const struct {
+    const char* what;
+    std::size_t maxConnections, perAddress;
+    std::vector<std::pair<std::uint32_t, std::size_t>> crowds;  // address, connections
+  } cases[] = {
+      {"520 from one address, the limits as shipped", 512, 64, {{0x7f000002, 520}}},
+      {"a gate filled by three addresses", 24, 12, {{0x7f000002, 12}, {0x7f000003, 12}, {0x7f000004, 12}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tdw::DataServer::Options o = tdw::test::standInOptions(20);
+    o.httpLimits.maxConnections = c.maxConnections;
+    o.httpLimits.maxConnectionsPerAddress = c.perAddress;
+    tdw::DataServer server(o);
+    ASSERT_TRUE(server.start()) << server.errorText();
+    std::vector<std::unique_ptr<RawConnection>> crowd;
+    for (const auto& [address, count] : c.crowds) {
+      for (std::size_t i = 0; i < count; ++i) {
+        crowd.push_back(std::make_unique<RawConnection>(server.httpPort(), address));
+        ASSERT_TRUE(crowd.back()->connected());
+        crowd.back()->send("G");
+      }
+    }
+    // Every crowd connection is in the gate or refused before the search starts.
+    const std::size_t held = std::min(c.maxConnections, c.perAddress * c.crowds.size());
+    EXPECT_TRUE(tdw::test::waitUntil([&] { return server.http().refusals() + held >= crowd.size(); }));
+
+    tdw::HttpClient client;
+    client.setReadTimeoutMs(tdw::test::scaledMs(5000));
+    std::string body;
+    const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
+                                 tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+    EXPECT_TRUE(client.post("http://" + server.hostPort() + tdw::wire::InfoScript, envelope, body));
+    EXPECT_EQ(client.status(), 200);
+    EXPECT_FALSE(body.empty());
+    std::size_t refused = 0;
+    for (auto& conn : crowd) refused += statusOf(conn->receive(std::chrono::milliseconds(20))) == "HTTP/1.1 503";
+    // No address holds more than its share, nor the gate more than its limit: the surplus went.
+    EXPECT_GE(refused + held, crowd.size());
+  }
 }
 
 }  // namespace
