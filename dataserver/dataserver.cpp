@@ -59,6 +59,16 @@ constexpr std::size_t MaxDatagramsPerRound = 500;
 constexpr std::size_t MaxSubscriptionsPerAddress = 4;
 constexpr std::size_t MaxSubscriptions = 4096;
 
+// A datagram's sender address can be forged, so the live port must not turn a small datagram into a flood
+// towards someone else. A new subscription draws at most UnprovenFactor times its own size (2 positions, 44
+// bytes, for a 21-byte subscription) until a second datagram from the same address and port (the viewer's
+// keep-alive) shows the address is there; then the view goes out whole. What one address draws in all is
+// bounded too: a burst of LiveBurstDatagrams (11,000 bytes) and LiveDatagramsPerSecond (2,200 bytes a
+// second) after it, however often it subscribes.
+constexpr std::size_t UnprovenFactor = 3;
+constexpr double LiveBurstDatagrams = 500;
+constexpr double LiveDatagramsPerSecond = 100;
+
 bool acceptableView(std::int32_t north, std::int32_t south, std::int32_t east, std::int32_t west) {
   constexpr std::int32_t lat90 = 90 * 600000, lon180 = 180 * 600000;
   if (north > lat90 || south < -lat90 || north < south || north - south > MaxLiveSpan) return false;
@@ -353,9 +363,19 @@ void DataServer::handleDatagram(const unsigned char* data, std::size_t size, con
         subscribers_.begin(), subscribers_.end(), [&](const auto& e) { return e.first != key && e.second.ip == ip; }));
     const bool room = subscribers_.count(key) ||
                       (subscribers_.size() < MaxSubscriptions && fromThisAddress < MaxSubscriptionsPerAddress);
+    const auto existing = subscribers_.find(key);
+    const bool again = existing != subscribers_.end() && existing->second.userName == name;
+    if (known && again && (type == wire::UdpSubscribe || type == wire::UdpKeepAlive) && !existing->second.present) {
+      existing->second.present = true;
+      existing->second.sentUpTo = 0;  // the view it was sent only a little of goes out whole
+    }
     if (known && type == wire::UdpSubscribe && room &&
         acceptableView(s32At(data + 1), s32At(data + 5), s32At(data + 9), s32At(data + 13))) {
       Subscriber& s = subscribers_[key];
+      if (!again) {
+        s.present = false;
+        s.unprovenLeft = UnprovenFactor * size / wire::UdpPositionSize;
+      }
       s.ip = ip;
       s.address.assign(reinterpret_cast<const unsigned char*>(&addr),
                        reinterpret_cast<const unsigned char*>(&addr) + fromLen);
@@ -387,14 +407,22 @@ std::size_t DataServer::pumpLive() {
     else
       ++it;
   }
+  for (auto it = liveBudgets_.begin(); it != liveBudgets_.end();) {
+    const bool held = std::any_of(subscribers_.begin(), subscribers_.end(),
+                                  [&](const auto& e) { return e.second.ip == it->first; });
+    it = held ? std::next(it) : liveBudgets_.erase(it);
+  }
   if (subscribers_.empty() || udpFd_ < 0) return 0;
   std::size_t sent = 0;
   withSimulation([&](Simulation& sim) {
     const std::uint32_t t = now();
     for (auto& [key, s] : subscribers_) {
       std::size_t forThis = 0;
+      const std::size_t allowed =
+          std::min(MaxDatagramsPerRound, s.present ? budgetOf(s.ip, steadyNow) : s.unprovenLeft);
       const bool newView = s.sentUpTo == 0;  // every vessel in it once, where it is now
       for (const auto& v : sim.vessels()) {
+        if (forThis >= allowed) break;
         if (v.satellite || v.reportTime == 0) continue;
         const std::uint32_t due = v.reportTime + liveDelay(v.mmsi);
         if (!newView && (due <= s.sentUpTo || due > t)) continue;
@@ -415,12 +443,28 @@ std::size_t DataServer::pumpLive() {
         if (::sendto(udpFd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(s.address.data()),
                      static_cast<socklen_t>(s.address.size())) == static_cast<ssize_t>(d.size()))
           ++sent;
-        if (++forThis >= MaxDatagramsPerRound) break;
+        if (++forThis >= allowed) break;
       }
+      if (s.present)
+        liveBudgets_[s.ip].datagrams -= static_cast<double>(forThis);
+      else
+        s.unprovenLeft -= forThis;
       s.sentUpTo = t;
     }
   });
   return sent;
+}
+
+// With subsMutex_ held: the positions an address may draw now, its budget refilled for the time gone by.
+std::size_t DataServer::budgetOf(const std::string& ip, std::chrono::steady_clock::time_point now) {
+  auto [it, fresh] = liveBudgets_.try_emplace(ip, LiveBudget{LiveBurstDatagrams, now});
+  LiveBudget& b = it->second;
+  if (!fresh) {
+    const double seconds = std::chrono::duration<double>(now - b.refilled).count();
+    b.datagrams = std::min(LiveBurstDatagrams, b.datagrams + seconds * LiveDatagramsPerSecond);
+    b.refilled = now;
+  }
+  return b.datagrams < 1 ? 0 : static_cast<std::size_t>(b.datagrams);
 }
 
 std::size_t DataServer::subscriberCount() const {

@@ -123,6 +123,13 @@ class DataServer {
     std::int32_t north = 0, south = 0, east = 0, west = 0;
     std::chrono::steady_clock::time_point lastSeen;
     std::uint32_t sentUpTo = 0;  // server time up to which the reports that were due went out (0: none yet)
+    bool present = false;        // a second datagram came from its address and port
+    std::size_t unprovenLeft = 0;  // positions it may still draw until then
+  };
+  // What one address may still draw of live positions, refilled with time.
+  struct LiveBudget {
+    double datagrams = 0;
+    std::chrono::steady_clock::time_point refilled;
   };
 
   void addRoutes();
@@ -131,6 +138,7 @@ class DataServer {
   bool liveAuthorised(const std::string& userName, const std::string& ip,
                       std::chrono::steady_clock::time_point now) const;
   void udpLoop();
+  std::size_t budgetOf(const std::string& ip, std::chrono::steady_clock::time_point now);
   void handleDatagram(const unsigned char* data, std::size_t size, const void* from, unsigned fromLen);
 
   Options options_;
@@ -155,6 +163,7 @@ class DataServer {
   mutable std::condition_variable subsChanged_;
   std::map<std::string, Subscriber> subscribers_;
   std::map<std::string, std::chrono::steady_clock::time_point> liveAuthorised_;  // "ip|user" -> last keyed request
+  std::map<std::string, LiveBudget> liveBudgets_;  // by address
   std::size_t udpHandled_ = 0;
   std::atomic<std::size_t> snapshotRequests_{0};
   std::atomic<std::size_t> infoRequests_{0};

@@ -246,6 +246,9 @@ void TfrmMain::LiveOn(bool serverChanged) {
   if (auto packet = liveSubscription_->Subscribe(bounds, UserName8bit(params.userName.get()))) {
     subscribePacket = *packet;
     liveLoop_->send(subscribePacket);  // looked up and sent by the live thread
+    // A server sends a new subscription little until a second datagram shows that the address is really
+    // ours (a forged one must not draw a flood): the first keep-alive goes now, not 15 seconds later.
+    if (!wasOn || serverChanged) KeepAlive();
   }
   setLight(sbDownload, true);
 }

@@ -14,11 +14,13 @@
 #include "core/protocols.h"
 #include "core/snapshot.h"
 #include "dataserver/snapshotwriter.h"
+#include "platform/httpclient.h"
 #include "platform/hub.h"
 #include "platform/memorystream.h"
 #include "platform/udpclient.h"
 #include "support/standinserver.h"
 #include "tdw_build_settings.h"
+#include "support/eventwait.h"
 
 namespace {
 
@@ -255,13 +257,15 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
   // A name without an account subscribes nothing.
   const auto strangerPacket = wire::UdpSubscribePacket(world, "nobody");
   ASSERT_TRUE(udp.send(strangerPacket.data(), strangerPacket.size()));
-  ASSERT_TRUE(server->waitForUdpPackets(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server->waitForUdpPackets(1, tdw::test::scaled(std::chrono::seconds(10))));
   EXPECT_EQ(server->subscriberCount(), 0u);
 
   const auto packet = live.Subscribe(europe, UserName8bit(params.userName));
   ASSERT_TRUE(packet.has_value());
   ASSERT_TRUE(udp.send(packet->data(), packet->size()));
-  ASSERT_TRUE(server->waitForUdpPackets(2, std::chrono::seconds(10)));
+  const auto keepAlive = wire::UdpControlPacket(wire::UdpKeepAlive, "demo");
+  ASSERT_TRUE(udp.send(keepAlive.data(), keepAlive.size()));  // as the viewer does: its address is there
+  ASSERT_TRUE(server->waitForUdpPackets(3, tdw::test::scaled(std::chrono::seconds(10))));
   EXPECT_EQ(server->subscriberCount(), 1u);
   serverClock += 60;
   const auto fleetBefore = server->withSimulation([](tdw::Simulation& s) { return s.vessels(); });
@@ -277,7 +281,7 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
   std::uint8_t buf[wire::UdpReceiveBufferSize];
   std::size_t received = 0, updated = 0;
   while (received < sent) {
-    const int n = udp.receive(buf, sizeof buf, 5000);
+    const int n = udp.receive(buf, sizeof buf, tdw::test::scaledMs(5000));
     ASSERT_GT(n, 0);
     ++received;
     CVessel r;
@@ -295,11 +299,10 @@ TEST_F(StandIn, LivePositionsForASubscribedView) {
   // Only what moved since goes out next time.
   EXPECT_EQ(server->pumpLive(), 0u);
 
-  const auto keepAlive = wire::UdpControlPacket(wire::UdpKeepAlive, "demo");
   ASSERT_TRUE(udp.send(keepAlive.data(), keepAlive.size()));
   const auto stop = wire::UdpControlPacket(wire::UdpStop, "demo");
   ASSERT_TRUE(udp.send(stop.data(), stop.size()));
-  ASSERT_TRUE(server->waitForUdpPackets(4, std::chrono::seconds(10)));
+  ASSERT_TRUE(server->waitForUdpPackets(5, tdw::test::scaled(std::chrono::seconds(10))));
   EXPECT_EQ(server->subscriberCount(), 0u);
   serverClock += 60;
   EXPECT_EQ(server->pumpLive(), 0u);
@@ -322,7 +325,9 @@ TEST_F(StandIn, LiveReportsOfAStepAreSpreadOverItsSeconds) {
   const auto packet = wire::UdpSubscribePacket({lat0 + 5 * 600000, lat0 - 5 * 600000, lon0 + 5 * 600000, lon0 - 5 * 600000},
                                                UserName8bit(params.userName));
   ASSERT_TRUE(udp.send(packet.data(), packet.size()));
-  ASSERT_TRUE(server->waitForUdpPackets(1, std::chrono::seconds(10)));
+  const auto keepAlive = wire::UdpControlPacket(wire::UdpKeepAlive, "demo");
+  ASSERT_TRUE(udp.send(keepAlive.data(), keepAlive.size()));
+  ASSERT_TRUE(server->waitForUdpPackets(2, tdw::test::scaled(std::chrono::seconds(10))));
   ASSERT_EQ(server->subscriberCount(), 1u);
   ASSERT_GT(server->pumpLive(), 0u);  // the new view's burst
   std::uint8_t buf[wire::UdpReceiveBufferSize];
@@ -337,7 +342,7 @@ TEST_F(StandIn, LiveReportsOfAStepAreSpreadOverItsSeconds) {
     const std::size_t sent = server->pumpLive();
     secondsWithReports += sent > 0;
     for (std::size_t i = 0; i < sent; ++i) {
-      const int n = udp.receive(buf, sizeof buf, 5000);
+      const int n = udp.receive(buf, sizeof buf, tdw::test::scaledMs(5000));
       ASSERT_GT(n, 0);
       CVessel r;
       ASSERT_TRUE(DecodeUdpPosition(buf, static_cast<std::size_t>(n), r));
@@ -361,7 +366,7 @@ TEST_F(StandIn, LiveSubscriptionNeedsTheKeyFromTheSameAddressAndABoundedView) {
     sockets.back()->setHost(params.serverHost.get().toStdString());
     const auto packet = wire::UdpSubscribePacket(bounds, name);
     EXPECT_TRUE(sockets.back()->send(packet.data(), packet.size()));
-    EXPECT_TRUE(server->waitForUdpPackets(++handled, std::chrono::seconds(10)));
+    EXPECT_TRUE(server->waitForUdpPackets(++handled, tdw::test::scaled(std::chrono::seconds(10))));
     return server->subscriberCount();
   };
   // The name alone, from an address that never showed the key: nothing is subscribed, nothing sent.
@@ -394,6 +399,64 @@ TEST_F(StandIn, LiveSubscriptionNeedsTheKeyFromTheSameAddressAndABoundedView) {
   EXPECT_EQ(subscribe(view, "demo"), 3u);
   EXPECT_EQ(subscribe(view, "demo"), 4u);
   EXPECT_EQ(subscribe(view, "demo"), 4u);
+}
+
+// A forged sender address must not turn the live port into an amplifier. A subscription draws a few times its
+// own size until a second datagram from its address shows the address is there; then the view goes out
+// whole, and what the address draws in all stays bounded however often it subscribes.
+TEST(LiveAmplification, ASubscriptionDrawsLittleUntilItsAddressShowsItIsThere) {
+  std::atomic<std::uint32_t> clock{1700000000u};
+  DataServer::Options o = tdw::test::standInOptions(20000, 7, [&] { return clock.load(); });
+  DataServer server(o);
+  ASSERT_TRUE(server.start()) << server.errorText();
+  // The account's key from this address, by a snapshot request.
+  tdw::HttpClient http;
+  std::string body;
+  ASSERT_TRUE(http.get("http://" + server.hostPort() + wire::SnapshotScript + "?username=demo&userkey=" +
+                           tdw::build::UserKey + "&randkey=1&winver=x&lastupdate=0&staticupdate=0&map=x&proxy=&&satdelay=0",
+                       body));
+  // The busiest view a zoomed-in chart can show.
+  const auto fleet = server.withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+  std::map<std::pair<int, int>, int> perSquare;
+  for (const auto& v : fleet)
+    if (!v.satellite && std::abs(v.lat) < 80 && std::abs(v.lon) < 170)
+      ++perSquare[{static_cast<int>(std::floor(v.lat / 10)), static_cast<int>(std::floor(v.lon / 10))}];
+  const auto busiest = std::max_element(perSquare.begin(), perSquare.end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+  ASSERT_GT(busiest->second, 200);
+  const std::int32_t south = busiest->first.first * 10 * 600000, west = busiest->first.second * 10 * 600000;
+  const wire::LiveBounds view{south + 10 * 600000 - 1, south, west + 10 * 600000 - 1, west};
+
+  tdw::UdpClient udp(static_cast<std::uint16_t>(server.udpPort()));
+  udp.setHost(server.options().host);
+  std::size_t handled = 0;
+  auto send = [&](const std::vector<std::uint8_t>& d) {
+    ASSERT_TRUE(udp.send(d.data(), d.size()));
+    ASSERT_TRUE(server.waitForUdpPackets(++handled, tdw::test::scaled(std::chrono::seconds(10))));
+  };
+  const auto subscribe = wire::UdpSubscribePacket(view, "demo");
+  ASSERT_EQ(subscribe.size(), 21u);
+  send(subscribe);
+  ASSERT_EQ(server.subscriberCount(), 1u);
+  // A single subscription: at most three times its 21 bytes, in this round and the next.
+  std::size_t unproven = server.pumpLive();
+  clock += 60;
+  unproven += server.pumpLive();
+  EXPECT_LE(unproven * wire::UdpPositionSize, 3 * subscribe.size());
+  EXPECT_GT(unproven, 0u);
+  // The keep-alive shows the address is there: the view goes out, as much as one burst holds.
+  send(wire::UdpControlPacket(wire::UdpKeepAlive, "demo"));
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t drawn = server.pumpLive();
+  EXPECT_GT(drawn, 200u);
+  // A new view every round draws no more than the burst and the rate allow.
+  for (int round = 0; round < 20; ++round) {
+    send(wire::UdpSubscribePacket({view.north, view.south, view.east - round, view.west}, "demo"));
+    clock += 1;
+    drawn += server.pumpLive();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(static_cast<double>(drawn), 500 + 100 * seconds + 1) << "in " << seconds << " s";
 }
 
 TEST(Simulation, DeterministicPlausibleAndAtSea) {
@@ -492,14 +555,14 @@ TEST(DataServerProgram, HelpAndBadOptions) {
   const QString program = QString::fromUtf8(TDW_PROGRAM_DIR) + "/tdw-dataserver";
   QProcess p;
   p.start(program, {"--help"});
-  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_TRUE(p.waitForFinished(tdw::test::scaledMs(20000)));
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_TRUE(p.readAllStandardOutput().contains("Usage: tdw-dataserver"));
   p.start(program, {"--count", "300000"});
-  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_TRUE(p.waitForFinished(tdw::test::scaledMs(20000)));
   EXPECT_EQ(p.exitCode(), 2);
   p.start(program, {"--bogus"});
-  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_TRUE(p.waitForFinished(tdw::test::scaledMs(20000)));
   EXPECT_EQ(p.exitCode(), 2);
 }
 
