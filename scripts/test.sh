@@ -8,5 +8,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# The sanitizers make every program several times slower: the tests' deadlines (and CTest's time-outs) grow
+# by this factor. The waits end on their events, so a larger factor only makes a failure take longer to show.
+export TDW_TEST_TIMEOUT_SCALE="${TDW_TEST_TIMEOUT_SCALE:-3}"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

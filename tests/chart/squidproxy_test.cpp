@@ -12,6 +12,7 @@
 #include "platform/memorystream.h"
 #include "support/standinserver.h"
 #include "tdw_build_settings.h"
+#include "support/eventwait.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -72,7 +73,7 @@ class Squid {
     htpasswd.start(QStringLiteral("htpasswd"), {QStringLiteral("-b"), QStringLiteral("-c"), QStringLiteral("-m"),
                                                 QString::fromStdString((root_ / "passwd").string()),
                                                 QString::fromStdString(user), QString::fromStdString(password)});
-    if (!htpasswd.waitForFinished(10000) || htpasswd.exitCode() != 0) return;
+    if (!htpasswd.waitForFinished(tdw::test::scaledMs(10000)) || htpasswd.exitCode() != 0) return;
     fs::permissions(root_ / "passwd", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                           fs::perms::others_read);
     port_ = freePort();
@@ -89,7 +90,7 @@ class Squid {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QString::fromLatin1(kSquid),
                    {QStringLiteral("-N"), QStringLiteral("-f"), QString::fromStdString((root_ / "squid.conf").string())});
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + tdw::test::scaled(30s);
     while (process_.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
       if (accepts(port_)) {
         ready_ = true;
@@ -100,9 +101,9 @@ class Squid {
   }
   ~Squid() {
     process_.terminate();
-    if (!process_.waitForFinished(15000)) {
+    if (!process_.waitForFinished(tdw::test::scaledMs(15000))) {
       process_.kill();
-      process_.waitForFinished(5000);
+      process_.waitForFinished(tdw::test::scaledMs(5000));
     }
   }
   bool ready() const { return ready_; }

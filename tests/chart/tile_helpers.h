@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/loopback_http.h"
+#include "support/eventwait.h"
 
 namespace tdw::test {
 
@@ -135,12 +136,12 @@ struct Gate {
     if (!closed) return;
     ++waiting;
     cv.notify_all();
-    cv.wait_for(l, std::chrono::seconds(20), [&] { return !closed; });
+    cv.wait_for(l, tdw::test::scaled(std::chrono::seconds(20)), [&] { return !closed; });
     --waiting;
   }
   bool waitForWaiting(int n) {
     std::unique_lock l(m);
-    return cv.wait_for(l, std::chrono::seconds(20), [&] { return waiting >= n; });
+    return cv.wait_for(l, tdw::test::scaled(std::chrono::seconds(20)), [&] { return waiting >= n; });
   }
   void close() {
     std::lock_guard l(m);

@@ -155,7 +155,7 @@ TEST(Entry, ASecondStartWhileTheViewerIsNotReadySaysSo) {
   EXPECT_EQ(asked, 1);
   // It now waits in its message box for the user; the test ends it.
   second.kill();
-  second.waitForFinished(10000);
+  second.waitForFinished(tdw::test::scaledMs(10000));
 }
 
 TEST(Entry, TheOneInstanceStartsAndShowsItsWindowToALaterStart) {
@@ -164,18 +164,18 @@ TEST(Entry, TheOneInstanceStartsAndShowsItsWindowToALaterStart) {
   folder.copyJsonDat();
   QProcess viewer;
   folder.start(viewer, {});
-  ASSERT_TRUE(viewer.waitForStarted(10000));
+  ASSERT_TRUE(viewer.waitForStarted(tdw::test::scaledMs(10000)));
 
   // A later start asks until the viewer has made all its windows and answers that it showed the main one.
   tdw::SingleInstance later(QStringLiteral("TIDEWISE"), folder.runtime());
   const bool shown = tdw::test::waitUntil([&] {
     return viewer.state() == QProcess::NotRunning ||
-           later.requestActivation(2000) == tdw::SingleInstance::Activation::Shown;
+           later.requestActivation(tdw::test::scaledMs(2000)) == tdw::SingleInstance::Activation::Shown;
   }, 60000);
   EXPECT_TRUE(shown && viewer.state() == QProcess::Running) << viewer.readAllStandardError().constData();
   EXPECT_FALSE(later.acquire());
   viewer.kill();
-  viewer.waitForFinished(10000);
+  viewer.waitForFinished(tdw::test::scaledMs(10000));
   // Once it is gone, the next start is the one instance again.
   EXPECT_TRUE(later.acquire());
 }
@@ -195,7 +195,7 @@ TEST(Entry, WithoutJsonDatTheViewerSaysWhyAndStartsNothing) {
   // While it shows the message it holds the name but has no window to show.
   tdw::SingleInstance later(QStringLiteral("TIDEWISE"), folder.runtime());
   EXPECT_FALSE(later.acquire());
-  EXPECT_EQ(later.requestActivation(5000), tdw::SingleInstance::Activation::NotReady);
+  EXPECT_EQ(later.requestActivation(tdw::test::scaledMs(5000)), tdw::SingleInstance::Activation::NotReady);
   viewer.kill();
-  viewer.waitForFinished(10000);
+  viewer.waitForFinished(tdw::test::scaledMs(10000));
 }

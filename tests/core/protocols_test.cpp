@@ -418,7 +418,7 @@ TEST_F(Protocols, DisconnectEndsATransferOnAnotherThreadAndLaterExchanges) {
     std::unique_lock l(m);
     arrived = true;
     cv.notify_all();
-    cv.wait_for(l, std::chrono::seconds(10), [&] { return release; });
+    cv.wait_for(l, tdw::test::scaled(std::chrono::seconds(10)), [&] { return release; });
     res.set_content(scrambled("late", params.feedKeyByte), "application/octet-stream");
   });
   http.start();
@@ -432,7 +432,7 @@ TEST_F(Protocols, DisconnectEndsATransferOnAnotherThreadAndLaterExchanges) {
   });
   {
     std::unique_lock l(m);
-    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return arrived; }));
+    ASSERT_TRUE(cv.wait_for(l, tdw::test::scaled(std::chrono::seconds(10)), [&] { return arrived; }));
   }
   DisconnectHttpClients();
   EXPECT_TRUE(tdw::test::waitUntil([&] { return done.load(); }));

@@ -14,6 +14,7 @@
 #include "core/tgzwriter.h"
 #include "support/containers.h"
 #include "tdw_build_settings.h"
+#include "support/eventwait.h"
 
 namespace fs = std::filesystem;
 using tdw::test::readFileBytes;
@@ -338,7 +339,7 @@ TEST_F(ContainerTest, PackingToolPacksAFolder) {
   QProcess p;
   p.start(TDW_PACK_PATH, {"--seed", "1234", QString::fromStdString(path("json.dat").string()),
                           QString::fromStdString(in.string())});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(tdw::test::scaledMs(60000)));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const std::string bytes = readFileBytes(path("json.dat"));
   ASSERT_GE(bytes.size(), 4u);
@@ -351,13 +352,13 @@ TEST_F(ContainerTest, PackingToolPacksAFolder) {
                                  QStringList{"only-one"}, QStringList{"--what", "a", "b"}}) {
     QProcess u;
     u.start(TDW_PACK_PATH, bad);
-    ASSERT_TRUE(u.waitForFinished(60000));
+    ASSERT_TRUE(u.waitForFinished(tdw::test::scaledMs(60000)));
     EXPECT_EQ(u.exitCode(), 2) << bad.join(' ').toStdString();
   }
   QProcess missing;
   missing.start(TDW_PACK_PATH, {QString::fromStdString(path("o.dat").string()),
                                 QString::fromStdString(path("no-such-folder").string())});
-  ASSERT_TRUE(missing.waitForFinished(60000));
+  ASSERT_TRUE(missing.waitForFinished(tdw::test::scaledMs(60000)));
   EXPECT_EQ(missing.exitCode(), 1);
   EXPECT_FALSE(fs::exists(path("o.dat")));
 }

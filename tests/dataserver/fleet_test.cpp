@@ -17,6 +17,7 @@
 #include "dataserver/landmask.h"
 #include "dataserver/lanes.h"
 #include "dataserver/simulation.h"
+#include "support/eventwait.h"
 
 namespace {
 
@@ -301,11 +302,11 @@ TEST(DataServerProgram, ReadsTheLandFileBesideItself) {
   QProcess p;
   p.start(QString::fromStdString((to / "tdw-dataserver").string()),
           {"--http-port", "0", "--udp-port", "0", "--count", "1000"});
-  ASSERT_TRUE(p.waitForStarted(20000));
+  ASSERT_TRUE(p.waitForStarted(tdw::test::scaledMs(20000)));
   QByteArray out;
-  while (!out.contains(" ports\n") && p.waitForReadyRead(20000)) out += p.readAllStandardOutput();
+  while (!out.contains(" ports\n") && p.waitForReadyRead(tdw::test::scaledMs(20000))) out += p.readAllStandardOutput();
   p.terminate();
-  p.waitForFinished(20000);
+  p.waitForFinished(tdw::test::scaledMs(20000));
   EXPECT_TRUE(out.contains(("land from " + (to / "land-10m.json").string()).c_str())) << out.toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "dataserver/updates.h"
 #include "support/fake_update_server.h"
 #include "tdw_build_settings.h"
+#include "support/eventwait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ class LauncherWindow : public ::testing::Test {
 
   void run(TfrmMain& window) {
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.finished(); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.finished(); }, tdw::test::scaledMs(WaitMs)));
   }
 
   struct Start {
@@ -205,7 +206,7 @@ TEST_F(LauncherWindow, ErrorIsShownThenTheInstalledViewerStartsOnce) {
   o.showMessage = [&](const QString& text) {
     messages.push_back(text);
     // The box stays open, its event loop running, until the worker has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->workerFinished(); }, WaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->workerFinished(); }, tdw::test::scaledMs(WaitMs)));
     startsWhileBoxOpen = starts.size();
   };
   TfrmMain window(o);
@@ -295,12 +296,12 @@ TEST(LauncherEndToEnd, InstallsAndStartsTheStandInViewer) {
   o.startDelayMs = 0;
   TfrmMain window(o);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.finished(); }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.finished(); }, tdw::test::scaledMs(WaitMs)));
   EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
   EXPECT_EQ(window.lblMessage->text(), "Successfull update.");
 
   const fs::path started = pathOf(appDir) / "started.txt";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, tdw::test::scaledMs(WaitMs)));
   const std::string expected = "cwd=" + appDir.path().toStdString() + "\narg=-name\narg=two words\narg=-z\n";
   EXPECT_EQ(readBytes(started), expected);
   EXPECT_NE(fs::status(pathOf(appDir) / "tdw").permissions() & fs::perms::owner_exec, fs::perms::none);

@@ -8,6 +8,7 @@
 #include "mainwindow/pollloop.h"
 #include "platform/hub.h"
 #include "platform/udpclient.h"
+#include "support/eventwait.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ class Watchdog {
   explicit Watchdog(std::chrono::seconds limit)
       : thread_([this, limit] {
           std::unique_lock lock(mutex_);
-          if (!done_.wait_for(lock, limit, [this] { return cancelled_; })) {
+          if (!done_.wait_for(lock, tdw::test::scaled(limit), [this] { return cancelled_; })) {
             fired_ = true;
             tdw::MessageHub::instance().resetForTesting();
           }

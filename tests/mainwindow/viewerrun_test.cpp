@@ -633,7 +633,7 @@ TEST_F(ViewerRun, ClosingDuringADownloadDoesNotHang) {
   stalled.server().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
     ++requests;
     std::unique_lock lock(mutex);
-    released.wait_for(lock, 60s, [&] { return release; });
+    released.wait_for(lock, tdw::test::scaled(60s), [&] { return release; });
     response.status = 503;
   });
   stalled.start();

@@ -11,6 +11,7 @@
 
 #include "platform/gzip.h"
 #include "support/loopback_http.h"
+#include "support/eventwait.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ struct Gate {
     std::unique_lock l(m);
     arrived = true;
     cv.notify_all();
-    cv.wait_for(l, 10s, [&] { return open; });
+    cv.wait_for(l, tdw::test::scaled(10s), [&] { return open; });
   }
   bool waitArrived() {
     std::unique_lock l(m);
-    return cv.wait_for(l, 10s, [&] { return arrived; });
+    return cv.wait_for(l, tdw::test::scaled(10s), [&] { return arrived; });
   }
   void release() {
     std::lock_guard l(m);

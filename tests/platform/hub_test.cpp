@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/qt_printers.h"
+#include "support/eventwait.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,7 +57,7 @@ class Hub : public ::testing::Test {
   }
   // Serves events until every worker has ended; releases senders a failed test left waiting.
   void finishWorkers() {
-    if (!QTest::qWaitFor([&] { return finished == workers.size(); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return finished == workers.size(); }, tdw::test::scaledMs(5000))) {
       ADD_FAILURE() << "a worker was still blocked";
       hub.resetForTesting();
     }
@@ -67,14 +68,14 @@ class Hub : public ::testing::Test {
 
   // Waits, serving no event, until `count` workers have ended; false after a time-out.
   bool endedWithoutServing(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + tdw::test::scaled(5s);
     while (finished < count && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     return finished >= count;
   }
 
   // Serves events until the handler has seen `count` messages.
   bool serveUntilSeen(std::size_t count) {
-    return QTest::qWaitFor([&] { return seen.size() >= count; }, 5000);
+    return QTest::qWaitFor([&] { return seen.size() >= count; }, tdw::test::scaledMs(5000));
   }
 
   tdw::MessageHub& hub = tdw::MessageHub::instance();
@@ -189,13 +190,14 @@ TEST_F(Hub, PostsAreServedInsideNestedProcessEvents) {
   onMessage = [&](const tdw::HubMessage& m) {
     order.push_back(m.code);
     if (m.code == 1) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, 5000));  // a nested loop in the handler
+      // a nested loop in the handler
+      EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, tdw::test::scaledMs(5000)));
       order.push_back(-1);
     }
   };
   hub.post(1, 0);
   hub.post(2, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }, tdw::test::scaledMs(5000)));
   EXPECT_EQ(order, (std::vector<int>{1, 2, -1}));
 }
 
@@ -289,7 +291,7 @@ TEST_F(Hub, WithoutHandlerSendsAreNotDelivered) {
   bool result = true;
   startWorker([&] { result = hub.send(2, 0); });
   ASSERT_TRUE(hub.waitUntilPending(1, 5s));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hub.pendingCount() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hub.pendingCount() == 0; }, tdw::test::scaledMs(5000)));
   finishWorkers();
   EXPECT_FALSE(result);
 }
@@ -325,7 +327,7 @@ TEST(Guarded, ReportsFromWorkerThreadsOnTheUiThread) {
     reports.emplace_back(message, QThread::currentThread() == QCoreApplication::instance()->thread());
   });
   std::thread([] { tdw::guarded([] { throw std::out_of_range("slot 200000"); }); }).join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, tdw::test::scaledMs(5000)));
   tdw::setExceptionReporter(previous);
   EXPECT_EQ(reports[0].first, QStringLiteral("slot 200000"));
   EXPECT_TRUE(reports[0].second);

@@ -19,7 +19,7 @@ namespace {
 
 // Asks for activation from a worker thread while the test thread keeps serving events for the primary.
 Activation activateFromThread(const SingleInstance& client) {
-  auto result = std::async(std::launch::async, [&client] { return client.requestActivation(5000); });
+  auto result = std::async(std::launch::async, [&client] { return client.requestActivation(tdw::test::scaledMs(5000)); });
   const bool done = tdw::test::waitUntil(
       [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000);
   EXPECT_TRUE(done);
@@ -94,7 +94,7 @@ TEST(SingleInstance, GarbageOnTheSocketIsRefusedAndServingGoesOn) {
 
   QLocalSocket raw;
   raw.connectToServer(primary.socketPath());
-  ASSERT_TRUE(raw.waitForConnected(5000));
+  ASSERT_TRUE(raw.waitForConnected(tdw::test::scaledMs(5000)));
   raw.write("HELLO\n");
   ASSERT_TRUE(tdw::test::waitUntil([&] { return raw.canReadLine(); }));
   EXPECT_EQ(raw.readLine().trimmed(), QByteArray("NOTREADY"));
@@ -131,7 +131,7 @@ TEST(SingleInstance, WorksAcrossProcessesAndSurvivesACrash) {
   child.setProcessChannelMode(QProcess::SeparateChannels);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=SingleInstanceChild.ServeUntilKilled"});
-  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForStarted(tdw::test::scaledMs(10000)));
   QByteArray out;
   auto childSaid = [&](const char* word) {
     return tdw::test::waitUntil([&] {
@@ -148,7 +148,7 @@ TEST(SingleInstance, WorksAcrossProcessesAndSurvivesACrash) {
 
   // A killed instance leaves its socket file behind; the next start still becomes the one instance.
   child.kill();
-  ASSERT_TRUE(child.waitForFinished(10000));
+  ASSERT_TRUE(child.waitForFinished(tdw::test::scaledMs(10000)));
   EXPECT_TRUE(QFileInfo::exists(second.socketPath()));
   EXPECT_EQ(second.requestActivation(2000), Activation::NoAnswer);
   EXPECT_TRUE(second.acquire());

@@ -1,6 +1,7 @@
 #include "platform/udpclient.h"
 
 #include "support/udppeer.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(UdpClient, TalksOnlyWithItsServer) {
 
   stranger.sendTo(client.localPort(), "forged");
   server.sendTo(client.localPort(), "genuine");
-  const int n = client.receive(buf, sizeof buf, 5000);
+  const int n = client.receive(buf, sizeof buf, tdw::test::scaledMs(5000));
   ASSERT_EQ(n, 7);
   EXPECT_EQ(std::string(buf, 7), "genuine");
   EXPECT_EQ(client.receive(buf, sizeof buf, 20), 0);  // the stranger's datagram never arrives
@@ -58,7 +59,7 @@ TEST(UdpClient, NewHostMeansNewSocket) {
   EXPECT_EQ(second.receive(), "two");
   first.sendTo(client.localPort(), "old server");
   second.sendTo(client.localPort(), "new");
-  ASSERT_EQ(client.receive(buf, sizeof buf, 5000), 3);
+  ASSERT_EQ(client.receive(buf, sizeof buf, tdw::test::scaledMs(5000)), 3);
   EXPECT_EQ(std::string(buf, 3), "new");
   EXPECT_NE(oldLocal, 0);
 

@@ -1,4 +1,5 @@
 #include "support/ogrkml.h"
+#include "support/eventwait.h"
 
 #include <QProcess>
 
@@ -8,7 +9,7 @@ OgrKml readKmlWithOgr(const std::filesystem::path& file) {
   OgrKml r;
   QProcess p;
   p.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QString::fromStdString(file.string())});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+  if (!p.waitForFinished(tdw::test::scaledMs(60000)) || p.exitCode() != 0) {
     r.error = QString::fromUtf8(p.readAllStandardError());
     if (r.error.isEmpty()) r.error = QStringLiteral("ogrinfo did not finish");
     return r;

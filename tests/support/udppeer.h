@@ -2,6 +2,8 @@
 // tests of the live-position client.
 #pragma once
 
+#include "support/eventwait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,10 +33,10 @@ struct Peer {
   std::uint16_t port = 0;
   Peer() { fd = bindLoopbackSocket(SOCK_DGRAM, port); }
   ~Peer() { ::close(fd); }
-  // Receives one datagram (waiting up to 5 s); returns its text and where it came from.
+  // Receives one datagram (waiting up to 5 s, scaled); returns its text and where it came from.
   std::string receive(std::uint16_t* fromPort = nullptr) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1) return "<none>";
+    if (::poll(&p, 1, tdw::test::scaledMs(5000)) != 1) return "<none>";
     char buf[200];
     sockaddr_in from{};
     socklen_t len = sizeof from;

@@ -1,4 +1,5 @@
 #include "support/xlsreaders.h"
+#include "support/eventwait.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -14,7 +15,7 @@ QJsonObject readWithXlrd(const std::filesystem::path& file, int sample) {
   if (sample > 1) args << QStringLiteral("--sample") << QString::number(sample);
   // Debian's interpreter, which has Debian's xlrd, whatever else the path offers first.
   python.start(QStringLiteral("/usr/bin/python3"), args);
-  if (!python.waitForFinished(240000)) {
+  if (!python.waitForFinished(tdw::test::scaledMs(240000))) {
     python.kill();
     python.waitForFinished();
     return QJsonObject{{"error", "xlrd did not finish"}};

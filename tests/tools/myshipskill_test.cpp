@@ -4,6 +4,7 @@
 #include "tools/jsontree.h"
 
 #include "platform/atomicfile.h"
+#include "support/eventwait.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -22,7 +23,7 @@ namespace {
 long long WaitForSaves(QProcess& saver, int count) {
   long long took = -1;
   for (int seen = 0; seen < count;) {
-    if (!saver.canReadLine() && !saver.waitForReadyRead(60000)) return -1;
+    if (!saver.canReadLine() && !saver.waitForReadyRead(tdw::test::scaledMs(60000))) return -1;
     while (saver.canReadLine()) {
       took = saver.readLine().trimmed().toLongLong();
       ++seen;
@@ -48,14 +49,14 @@ TEST(MyShipsFileKill, AProcessKilledWhileSavingLeavesTheFileWhole) {
     SCOPED_TRACE(round);
     QProcess saver;
     saver.start(QStringLiteral(TDW_MYSHIPS_SAVER), {QString::fromStdString(file.string())});
-    ASSERT_TRUE(saver.waitForStarted(30000));
+    ASSERT_TRUE(saver.waitForStarted(tdw::test::scaledMs(30000)));
     const long long took = WaitForSaves(saver, 1 + random.bounded(3));
     ASSERT_GT(took, 0);
     // The pause only picks the moment of the kill, somewhere inside the save that runs now: right
     // after a report the saver is still building the text, and the write comes later.
     std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(took + 1)));
     saver.kill();
-    ASSERT_TRUE(saver.waitForFinished(30000));
+    ASSERT_TRUE(saver.waitForFinished(tdw::test::scaledMs(30000)));
 
     const std::string text = tdw::readFileBytes(file).value_or("");
     EXPECT_TRUE(text == textA || text == textB) << "a file of " << text.size() << " bytes";
