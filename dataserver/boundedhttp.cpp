@@ -198,6 +198,7 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
   c.fd = sock;
   c.peer = peerOf(sock);
   adopt(std::move(c));
+  ++accepted_;
   return true;
 }
 

@@ -60,7 +60,9 @@ class BoundedHttpServer : public httplib::Server {
   void stopAll();
 
   const HttpLimits& limits() const { return limits_; }
-  // Connections refused by a limit, and replies cut off by a write limit, so far (for tests).
+  // Connections taken from the accept loop, connections refused by a limit, and replies cut off by a write
+  // limit, so far (for tests).
+  std::size_t accepted() const { return accepted_.load(); }
   std::size_t refusals() const { return refusals_.load(); }
   std::size_t cutOffReplies() const { return cutOff_.load(); }
 
@@ -94,6 +96,7 @@ class BoundedHttpServer : public httplib::Server {
   std::thread gate_;
   std::unique_ptr<httplib::ThreadPool> pool_;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> accepted_{0};
   std::atomic<std::size_t> refusals_{0};
   std::atomic<std::size_t> cutOff_{0};
 

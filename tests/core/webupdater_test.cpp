@@ -406,6 +406,7 @@ TEST_F(ViewerUpdater, ACheckRemovesTheDownloadsItWillNotFinish) {
   writeBytes(dest / theirSerial, "12");
   writeBytes(temp / ownJournal, "tidew");
   serveList("tidewise\n" + md5Of("launcher v2") + "\n");
+  serveFile("tidewise", "launcher v2");
 
   EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 1) << updater.LastError().toStdString();
   EXPECT_FALSE(fs::exists(temp / "tidewise"));

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -252,6 +253,7 @@ TEST(OneAddressPerGate, CrowdsOfOtherAddressesDoNotLockOutAnAddress) {
     tdw::DataServer::Options o = tdw::test::standInOptions(20);
     o.httpLimits.maxConnections = c.maxConnections;
     o.httpLimits.maxConnectionsPerAddress = c.perAddress;
+    o.httpLimits.requestDeadline = tdw::test::scaled(60000ms);  // the crowd stays for the whole test
     tdw::DataServer server(o);
     ASSERT_TRUE(server.start()) << server.errorText();
     std::vector<std::unique_ptr<RawConnection>> crowd;
@@ -260,11 +262,16 @@ TEST(OneAddressPerGate, CrowdsOfOtherAddressesDoNotLockOutAnAddress) {
         crowd.push_back(std::make_unique<RawConnection>(server.httpPort(), address));
         ASSERT_TRUE(crowd.back()->connected());
         crowd.back()->send("G");
+        // One at a time: the accept queue holds only a few, and a connection dropped from it waits a second.
+        const auto until = Clock::now() + tdw::test::scaled(10000ms);
+        while (server.http().accepted() < crowd.size() && Clock::now() < until) std::this_thread::yield();
       }
     }
-    // Every crowd connection is in the gate or refused before the search starts.
+    // Every crowd connection is in the gate or refused before the search starts: no address holds more than
+    // its share, nor the gate more than its limit.
     const std::size_t held = std::min(c.maxConnections, c.perAddress * c.crowds.size());
-    EXPECT_TRUE(tdw::test::waitUntil([&] { return server.http().refusals() + held >= crowd.size(); }));
+    EXPECT_TRUE(tdw::test::waitUntil([&] { return server.http().refusals() + held >= crowd.size(); }))
+        << server.http().refusals() << " refused";
 
     tdw::HttpClient client;
     client.setReadTimeoutMs(tdw::test::scaledMs(5000));
@@ -274,10 +281,6 @@ TEST(OneAddressPerGate, CrowdsOfOtherAddressesDoNotLockOutAnAddress) {
     EXPECT_TRUE(client.post("http://" + server.hostPort() + tdw::wire::InfoScript, envelope, body));
     EXPECT_EQ(client.status(), 200);
     EXPECT_FALSE(body.empty());
-    std::size_t refused = 0;
-    for (auto& conn : crowd) refused += statusOf(conn->receive(std::chrono::milliseconds(20))) == "HTTP/1.1 503";
-    // No address holds more than its share, nor the gate more than its limit: the surplus went.
-    EXPECT_GE(refused + held, crowd.size());
   }
 }
 
