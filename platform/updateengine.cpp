@@ -42,10 +42,11 @@ fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
 
 QString systemMessage(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// Owner's write permission clear: the closest thing to the read-only attribute (root may write anyway).
+// Owner's write permission clear: the closest thing to the read-only attribute (root may write anyway). A link
+// is never read-only: the rename replaces the link itself.
 bool isReadOnlyFile(const fs::path& p) {
   std::error_code ec;
-  const auto st = fs::status(p, ec);
+  const auto st = fs::symlink_status(p, ec);
   if (ec || !fs::is_regular_file(st)) return false;
   return (st.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
@@ -85,7 +86,7 @@ bool looksExecutable(const std::string& bytes) {
 // program stays runnable; a new file is 0644, or 0755 when it is a program (ELF or script).
 void setInstallMode(const fs::path& download, const fs::path& installed, const std::string& bytes) {
   std::error_code ec;
-  const auto st = fs::status(installed, ec);
+  const auto st = fs::symlink_status(installed, ec);  // a link's target is none of the folder's
   fs::perms mode;
   if (!ec && fs::is_regular_file(st)) {
     mode = st.permissions() & fs::perms::mask;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -432,6 +433,11 @@ TEST_F(ViewerUpdater, LinksInTheFolderAreReplacedNotFollowed) {
   } cases[] = {
       {"a link at the listed name, to a file with the listed digest",
        [&] { fs::create_symlink(away / "target", dest / "tidewise"); }},
+      {"a link at the listed name, to a read-only file", [&] {
+         writeBytes(away / "read-only", "launcher v1");
+         fs::permissions(away / "read-only", fs::perms(0444), fs::perm_options::replace);
+         fs::create_symlink(away / "read-only", dest / "tidewise");
+       }},
       {"a link at temp/NAME", [&] {
          writeBytes(dest / "tidewise", "launcher v1");
          fs::create_directory(temp);
@@ -463,6 +469,8 @@ TEST_F(ViewerUpdater, LinksInTheFolderAreReplacedNotFollowed) {
     EXPECT_EQ(readBytes(away / "target"), v2) << c.what;
     std::vector<std::string> there;
     for (const auto& e : fs::directory_iterator(away)) there.push_back(e.path().filename().string());
+    std::sort(there.begin(), there.end());
+    there.erase(std::remove(there.begin(), there.end(), "read-only"), there.end());
     EXPECT_EQ(there, std::vector<std::string>{"target"}) << c.what;
   }
 }
