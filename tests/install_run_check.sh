@@ -59,6 +59,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
+# The waits below grow with the tests' deadline scale (tests/support/eventwait.h), which this script reads too.
+scaled() { awk -v n="$1" -v s="${TDW_TEST_TIMEOUT_SCALE:-1}" 'BEGIN { if (!(s + 0 > 1)) s = 1; printf "%d", n * s }'; }
+
 # One new file for the viewer's folder, in an update folder named relative to the working folder.
 cd "$work"
 mkdir -p served/updates/files
@@ -66,7 +69,7 @@ echo "installed by the update" >served/updates/files/update-note.txt
 "$prefix/bin/tdw-dataserver" --count 200 --udp-port 0 --update-folder served \
   >"$work/server.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 1 150); do
+for _ in $(seq 1 "$(scaled 150)"); do
   if (exec 3<>/dev/tcp/127.0.0.1/8617) 2>/dev/null; then break; fi
   if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "the installed stand-in server did not start" >&2
@@ -80,7 +83,7 @@ done
 launcher_pid=$!
 
 # The viewer is started detached from the launcher: find it by its program file.
-for _ in $(seq 1 300); do
+for _ in $(seq 1 "$(scaled 300)"); do
   exe="$(find /proc -maxdepth 2 -path '/proc/[0-9]*/exe' -lname "$folder/tdw" 2>/dev/null | head -n 1 || true)"
   if [[ -n "$exe" ]]; then
     viewer_pid="${exe#/proc/}"
