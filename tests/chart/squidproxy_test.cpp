@@ -169,7 +169,7 @@ class SquidProxy : public ::testing::Test {
     TOSMRender renderer(QString::fromStdString(cache), QString::fromStdString("http://" + server->hostPort() + "/bright/"),
                         0, &proxy, options);
     renderer.downloader->RequestTile(renderer.baseAddress.toStdString(), 1, 2, 1);
-    EXPECT_TRUE(renderer.downloader->WaitUntilIdle(60s));
+    EXPECT_TRUE(renderer.downloader->WaitUntilIdle(tdw::test::scaled(60s)));
     return fs::exists(TileCachePath(cache, 2, 1, 1));
   }
 

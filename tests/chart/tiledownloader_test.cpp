@@ -93,7 +93,7 @@ TEST_F(TileDownload, QueueKeepsOrderDropsDuplicatesAndWhatTheViewLeft) {
   EXPECT_FALSE(q[8].busy);
 
   server.gate.open();
-  ASSERT_TRUE(d.WaitUntilIdle(20s));
+  ASSERT_TRUE(d.WaitUntilIdle(tdw::test::scaled(20s)));
   for (int x = 0; x < 8; ++x) EXPECT_EQ(cachedColour(5, x, 0), tileColour(5, x, 0)) << x;
   EXPECT_EQ(cachedColour(6, 3, 3), tileColour(6, 3, 3));
   EXPECT_FALSE(std::filesystem::exists(path(5, 8, 0)));
@@ -107,7 +107,7 @@ TEST_F(TileDownload, EveryTileOnceAtMostEightAtATimeAndOneRedrawForTheBurst) {
   for (int x = 0; x < 6; ++x)
     for (int y = 0; y < 5; ++y) r->downloader->RequestTile(server.base(), x, 5, y);
   // Waiting without serving events: the workers never wait for the UI thread.
-  ASSERT_TRUE(r->downloader->WaitUntilIdle(30s));
+  ASSERT_TRUE(r->downloader->WaitUntilIdle(tdw::test::scaled(30s)));
   EXPECT_EQ(r->downloader->TilesSaved(), 30u);
   // A fresh download is stamped as fetched and used now (looked at before anything reads the file).
   const Stamps s = stampsOf(path(5, 0, 0));
@@ -150,7 +150,7 @@ TEST_F(TileDownload, FailedAttemptsAreRetriedFiveTimesAndUndecodableTilesOnce) {
   o.retryDelay = 1ms;
   auto r = renderer(server.base(), 0, o);
   for (const auto& c : cases) r->downloader->RequestTile(server.base(), c.x, 7, 1);
-  ASSERT_TRUE(r->downloader->WaitUntilIdle(30s));
+  ASSERT_TRUE(r->downloader->WaitUntilIdle(tdw::test::scaled(30s)));
   for (const auto& c : cases) {
     EXPECT_EQ(server.count("/bright/7/" + std::to_string(c.x) + "/1.png"), c.requests) << c.what;
     EXPECT_EQ(std::filesystem::exists(path(7, c.x, 1)), c.saved) << c.what;
@@ -220,7 +220,7 @@ TEST_F(TileDownload, SatelliteAndMapTilesDirectlyAndThroughAProxy) {
     auto r = renderer(c.mode == 1 ? std::string() : server.base(), c.mode, o);
     const std::size_t seenBefore = server.count(c.serverPath);
     r->downloader->RequestTile(r->baseAddress.toStdString(), 3, 4, 5);
-    ASSERT_TRUE(r->downloader->WaitUntilIdle(20s)) << c.what;
+    ASSERT_TRUE(r->downloader->WaitUntilIdle(tdw::test::scaled(20s))) << c.what;
     EXPECT_EQ(server.count(c.serverPath), seenBefore + 1) << c.what;
     EXPECT_LE(channelDistance(cachedColour(4, 3, 5), tileColour(4, 3, 5)), 8) << c.what;
     if (c.viaProxy) {
@@ -267,7 +267,7 @@ TEST_F(TileDownload, StoppingWithDownloadsInFlightReturnsAndCallsNothingAfterwar
   FakeTileServer server;
   auto r = renderer(server.base());
   r->downloader->RequestTile(server.base(), 1, 3, 1);
-  ASSERT_TRUE(r->downloader->WaitUntilIdle(20s));
+  ASSERT_TRUE(r->downloader->WaitUntilIdle(tdw::test::scaled(20s)));
   ASSERT_EQ(tdw::MessageHub::instance().pendingCount(), 1u);
   r.reset();
   ASSERT_TRUE(waitUntil([] { return tdw::MessageHub::instance().pendingCount() == 0; }));
@@ -292,7 +292,7 @@ TEST_F(TileDownload, StandInServerTilesDrawForAllThreeSources) {
     }
     TestDC first(512, 512);
     r->DrawTiles(first.dc, 512, 512, 2, 0, 1, 0, 0);  // tiles (0..1, 1..2) of zoom 2
-    ASSERT_TRUE(r->downloader->WaitUntilIdle(30s)) << c.style;
+    ASSERT_TRUE(r->downloader->WaitUntilIdle(tdw::test::scaled(30s))) << c.style;
     EXPECT_EQ(r->downloader->TilesSaved(), 4u) << c.style;
     TestDC second(512, 512);
     r->DrawTiles(second.dc, 512, 512, 2, 0, 1, 0, 0);

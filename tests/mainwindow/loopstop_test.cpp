@@ -109,7 +109,7 @@ TEST_F(LoopStop, AStopReleasesAWorkerWaitingInTheHubForTheWindow) {
     handled.clear();
     c.start();
     // No event is served here, so the send waits for this thread.
-    ASSERT_TRUE(hub.waitUntilPending(1, 10s));
+    ASSERT_TRUE(hub.waitUntilPending(1, tdw::test::scaled(10s)));
     Watchdog watchdog(10s);
     c.stop();
     watchdog.cancel();

@@ -647,7 +647,7 @@ TEST_F(ViewerRun, ClosingDuringADownloadDoesNotHang) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(frmMain, nullptr);
   // A guard against a hang, not a speed goal: the stalled request must not keep the window from closing.
-  EXPECT_LT(took, 15s);
+  EXPECT_LT(took, tdw::test::scaled(15s));
   {
     std::lock_guard lock(mutex);
     release = true;

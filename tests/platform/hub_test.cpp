@@ -142,7 +142,7 @@ TEST_F(Hub, SendBlocksTheWorkerUntilTheHandlerReturned) {
     workerPastSend = true;
   });
   // No event is served until the send is queued, so the worker cannot have been answered yet.
-  ASSERT_TRUE(hub.waitUntilPending(1, 5s));
+  ASSERT_TRUE(hub.waitUntilPending(1, tdw::test::scaled(5s)));
   EXPECT_FALSE(workerPastSend);
   ASSERT_TRUE(serveUntilSeen(1));
   finishWorkers();
@@ -205,7 +205,7 @@ TEST_F(Hub, BeginShutdownReleasesABlockedSenderAndDropsTheRest) {
   std::atomic<int> result{-1};
   hub.post(1, 0);
   startWorker([&] { result = hub.send(9, 0) ? 1 : 0; });
-  ASSERT_TRUE(hub.waitUntilPending(2, 5s));
+  ASSERT_TRUE(hub.waitUntilPending(2, tdw::test::scaled(5s)));
   hub.beginShutdown();
   // The worker ends without any event being served: the shut-down itself released it.
   ASSERT_TRUE(endedWithoutServing(1));
@@ -241,7 +241,7 @@ TEST_F(Hub, ASendTiedToAStopIsReleasedByItAndItsMessageDropped) {
   });
   ASSERT_TRUE(serveUntilSeen(1));
   go.set_value();
-  ASSERT_TRUE(hub.waitUntilPending(1, 5s));
+  ASSERT_TRUE(hub.waitUntilPending(1, tdw::test::scaled(5s)));
   stop.request_stop();
   ASSERT_TRUE(endedWithoutServing(1)) << "the stop did not release the sender";
   finishWorkers();
@@ -290,7 +290,7 @@ TEST_F(Hub, WithoutHandlerSendsAreNotDelivered) {
   EXPECT_FALSE(hub.send(1, 0));
   bool result = true;
   startWorker([&] { result = hub.send(2, 0); });
-  ASSERT_TRUE(hub.waitUntilPending(1, 5s));
+  ASSERT_TRUE(hub.waitUntilPending(1, tdw::test::scaled(5s)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return hub.pendingCount() == 0; }, tdw::test::scaledMs(5000)));
   finishWorkers();
   EXPECT_FALSE(result);
@@ -308,7 +308,7 @@ TEST_F(Hub, GuardedDispatchReportsWhatEscapes) {
   std::atomic<bool> sendResult{false};
   hub.post(1, 0);
   startWorker([&] { sendResult = hub.send(2, 0); });
-  ASSERT_TRUE(hub.waitUntilPending(2, 5s));
+  ASSERT_TRUE(hub.waitUntilPending(2, tdw::test::scaled(5s)));
   hub.post(3, 0);
   ASSERT_TRUE(serveUntilSeen(3));
   finishWorkers();
