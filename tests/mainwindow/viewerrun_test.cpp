@@ -129,6 +129,9 @@ class ViewerRun : public ::testing::Test {
     ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
     ASSERT_NE(frmMain, nullptr);
     if (udpPort > 0) frmMain->udpClient->setPort(static_cast<std::uint16_t>(udpPort));
+    // The fleets here pass the clock check of a placing step, and a busy machine would cut a placing into
+    // turns of the event loop; the steps of these tests read the chart right after each change.
+    frmMain->placingStep = PlacingStepLimit::Unlimited();
     frmMain->resize(1200, 800);
     frmMain->show();
   }
