@@ -9,6 +9,8 @@
 // Any query that names no vessel gets an empty track (a record count of 0): the reply is a binary
 // record list that has no place for an error text.
 #include <cmath>
+#include <limits>
+#include <map>
 
 #include "core/wire.h"
 #include "dataserver/dataserver.h"
@@ -51,22 +53,53 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
   const std::int64_t interval = !underWay || v.satellite ? 1800 : 600;
   Rng looks = ctx.rng(v.mmsi, 0x7AC);
   const double phase = looks.uniform(0, 2 * Pi);
+  const double swing = looks.uniform(15, 45) / 111320.0;
 
-  if (!underWay) {
-    // At anchor or moored: the stern swings about the anchor with the tide, some tens of metres.
-    const double radius = looks.uniform(15, 45) / 111320.0;
-    const auto at = [&](std::int64_t t) {
-      const double a = phase + 2 * Pi * static_cast<double>(t) / 44712.0;  // a tide every 12 h 25 min
-      const double lat = v.lat + radius * std::cos(a);
-      const double lon = v.lon + radius * std::sin(a) / std::max(0.05, std::cos(v.lat * Pi / 180));
-      return record(static_cast<std::uint32_t>(t), lat, lon, std::fmod(a * 180 / Pi + 360 * 1e6, 360), 0);
-    };
-    out.push_back(at(end));
-    for (std::int64_t t = (static_cast<std::int64_t>(end) - 1) / interval * interval; t > begin; t -= interval)
-      out.push_back(at(t));
-    std::reverse(out.begin(), out.end());
-    return out;
-  }
+  // The history the track follows: the port calls back to `begin`. Since the last departure (or, for a
+  // vessel in port, the last arrival) the track runs from where the vessel is now.
+  const std::vector<PortCall> calls = ctx.portCalls(v, begin, 1000);
+  const bool lying = !calls.empty() && calls[0].out == 0 && !underWay;
+  const std::int64_t presentFrom = calls.empty() ? std::numeric_limits<std::int64_t>::min()
+                                   : lying       ? calls[0].in
+                                                 : calls[0].out;
+  const LanePoint departedFrom = calls.empty() ? LanePoint{v.lat, v.lon} : ctx.callPlace(v, calls[0]);
+
+  // At anchor or moored: the stern swings about the anchor with the tide, some tens of metres, where the
+  // water allows.
+  const auto still = [&](std::int64_t t, double lat0, double lon0) {
+    const double a = phase + 2 * Pi * static_cast<double>(t) / 44712.0;  // a tide every 12 h 25 min
+    double lat = lat0 + swing * std::cos(a);
+    double lon = lon0 + swing * std::sin(a) / std::max(0.05, std::cos(lat0 * Pi / 180));
+    if (sim.atSea(lat0, lon0) && !sim.atSea(lat, lon)) {
+      lat = lat0;
+      lon = lon0;
+    }
+    return record(static_cast<std::uint32_t>(t), lat, lon, std::fmod(a * 180 / Pi + 360 * 1e6, 360), 0);
+  };
+
+  // Inland craft came along the river network; the land mask draws their rivers as land.
+  const bool river = v.role == SimVessel::Role::River && sim.rivers();
+
+  // Before the present: in a port from arrival to departure, else on the passage between two ports at the
+  // pace that brings the vessel in on time.
+  std::map<std::size_t, std::shared_ptr<const Passage>> passages;  // by the index of the call sailed from
+  const auto history = [&](std::int64_t t) {
+    std::size_t i = 0;
+    while (i + 1 < calls.size() && calls[i].in > t) ++i;
+    const PortCall& c = calls[i];
+    if (c.in > t || c.out == 0 || t <= c.out || i == 0) {
+      const LanePoint p = ctx.callPlace(v, c);
+      return still(t, p.lat, p.lon);
+    }
+    auto& pass = passages[i];
+    if (!pass) pass = ctx.passage(sim, v, c, calls[i - 1]);
+    const double hours = static_cast<double>(calls[i - 1].in - c.out) / 3600.0;
+    const double f = static_cast<double>(t - c.out) / 3600.0 / hours;
+    double course = 0;
+    LanePoint p = pass->at(f * pass->length(), &course);
+    if (!river && !sim.atSea(p.lat, p.lon)) sim.findWater(p.lat, p.lon, 15, false);  // the grid of the routes is coarse
+    return record(static_cast<std::uint32_t>(t), p.lat, p.lon, course, pass->length() / hours);
+  };
 
   // Under way: walk back from the last report, grid point by grid point.
   struct State {
@@ -75,12 +108,12 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
     int lane;  // on a shipping lane: its edge, the miles along it and the direction
     double laneAt;
     bool laneForward;
+    bool homing = false;  // bound back for the port it left
+    double speed = -1;    // knots made good, when not the vessel's own
   };
   const auto speedAt = [&](std::int64_t when) {
     return v.speed * (1 + 0.05 * std::sin(phase + static_cast<double>(when) / 7200.0));
   };
-  // Inland craft came along the river network; the land mask draws their rivers as land.
-  const bool river = v.role == SimVessel::Role::River && sim.rivers();
   const auto& lanes = river ? *sim.rivers() : LaneNetwork::world();
   const bool onLane = (v.role == SimVessel::Role::Lane || river) && v.lane >= 0 &&
                       static_cast<std::size_t>(v.lane) < lanes.edges().size();
@@ -135,9 +168,48 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
     n.t = to;
     return n;
   };
+  // Bound back for the port it left: straight for it, else the nearest heading that keeps it off the land
+  // (or where it is, when none does), at the pace that brings it there at its departure.
+  const auto home = [&](const State& s, std::int64_t to) {
+    State n = s;
+    n.homing = true;
+    n.t = to;
+    const double cosLat = std::max(0.05, std::cos(s.lat * Pi / 180));
+    const double east = NormalizeLon(departedFrom.lon - s.lon) * cosLat, north = departedFrom.lat - s.lat;
+    const double left = static_cast<double>(s.t - presentFrom);
+    const double f = left > 0 ? std::min(1.0, static_cast<double>(s.t - to) / left) : 1;
+    const double deg = std::hypot(east, north);
+    n.speed = left > 0 ? deg * 60 / (left / 3600.0) : 0;
+    if (f >= 1) {
+      n.lat = departedFrom.lat;
+      n.lon = departedFrom.lon;
+    } else {
+      const double bearing = std::atan2(east, north);
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        const double c = bearing + (attempt % 2 ? 1 : -1) * 20.0 * ((attempt + 1) / 2) * Pi / 180;
+        const double nlat = s.lat + f * deg * std::cos(c);
+        const double nlon = NormalizeLon(s.lon + f * deg * std::sin(c) / cosLat);
+        if (river || sim.atSea(nlat, nlon)) {
+          n.lat = nlat;
+          n.lon = nlon;
+          break;
+        }
+      }
+    }
+    // Its course was from there to where it was next.
+    const double fe = NormalizeLon(s.lon - n.lon) * std::max(0.05, std::cos(n.lat * Pi / 180)), fn = s.lat - n.lat;
+    if (fe != 0 || fn != 0) n.course = std::fmod(std::atan2(fe, fn) * 180 / Pi + 720, 360);
+    return n;
+  };
   // Where the vessel was at `to`, coming from `s`; the course it held before that drifts a little and
   // turns now and then, and brings it back towards the waters it keeps to.
   const auto back = [&](const State& s, std::int64_t to, bool drift) {
+    if (!calls.empty() && !lying) {
+      // Once the port it left is as far as it could have come since, it heads back there.
+      const double left = static_cast<double>(s.t - presentFrom) / 3600.0;
+      const double miles = DistanceKm(s.lat, s.lon, departedFrom.lat, departedFrom.lon) / 1.852;
+      if (s.homing || miles >= v.speed * left) return home(s, to);
+    }
     if (onLane) return backOnLane(s, to);
     State n = s;
     const double deg = speedAt(to) * static_cast<double>(s.t - to) / 3600.0 / 60;  // degrees of latitude
@@ -169,31 +241,40 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
     n.course = std::fmod(n.course + 720, 360);
     return n;
   };
-  const auto rec = [&](const State& s) { return record(static_cast<std::uint32_t>(s.t), s.lat, s.lon, s.course, speedAt(s.t)); };
+  const auto rec = [&](const State& s) {
+    return record(static_cast<std::uint32_t>(s.t), s.lat, s.lon, s.course, s.speed >= 0 ? s.speed : speedAt(s.t));
+  };
+  // The record at `t`: the walk's state there when `t` is a point of the walk's grid, else a step from it.
+  const auto at = [&](std::int64_t t, const State& s, bool onGrid) {
+    if (t < presentFrom) return history(t);
+    if (!underWay) return still(t, v.lat, v.lon);
+    return onGrid ? rec(s) : rec(back(s, t, false));
+  };
   State s{v.lat, v.lon, v.course, v.reportTime, v.lane, v.laneAt, v.laneForward};
   bool endDone = false;
-  if (end >= v.reportTime) {
+  if (underWay && end >= v.reportTime) {
     out.push_back(record(v.reportTime, v.lat, v.lon, v.course, v.speed));
     endDone = true;
   }
-  for (std::int64_t k = (static_cast<std::int64_t>(v.reportTime) - 1) / interval * interval; k > begin; k -= interval) {
+  const std::int64_t top = (static_cast<std::int64_t>(underWay ? v.reportTime : end) - 1) / interval * interval;
+  for (std::int64_t k = top; k > begin; k -= interval) {
     if (!endDone && k < end) {
       // The end of the track lies between two grid points: where the walk passed it.
-      out.push_back(rec(back(s, end, false)));
+      out.push_back(at(end, s, false));
       endDone = true;
     }
-    s = back(s, k, true);
+    if (underWay && k >= presentFrom) s = back(s, k, true);
     if (k > end) continue;
     if (k == end) {
-      out.push_back(rec(s));
+      out.push_back(at(k, s, true));
       endDone = true;
       continue;
     }
     // Reports by satellite come with holes of a few hours.
     if (v.satellite && ctx.rng(v.mmsi, 0x6A9000ull + static_cast<std::uint64_t>(k / 10800)).below(6) == 0) continue;
-    out.push_back(rec(s));
+    out.push_back(at(k, s, true));
   }
-  if (!endDone) out.push_back(rec(back(s, end, false)));
+  if (!endDone) out.push_back(at(end, s, false));
   std::reverse(out.begin(), out.end());
   return out;
 }

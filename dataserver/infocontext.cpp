@@ -8,6 +8,7 @@
 #include "core/datatables.h"
 #include "core/tgzcontainer.h"
 #include "dataserver/dataserver.h"
+#include "dataserver/searoutes.h"
 #include "dataserver/serverfolders.h"
 
 namespace tdw::info {
@@ -15,8 +16,8 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 constexpr double EarthKm = 6371.0;
-// A stationary vessel this close to a port lies in it (moored, or at anchor in its approaches).
-constexpr double InPortKm = 150;
+// Inland craft lie this close to the fairway's place nearest to their port.
+constexpr double RiverPortMiles = 1;
 
 struct BuiltinCountry {
   int mid;
@@ -370,12 +371,16 @@ InfoContext::InfoContext(DataServer& server) : seed_(server.options().seed) {
   server.withSimulation([&](Simulation& sim) {
     epoch_ = sim.time();
     ports_ = sim.ports();
+    sites_ = sim.sites();
     start_.reserve(sim.vessels().size());
     for (const auto& v : sim.vessels()) {
       Start s;
       s.lat = v.lat;
       s.lon = v.lon;
       s.speed = v.speed;
+      s.river = v.role == SimVessel::Role::River;
+      s.inPort = v.port >= 0 && static_cast<std::size_t>(v.port) < ports_.size() && v.speed < 0.05;
+      if (s.inPort) s.home = static_cast<std::size_t>(v.port);
       start_.emplace(v.mmsi, s);
     }
   });
@@ -389,23 +394,42 @@ InfoContext::InfoContext(DataServer& server) : seed_(server.options().seed) {
     const double dp = lat2 - lat1;
     return dl * dl + dp * dp;
   };
-  const std::size_t keep = std::min<std::size_t>(8, ports_.size() ? ports_.size() - 1 : 0);
-  neighbours_.resize(ports_.size());
-  std::vector<std::pair<double, std::size_t>> order;
-  for (std::size_t i = 0; i < ports_.size(); ++i) {
-    order.clear();
-    for (std::size_t j = 0; j < ports_.size(); ++j)
+  // Sea-going vessels call where there is water to lie in, inland craft at the river ports; a fleet with
+  // neither kind of port calls anywhere.
+  std::vector<std::size_t> seaPorts, riverPorts;
+  for (std::size_t j = 0; j < ports_.size(); ++j) {
+    if (j < sites_.size() && sites_[j].weight > 0) seaPorts.push_back(j);
+    if (j < sites_.size() && sites_[j].river) riverPorts.push_back(j);
+  }
+  std::vector<std::size_t> allPorts(ports_.size());
+  for (std::size_t j = 0; j < ports_.size(); ++j) allPorts[j] = j;
+  const std::vector<std::size_t>& seaCandidates = seaPorts.empty() ? allPorts : seaPorts;
+  const std::vector<std::size_t>& riverCandidates = riverPorts.empty() ? seaCandidates : riverPorts;
+  const auto nearestOf = [&](std::size_t i, const std::vector<std::size_t>& candidates) {
+    std::vector<std::pair<double, std::size_t>> order;
+    for (const std::size_t j : candidates)
       if (j != i) order.emplace_back(approx(ports_[i].lat, ports_[i].lon, ports_[j].lat, ports_[j].lon), j);
+    const std::size_t keep = std::min<std::size_t>(8, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end());
-    for (std::size_t k = 0; k < keep; ++k) neighbours_[i].push_back(order[k].second);
+    std::vector<std::size_t> near;
+    for (std::size_t k = 0; k < keep; ++k) near.push_back(order[k].second);
+    return near;
+  };
+  neighbours_.resize(ports_.size());
+  riverNeighbours_.resize(ports_.size());
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    neighbours_[i] = nearestOf(i, seaCandidates);
+    if (i < sites_.size() && sites_[i].river) riverNeighbours_[i] = nearestOf(i, riverCandidates);
   }
   for (auto& [mmsi, s] : start_) {
-    double best = 1e300;
-    for (std::size_t j = 0; j < ports_.size(); ++j) {
-      const double d = approx(s.lat, s.lon, ports_[j].lat, ports_[j].lon);
-      if (d < best) {
-        best = d;
-        s.home = j;
+    if (!s.inPort) {
+      double best = 1e300;
+      for (const std::size_t j : s.river ? riverCandidates : seaCandidates) {
+        const double d = approx(s.lat, s.lon, ports_[j].lat, ports_[j].lon);
+        if (d < best) {
+          best = d;
+          s.home = j;
+        }
       }
     }
     if (!ports_.empty()) s.homeKm = DistanceKm(s.lat, s.lon, ports_[s.home].lat, ports_[s.home].lon);
@@ -418,6 +442,8 @@ InfoContext::InfoContext(DataServer& server) : seed_(server.options().seed) {
                       ports_[i].lat, ports_[i].lon, r.uniform(4, 9)});
   }
 }
+
+InfoContext::~InfoContext() = default;
 
 std::shared_ptr<const InfoContext> MakeInfoContext(DataServer& server) {
   return std::make_shared<const InfoContext>(server);
@@ -459,7 +485,7 @@ std::vector<PortCall> InfoContext::portCalls(const SimVessel& v, std::uint32_t n
   };
   PortCall last;
   last.port = s->home;
-  if (s->speed < 0.05 && s->homeKm <= InPortKm) {
+  if (s->inPort) {
     last.in = epoch_ - 2 * Hour - r.below(70 * Hour);
   } else {
     last.out = epoch_ - static_cast<std::uint32_t>(hoursFor(s->homeKm, 0.5, 20 * 24) * Hour) - r.below(Hour);
@@ -468,7 +494,8 @@ std::vector<PortCall> InfoContext::portCalls(const SimVessel& v, std::uint32_t n
   calls.push_back(last);
   while (calls.size() < maxCalls && calls.back().in >= notBefore) {
     const PortCall& later = calls.back();
-    const auto& near = neighbours_[later.port];
+    const auto& near = s->river && !riverNeighbours_[later.port].empty() ? riverNeighbours_[later.port]
+                                                                          : neighbours_[later.port];
     if (near.empty()) break;
     PortCall c;
     c.port = near[r.below(static_cast<std::uint32_t>(near.size()))];
@@ -485,12 +512,111 @@ std::vector<PortCall> InfoContext::portCalls(const SimVessel& v, std::uint32_t n
 
 bool InfoContext::inPort(const SimVessel& v, std::size_t* port, std::uint32_t* since) const {
   const Start* s = start(v.mmsi);
-  if (!s || v.sart || s->speed >= 0.05 || s->homeKm > InPortKm || ports_.empty()) return false;
+  if (!s || v.sart || !s->inPort || ports_.empty()) return false;
   const auto calls = portCalls(v, 0, 1);
   if (calls.empty() || calls[0].out != 0) return false;
   if (port) *port = calls[0].port;
   if (since) *since = calls[0].in;
   return true;
+}
+
+LanePoint InfoContext::callPlace(const SimVessel& v, const PortCall& call) const {
+  const Start* s = start(v.mmsi);
+  if (s && s->inPort && call.out == 0 && call.port == s->home) return {s->lat, s->lon};
+  if (call.port >= sites_.size()) return {ports_[call.port].lat, ports_[call.port].lon};
+  const Simulation::PortSite& site = sites_[call.port];
+  if (s && s->river && site.river) return {site.riverLat, site.riverLon};
+  // At the quays where the water reaches the port, else (and now and then anyway) at the anchorage.
+  Rng r = rng(v.mmsi, Mix(0xBE27, call.in));
+  if (site.quays && r.chance(0.7)) return {site.berthLat, site.berthLon};
+  return {site.anchorLat, site.anchorLon};
+}
+
+double InfoContext::portRadius(const SimVessel& v, std::size_t port) const {
+  if (port >= sites_.size()) return 0;
+  const Start* s = start(v.mmsi);
+  return s && s->river && sites_[port].river ? RiverPortMiles : sites_[port].radius;
+}
+
+const SeaRoutes& InfoContext::seaRoutes(const Simulation& sim) const {
+  std::call_once(routesOnce_, [&] { routes_ = std::make_unique<SeaRoutes>(sim); });
+  return *routes_;
+}
+
+LanePoint Passage::at(double run, double* course) const {
+  if (points.empty()) return {};
+  const auto upper = std::upper_bound(miles.begin(), miles.end(), run);
+  std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, upper - miles.begin())) - 1;
+  k = std::min(k, points.size() >= 2 ? points.size() - 2 : 0);
+  const LanePoint& a = points[k];
+  const LanePoint& b = points[std::min(k + 1, points.size() - 1)];
+  const double span = k + 1 < miles.size() ? miles[k + 1] - miles[k] : 0;
+  const double t = span > 0 ? std::clamp((run - miles[k]) / span, 0.0, 1.0) : 0;
+  const double dlon = NormalizeLon(b.lon - a.lon);
+  if (course) {
+    const double east = dlon * std::cos(toRad((a.lat + b.lat) / 2));
+    *course = std::fmod(std::atan2(east, b.lat - a.lat) * 180 / Pi + 360, 360);
+  }
+  return {a.lat + t * (b.lat - a.lat), NormalizeLon(a.lon + t * dlon)};
+}
+
+std::shared_ptr<const Passage> InfoContext::passage(const Simulation& sim, const SimVessel& v, const PortCall& from,
+                                                    const PortCall& to) const {
+  const Start* s = start(v.mmsi);
+  const bool river = s && s->river && sim.rivers() && from.port < sites_.size() && to.port < sites_.size() &&
+                     sites_[from.port].river && sites_[to.port].river;
+  const LanePoint a = callPlace(v, from), b = callPlace(v, to);
+  std::shared_ptr<const Passage> between;  // from the berths of one port to the berths of the other
+  {
+    const auto key = std::make_tuple(river, from.port, to.port);
+    std::lock_guard lock(passagesMutex_);
+    const auto it = passages_.find(key);
+    if (it != passages_.end()) between = it->second;
+  }
+  if (!between) {
+    auto made = std::make_shared<Passage>();
+    if (river) {
+      made->points = sim.rivers()->path(sites_[from.port].fairway, sites_[to.port].fairway);
+    } else {
+      const auto berth = [&](std::size_t p) {
+        return p < sites_.size() ? SeaRoutes::Point{sites_[p].berthLat, sites_[p].berthLon}
+                                 : SeaRoutes::Point{ports_[p].lat, ports_[p].lon};
+      };
+      // The route's legs a mile apart, each point moved off the land the coarse grid of the routes passes.
+      const auto route = seaRoutes(sim).route(berth(from.port), berth(to.port));
+      for (std::size_t k = 0; k < route.size(); ++k) {
+        const auto [lat, lon] = route[k];
+        const int pieces = k + 1 < route.size()
+                               ? std::max(1, static_cast<int>(DistanceKm(lat, lon, route[k + 1].first, route[k + 1].second) / 1.852))
+                               : 1;
+        const double dlon = k + 1 < route.size() ? NormalizeLon(route[k + 1].second - lon) : 0;
+        for (int i = 0; i < pieces; ++i) {
+          const double f = static_cast<double>(i) / pieces;
+          double plat = lat + f * (k + 1 < route.size() ? route[k + 1].first - lat : 0);
+          double plon = NormalizeLon(lon + f * dlon);
+          if (!sim.atSea(plat, plon)) sim.findWater(plat, plon, 15, false);
+          made->points.push_back({plat, plon});
+        }
+      }
+    }
+    std::lock_guard lock(passagesMutex_);
+    between = passages_.emplace(std::make_tuple(river, from.port, to.port), std::move(made)).first->second;
+  }
+  // From where the vessel lay (the quays or the anchorage) to where it came to lie.
+  auto p = std::make_shared<Passage>();
+  const auto add = [&](const LanePoint& q) {
+    if (!p->points.empty()) {
+      const LanePoint& last = p->points.back();
+      p->miles.push_back(p->miles.back() + DistanceKm(last.lat, last.lon, q.lat, q.lon) / 1.852);
+    } else {
+      p->miles.push_back(0);
+    }
+    p->points.push_back(q);
+  };
+  add(a);
+  for (const LanePoint& q : between->points) add(q);
+  add(b);
+  return p;
 }
 
 bool InfoContext::tonnage(const SimVessel& v, int* gt, int* dwt) const {

@@ -5,14 +5,18 @@
 //
 // Everything is drawn from the seed: the same seed, vessel count and clock give the same answers. The
 // context is built once per server (MakeInfoContext) and only read afterwards, so request threads share
-// it without a lock; the kinds that keep changing state (notifications) hold their own.
+// it without a lock; the kinds that keep changing state (notifications) hold their own. The sea routes and
+// the passages between ports are made on first use: a once-flag and a mutex guard them.
 #pragma once
 #include <cjson/cJSON.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +26,7 @@
 namespace tdw {
 
 class DataServer;
+class SeaRoutes;
 
 namespace info {
 
@@ -91,6 +96,16 @@ struct PortCall {
   std::uint32_t in = 0, out = 0;
 };
 
+// The way a vessel sailed from one port to the next: points from the place it lay in the first to the place
+// it lay in the second, with the miles run to each.
+struct Passage {
+  std::vector<LanePoint> points;
+  std::vector<double> miles;  // from the first point; the last is the passage's length
+  double length() const { return miles.empty() ? 0 : miles.back(); }
+  // The point `run` miles on (clamped to the passage), and the course there.
+  LanePoint at(double run, double* course) const;
+};
+
 struct Company {
   std::string name, address, phone, fax, email, web;
   int mid = 0;  // the country of its seat
@@ -141,6 +156,7 @@ class InfoContext {
  public:
   // Takes the fleet as it stands now: its positions become the start of every vessel's history.
   explicit InfoContext(DataServer& server);
+  ~InfoContext();
 
   std::uint64_t seed() const { return seed_; }
   std::uint32_t epoch() const { return epoch_; }
@@ -165,17 +181,34 @@ class InfoContext {
   bool tonnage(const SimVessel& v, int* gt, int* dwt) const;
 
   // Port calls, newest first: generated back in time until one began before `notBefore` or `maxCalls`
-  // are there. The first calls are the same whatever the bounds.
+  // are there. The first calls are the same whatever the bounds. A vessel that lay still when the server
+  // started is in its port (the newest call has no exit); one under way left the port nearest to it, as
+  // long before as the run from there takes. Sea-going vessels call at ports with water near them, inland
+  // craft at the ports of their rivers.
   std::vector<PortCall> portCalls(const SimVessel& v, std::uint32_t notBefore, std::size_t maxCalls) const;
 
   // Whether the vessel lies in a port now (moored or at anchor in its approaches), and since when.
   bool inPort(const SimVessel& v, std::size_t* port, std::uint32_t* since) const;
 
+  // Where the vessel lay during a call: at the quays or at the anchorage of a sea port, by the bank of a
+  // river port. The vessel's present call (it lies in port now) is where it lies.
+  LanePoint callPlace(const SimVessel& v, const PortCall& call) const;
+  // Miles from a port's berths within which the vessel lies while in it.
+  double portRadius(const SimVessel& v, std::size_t port) const;
+  // The way from the place of one call to the place of the next: by the sea routes for sea-going vessels,
+  // along the river network for inland craft. Kept once made; call under the fleet's lock.
+  std::shared_ptr<const Passage> passage(const Simulation& sim, const SimVessel& v, const PortCall& from,
+                                         const PortCall& to) const;
+  // The fleet's sea routes, made on first use from the fleet's land; call under the fleet's lock.
+  const SeaRoutes& seaRoutes(const Simulation& sim) const;
+
   // Where the vessel was when the server started; null for an MMSI the fleet did not have.
   struct Start {
     double lat = 0, lon = 0, speed = 0;
-    std::size_t home = 0;  // the port nearest to it
+    std::size_t home = 0;  // the port it lies in, else the port nearest to it
     double homeKm = 1e9;
+    bool inPort = false;   // lay still in port `home`
+    bool river = false;    // an inland craft of the river network
   };
   const Start* start(std::uint32_t mmsi) const;
 
@@ -185,17 +218,26 @@ class InfoContext {
   Countries countries_;
   std::vector<SimPort> ports_;
   std::vector<int> portMids_;
-  std::vector<std::vector<std::size_t>> neighbours_;  // of every port, the nearest first
+  std::vector<Simulation::PortSite> sites_;
+  // Of every port, the nearest ports a sea-going vessel may call at, and the nearest river ports, the nearest
+  // first.
+  std::vector<std::vector<std::size_t>> neighbours_, riverNeighbours_;
   std::unordered_map<std::string, std::size_t> portByCode_;
   std::vector<Zone> zones_;
   std::unordered_map<std::uint32_t, Start> start_;
+  // Made on first use by request threads: the sea routes once, the passages as they are asked for.
+  mutable std::once_flag routesOnce_;
+  mutable std::unique_ptr<SeaRoutes> routes_;
+  mutable std::mutex passagesMutex_;
+  mutable std::map<std::tuple<bool, std::size_t, std::size_t>, std::shared_ptr<const Passage>> passages_;
 };
 
 std::shared_ptr<const InfoContext> MakeInfoContext(DataServer& server);
 
 // The positions a vessel passed on its way to where it is now, at every multiple of its report interval
-// after `begin` and before `end`, and at `end` itself (at most its last report), oldest first: a walk back
-// from its present state that depends on nothing else. Call it on the fleet under its lock.
+// after `begin` and before `end`, and at `end` itself (at most its last report), oldest first. They follow
+// its port calls: still in port between arrival and departure, under way between ports; since its last
+// departure a walk back from its present state that ends in that port. Call it on the fleet under its lock.
 std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Simulation& sim, const SimVessel& v,
                                                 std::uint32_t begin, std::uint32_t end);
 

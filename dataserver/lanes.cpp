@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <queue>
 #include <sstream>
 
 namespace tdw {
@@ -353,6 +354,96 @@ LaneNetwork LaneNetwork::fromLines(const std::vector<std::vector<LanePoint>>& li
   }
   n.finishJunctions();
   return n;
+}
+
+LaneNetwork::Place LaneNetwork::nearest(double lat, double lon) const {
+  Place best;
+  double bestMiles = 1e30;
+  const double c = std::cos(lat * Pi / 180);
+  for (std::size_t k = 0; k < edges_.size(); ++k) {
+    const Edge& e = edges_[k];
+    for (std::size_t i = 0; i + 1 < e.points.size(); ++i) {
+      const double ax = normLon(e.points[i].lon - lon) * c, ay = e.points[i].lat - lat;
+      const double dx = normLon(e.points[i + 1].lon - e.points[i].lon) * c, dy = e.points[i + 1].lat - e.points[i].lat;
+      const double len = dx * dx + dy * dy;
+      const double t = len > 0 ? std::clamp(-(ax * dx + ay * dy) / len, 0.0, 1.0) : 0;
+      const double d = std::hypot(ax + t * dx, ay + t * dy);
+      if (d < bestMiles) {
+        bestMiles = d;
+        best = {static_cast<int>(k), e.along[i] + t * (e.along[i + 1] - e.along[i])};
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<LanePoint> LaneNetwork::path(Place from, Place to) const {
+  const auto valid = [&](const Place& p) { return p.edge >= 0 && static_cast<std::size_t>(p.edge) < edges_.size(); };
+  if (!valid(from) || !valid(to)) return {};
+  const Edge& a = edges_[static_cast<std::size_t>(from.edge)];
+  const Edge& b = edges_[static_cast<std::size_t>(to.edge)];
+  // The points of an edge strictly between two distances along it, in the order of travel.
+  const auto inner = [](const Edge& e, double d0, double d1, std::vector<LanePoint>& out) {
+    if (d0 < d1) {
+      for (std::size_t i = 0; i < e.points.size(); ++i)
+        if (e.along[i] > d0 && e.along[i] < d1) out.push_back(e.points[i]);
+    } else {
+      for (std::size_t i = e.points.size(); i-- > 0;)
+        if (e.along[i] < d0 && e.along[i] > d1) out.push_back(e.points[i]);
+    }
+  };
+  std::vector<LanePoint> out{at(a, from.along, true, 0)};
+  if (from.edge == to.edge) {
+    inner(a, from.along, to.along, out);
+    out.push_back(at(b, to.along, true, 0));
+    return out;
+  }
+  // Junctions by their distance from the start, leaving by either end of the first edge.
+  std::vector<double> dist(nodeEdges_.size(), 1e30);
+  std::vector<int> via(nodeEdges_.size(), -1);  // the edge the best way came in on
+  using Item = std::pair<double, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  const auto reach = [&](int node, double d, int edge) {
+    if (d < dist[static_cast<std::size_t>(node)]) {
+      dist[static_cast<std::size_t>(node)] = d;
+      via[static_cast<std::size_t>(node)] = edge;
+      open.emplace(d, node);
+    }
+  };
+  reach(a.from, from.along, from.edge);
+  reach(a.to, a.length - from.along, from.edge);
+  while (!open.empty()) {
+    const auto [d, node] = open.top();
+    open.pop();
+    if (d > dist[static_cast<std::size_t>(node)]) continue;
+    for (const int k : nodeEdges_[static_cast<std::size_t>(node)]) {
+      if (k == from.edge) continue;
+      const Edge& e = edges_[static_cast<std::size_t>(k)];
+      reach(e.from == node ? e.to : e.from, d + e.length, k);
+    }
+  }
+  const double viaFrom = dist[static_cast<std::size_t>(b.from)] + to.along;
+  const double viaTo = dist[static_cast<std::size_t>(b.to)] + b.length - to.along;
+  if (std::min(viaFrom, viaTo) >= 1e30) return {out.front(), at(b, to.along, true, 0)};
+  // Back from the last junction to the first edge, then the points in the order of travel.
+  int node = viaFrom <= viaTo ? b.from : b.to;
+  std::vector<std::pair<int, int>> legs;  // edge, the junction it leads to
+  while (via[static_cast<std::size_t>(node)] != from.edge) {
+    const int k = via[static_cast<std::size_t>(node)];
+    legs.emplace_back(k, node);
+    const Edge& e = edges_[static_cast<std::size_t>(k)];
+    node = e.to == node ? e.from : e.to;
+  }
+  std::reverse(legs.begin(), legs.end());
+  inner(a, from.along, node == a.from ? -1.0 : a.length + 1, out);
+  for (const auto& [k, end] : legs) {
+    const Edge& e = edges_[static_cast<std::size_t>(k)];
+    if (e.to == end) inner(e, -1.0, e.length + 1, out);
+    else inner(e, e.length + 1, -1.0, out);
+  }
+  inner(b, viaFrom <= viaTo ? -1.0 : b.length + 1, to.along, out);
+  out.push_back(at(b, to.along, true, 0));
+  return out;
 }
 
 double LaneNetwork::milesFrom(double lat, double lon) const {

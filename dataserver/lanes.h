@@ -44,6 +44,17 @@ class LaneNetwork {
   // Miles from a point to the nearest centre line of the network.
   double milesFrom(double lat, double lon) const;
 
+  // A place on the network: an edge and the miles from its start.
+  struct Place {
+    int edge = -1;
+    double along = 0;
+  };
+  // The place on a centre line nearest to a point; edge -1 for a network without edges.
+  Place nearest(double lat, double lon) const;
+  // The shortest way along the centre lines from one place to another, both ends included; just the two
+  // ends when the network does not join them.
+  std::vector<LanePoint> path(Place from, Place to) const;
+
   // How far from the centre line vessels keep at `distance` miles along an edge: the lane's width, narrowing
   // towards the junctions at its ends so that the lanes meeting there join up.
   double widthAt(const Edge& e, double distance) const;

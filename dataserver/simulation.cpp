@@ -354,7 +354,17 @@ void Simulation::prepareSites() {
           std::end(Hubs))
         site.weight *= 10;
     }
+    site.radius = milesBetween(site.berthLat, site.berthLon, site.anchorLat, site.anchorLon) + 2;
     siteCumulative_.push_back(total += site.weight);
+  }
+}
+
+// A vessel lies still in the port of `site`: at the quays or at the anchorage, within the port's radius.
+void Simulation::lieInPort(SimVessel& v, const PortSite& site) {
+  v.port = static_cast<std::int32_t>(&site - sites_.data());
+  if (milesBetween(v.lat, v.lon, site.berthLat, site.berthLon) > site.radius - 0.5) {
+    v.lat = site.anchorLat;
+    v.lon = site.anchorLon;
   }
 }
 
@@ -498,11 +508,13 @@ void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
       }
       v.homeLat = v.lat;
       v.homeLon = v.lon;
+      lieInPort(v, *site);
       return;
     }
     case Anchored:
       placeRoaming(v, rng, site->anchorLat, site->anchorLon, 1.5);
       v.role = SimVessel::Role::Anchored;
+      lieInPort(v, *site);
       return;
     case Harbour:
       placeRoaming(v, rng, (site->berthLat + site->anchorLat) / 2,
@@ -511,6 +523,7 @@ void Simulation::placeVessel(SimVessel& v, std::uint64_t& rng, int roleDraw) {
       if (!clear(v.lat, v.lon)) {
         placeRoaming(v, rng, site->anchorLat, site->anchorLon, 1.5);
         v.role = SimVessel::Role::Anchored;
+        lieInPort(v, *site);
       }
       return;
     case Fishing: {
@@ -552,9 +565,19 @@ void Simulation::prepareRivers() {
   if (!options_.rivers || options_.rivers->edges().empty()) return;
   double total = 0;
   for (const auto& e : options_.rivers->edges()) riverCumulative_.push_back(total += e.length);
-  for (std::size_t p = 0; p < ports_.size(); ++p)
-    if (ports_[p].kind.find('I') != std::string::npos && options_.rivers->milesFrom(ports_[p].lat, ports_[p].lon) < 2)
-      riverPorts_.push_back(p);
+  for (std::size_t p = 0; p < ports_.size(); ++p) {
+    if (ports_[p].kind.find('I') == std::string::npos) continue;
+    const LaneNetwork::Place place = options_.rivers->nearest(ports_[p].lat, ports_[p].lon);
+    const auto& e = options_.rivers->edges()[static_cast<std::size_t>(place.edge)];
+    const LanePoint bank = options_.rivers->at(e, place.along, true, 0);
+    if (milesBetween(ports_[p].lat, ports_[p].lon, bank.lat, bank.lon) >= 2) continue;
+    riverPorts_.push_back(p);
+    PortSite& site = sites_[p];
+    site.river = true;
+    site.fairway = place;
+    site.riverLat = bank.lat;
+    site.riverLon = bank.lon;
+  }
 }
 
 // About one vessel in seventy is an inland craft once there are rivers to sail; the draw has a stream of its
@@ -603,6 +626,17 @@ void Simulation::makeInland(SimVessel& v, std::size_t index) {
     v.speed = 0;
     v.navStatus = 5;
     v.reportInterval = 180;
+    if (!riverPorts_.empty()) {
+      const std::size_t port = riverPorts_[below(rng, static_cast<std::uint32_t>(riverPorts_.size()))];
+      const PortSite& site = sites_[port];
+      const auto& at = rivers.edges()[static_cast<std::size_t>(site.fairway.edge)];
+      v.lane = site.fairway.edge;
+      v.laneAt = site.fairway.along;
+      const LanePoint bank = rivers.at(at, v.laneAt, v.laneForward, v.laneSide * rivers.widthAt(at, v.laneAt), &v.course);
+      v.lat = bank.lat;
+      v.lon = bank.lon;
+      v.port = static_cast<std::int32_t>(port);
+    }
   } else {
     v.speed = uniform(rng, 5, 11);
     v.navStatus = 0;

@@ -67,6 +67,7 @@ struct SimVessel {
   double laneSide = 0;       // distance to starboard of the centre line, as a share of the lane's width
   double homeLat = 0, homeLon = 0;
   double homeRadius = 0;     // a roaming vessel keeps within this many miles of home
+  std::int32_t port = -1;    // the port (of Simulation::ports()) a vessel lying still lies in
 };
 
 struct SimAton {
@@ -83,6 +84,22 @@ struct SimAton {
 class Simulation {
  public:
   static constexpr std::uint32_t StepSeconds = 30;
+
+  // Where a port's vessels lie: the nearest water to the port's position (the berths) and a clear spot off it
+  // towards open sea (the anchorage). Ports without water near them take no sea-going vessels.
+  struct PortSite {
+    double berthLat = 0, berthLon = 0;
+    double anchorLat = 0, anchorLon = 0;
+    double weight = 0;  // share of the port traffic; 0 = no water near the port
+    bool quays = false;  // the water reaches the port (within 3 miles): vessels lie moored there
+    // Miles from the berths within which the port's vessels lie, at the quays or at anchor.
+    double radius = 0;
+    // An inland port by the river network (Options::rivers): its inland craft lie by the bank at the fairway's
+    // place nearest to it.
+    bool river = false;
+    LaneNetwork::Place fairway;
+    double riverLat = 0, riverLon = 0;
+  };
   static constexpr std::size_t MaxVessels = 200000;
 
   struct Options {
@@ -105,22 +122,18 @@ class Simulation {
   const std::vector<SimVessel>& vessels() const { return vessels_; }
   const std::vector<SimAton>& atons() const { return atons_; }
   const std::vector<SimPort>& ports() const { return ports_; }
+  // One for each port.
+  const std::vector<PortSite>& sites() const { return sites_; }
   const SimVessel* findMmsi(std::uint32_t mmsi) const;
   const SimVessel* findImo(std::uint32_t imo) const;
   bool atSea(double lat, double lon) const;
+  // The water nearest to a point within `maxMiles`, searched ring by ring a mile apart; with `needClear`
+  // clear of the coast too. False, the point unchanged, when there is none.
+  bool findWater(double& lat, double& lon, double maxMiles, bool needClear) const;
   // The network of the inland craft (Options::rivers), or null.
   const LaneNetwork* rivers() const { return options_.rivers; }
 
  private:
-  // Where a port's vessels lie: the nearest water to the port's position (the berths) and a clear spot off it
-  // towards open sea (the anchorage). Ports without water near them take no vessels.
-  struct PortSite {
-    double berthLat = 0, berthLon = 0;
-    double anchorLat = 0, anchorLon = 0;
-    double weight = 0;  // share of the port traffic; 0 = no water near the port
-    bool quays = false;  // the water reaches the port (within 3 miles): vessels lie moored there
-  };
-
   void step();
   void moveOnLane(SimVessel& v, double miles, std::uint64_t& rng);
   void moveRoaming(SimVessel& v, double miles, std::uint64_t& rng);
@@ -132,12 +145,12 @@ class Simulation {
   void placeRoaming(SimVessel& v, std::uint64_t& rng, double homeLat, double homeLon, double radius);
   void placeOffshore(SimVessel& v, std::uint64_t& rng);
   const PortSite* pickSite(std::uint64_t& rng) const;
+  void lieInPort(SimVessel& v, const PortSite& site);
   void setVoyage(SimVessel& v, std::uint64_t& rng);
   void prepareSites();
   void prepareRivers();
   bool clear(double lat, double lon) const;
   bool seaPath(double lat0, double lon0, double lat1, double lon1, bool needClear) const;
-  bool findWater(double& lat, double& lon, double maxMiles, bool needClear) const;
 
   Options options_;
   std::vector<SimPort> ports_;

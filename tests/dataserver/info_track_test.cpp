@@ -27,6 +27,18 @@ double Metres(const TrackRecord& a, const TrackRecord& b) {
 
 class Track : public InfoKinds {
  protected:
+  // The time of the vessel's last departure and of its last arrival, from its sail history (0: none).
+  std::pair<double, double> LastCall(const tdw::SimVessel& v) {
+    cJSON* q = cJSON_CreateObject();
+    cJSON_AddNumberToObject(q, "IMO", v.imo);
+    cJSON_AddNumberToObject(q, "MMSI", v.mmsi);
+    const JsonPtr calls = Query(rkSailHistory, q);
+    double departure = 0, arrival = 0;
+    for (const cJSON* e = calls.get() ? calls.get()->child : nullptr; e && !arrival; e = e->next)
+      (Num(e, "ENTEREXIT") == 1 ? arrival : departure) = Num(e, "TIMESTAMP");
+    return {departure, arrival};
+  }
+
   std::vector<TrackRecord> Get(cJSON* query) {
     const auto raw = Raw(rkTrack, query);
     EXPECT_TRUE(raw.has_value());
@@ -49,17 +61,24 @@ TEST_F(Track, AVesselUnderWayLeavesATrailOfItsSpeedEndingAtItsLastReport) {
   EXPECT_EQ(last.lat, tdw::WireDegrees(v.lat));
   EXPECT_EQ(last.lon, tdw::WireDegrees(v.lon));
   EXPECT_GE(track.front().time, v.reportTime - 3 * 86400);
+  // Under way since it left its last port; before that it lay there.
+  const double departure = LastCall(v).first;
+  ASSERT_GT(departure, 0);
+  std::size_t sailing = 0;
   for (std::size_t i = 1; i < track.size(); ++i) {
     const auto& a = track[i - 1];
     const auto& b = track[i];
     ASSERT_GT(b.time, a.time);
     EXPECT_LE(b.time - a.time, 600u);
     EXPECT_LT(b.course, 3600);
+    if (a.time <= departure) continue;
+    ++sailing;
     EXPECT_NEAR(b.speed, v.speed * 10, v.speed * 10 * 0.06 + 1);
     // Distance made good between two reports matches the speed (the open sea of the test has no land).
     const double expected = v.speed * 1852 / 3600 * (b.time - a.time);
     EXPECT_NEAR(Metres(a, b), expected, expected * 0.08 + 20) << i;
   }
+  EXPECT_GT(sailing, 3u);
   // Asked twice, the same track.
   const auto again = Get(TrackQuery(v.mmsi, 3, 0));
   EXPECT_EQ(again, track);
@@ -74,15 +93,20 @@ TEST_F(Track, AVesselOnALaneCameAlongTheLanes) {
   for (const auto& e : lanes.edges()) widest = std::max(widest, e.width);
   const auto track = Get(TrackQuery(v.mmsi, 7, 0));
   ASSERT_GT(track.size(), 7u * 144 - 2);
-  double sailed = 0;
+  // Since it left its last port.
+  const double departure = LastCall(v).first;
+  double sailed = 0, from = 0;
   for (std::size_t i = 1; i < track.size(); ++i) {
+    if (track[i - 1].time <= departure) continue;
+    if (!from) from = track[i - 1].time;
     const double expected = v.speed * 1852 / 3600 * (track[i].time - track[i - 1].time);
     const double d = Metres(track[i - 1], track[i]);
     // Along the lane, but for the step across to the next lane at a junction.
     EXPECT_LE(d, expected * 1.1 + 2 * widest * 1852) << i;
     sailed += d;
   }
-  const double expected = v.speed * 1852 / 3600 * (track.back().time - track.front().time);
+  ASSERT_GT(from, 0);
+  const double expected = v.speed * 1852 / 3600 * (track.back().time - from);
   EXPECT_GT(sailed, expected * 0.8);
   EXPECT_LT(sailed, expected * 1.3);
 }
@@ -128,7 +152,11 @@ TEST_F(Track, AVesselAtAnchorSwingsAboutItsPosition) {
   TrackRecord here;
   here.lat = tdw::WireDegrees(v.lat);
   here.lon = tdw::WireDegrees(v.lon);
+  // Since it came in.
+  const double arrival = LastCall(v).second;
+  ASSERT_GT(arrival, 0);
   for (const auto& r : track) {
+    if (r.time < arrival) continue;
     EXPECT_LT(Metres(here, r), 60);
     EXPECT_EQ(r.speed, 0);
   }
