@@ -82,7 +82,7 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
 
   // Before the present: in a port from arrival to departure, else on the passage between two ports at the
   // pace that brings the vessel in on time.
-  std::map<std::size_t, std::shared_ptr<const Passage>> passages;  // by the index of the call sailed from
+  std::map<std::size_t, Passage> passages;  // by the index of the call sailed from
   const auto history = [&](std::int64_t t) {
     std::size_t i = 0;
     while (i + 1 < calls.size() && calls[i].in > t) ++i;
@@ -91,14 +91,15 @@ std::vector<wire::TrackRecord> ReconstructTrack(const InfoContext& ctx, const Si
       const LanePoint p = ctx.callPlace(v, c);
       return still(t, p.lat, p.lon);
     }
-    auto& pass = passages[i];
-    if (!pass) pass = ctx.passage(sim, v, c, calls[i - 1]);
+    auto found = passages.find(i);
+    if (found == passages.end()) found = passages.emplace(i, ctx.passage(sim, v, c, calls[i - 1])).first;
+    const Passage& pass = found->second;
     const double hours = static_cast<double>(calls[i - 1].in - c.out) / 3600.0;
     const double f = static_cast<double>(t - c.out) / 3600.0 / hours;
     double course = 0;
-    LanePoint p = pass->at(f * pass->length(), &course);
+    LanePoint p = pass.at(f * pass.length(), &course);
     if (!river && !sim.atSea(p.lat, p.lon)) sim.findWater(p.lat, p.lon, 15, false);  // the grid of the routes is coarse
-    return record(static_cast<std::uint32_t>(t), p.lat, p.lon, course, pass->length() / hours);
+    return record(static_cast<std::uint32_t>(t), p.lat, p.lon, course, pass.length() / hours);
   };
 
   // Under way: walk back from the last report, grid point by grid point.

@@ -543,15 +543,16 @@ const SeaRoutes& InfoContext::seaRoutes(const Simulation& sim) const {
   return *routes_;
 }
 
-LanePoint Passage::at(double run, double* course) const {
-  if (points.empty()) return {};
-  const auto upper = std::upper_bound(miles.begin(), miles.end(), run);
-  std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, upper - miles.begin())) - 1;
-  k = std::min(k, points.size() >= 2 ? points.size() - 2 : 0);
-  const LanePoint& a = points[k];
-  const LanePoint& b = points[std::min(k + 1, points.size() - 1)];
-  const double span = k + 1 < miles.size() ? miles[k + 1] - miles[k] : 0;
-  const double t = span > 0 ? std::clamp((run - miles[k]) / span, 0.0, 1.0) : 0;
+void Way::add(const LanePoint& p) {
+  miles.push_back(points.empty() ? 0
+                                 : miles.back() + DistanceKm(points.back().lat, points.back().lon, p.lat, p.lon) / 1.852);
+  points.push_back(p);
+}
+
+namespace {
+
+// The point a fraction of the way from a to b, and the course from a to b.
+LanePoint between(const LanePoint& a, const LanePoint& b, double t, double* course) {
   const double dlon = NormalizeLon(b.lon - a.lon);
   if (course) {
     const double east = dlon * std::cos(toRad((a.lat + b.lat) / 2));
@@ -560,62 +561,72 @@ LanePoint Passage::at(double run, double* course) const {
   return {a.lat + t * (b.lat - a.lat), NormalizeLon(a.lon + t * dlon)};
 }
 
-std::shared_ptr<const Passage> InfoContext::passage(const Simulation& sim, const SimVessel& v, const PortCall& from,
-                                                    const PortCall& to) const {
+}  // namespace
+
+LanePoint Way::at(double run, double* course) const {
+  if (points.empty()) return {};
+  if (points.size() == 1) return points[0];
+  const auto upper = std::upper_bound(miles.begin(), miles.end(), run);
+  std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, upper - miles.begin())) - 1;
+  k = std::min(k, points.size() - 2);
+  const double span = miles[k + 1] - miles[k];
+  return between(points[k], points[k + 1], span > 0 ? std::clamp((run - miles[k]) / span, 0.0, 1.0) : 0, course);
+}
+
+LanePoint Passage::at(double run, double* course) const {
+  const double middle = between->length();
+  if (run < lead || between->points.empty())
+    return tdw::info::between(from, between->points.empty() ? to : between->points.front(), lead > 0 ? run / lead : 1,
+                              course);
+  if (run <= lead + middle) return between->at(run - lead, course);
+  return tdw::info::between(between->points.back(), to, tail > 0 ? std::min(1.0, (run - lead - middle) / tail) : 1,
+                            course);
+}
+
+Passage InfoContext::passage(const Simulation& sim, const SimVessel& v, const PortCall& from, const PortCall& to) const {
   const Start* s = start(v.mmsi);
   const bool river = s && s->river && sim.rivers() && from.port < sites_.size() && to.port < sites_.size() &&
                      sites_[from.port].river && sites_[to.port].river;
-  const LanePoint a = callPlace(v, from), b = callPlace(v, to);
-  std::shared_ptr<const Passage> between;  // from the berths of one port to the berths of the other
+  Passage p;
+  p.from = callPlace(v, from);
+  p.to = callPlace(v, to);
+  const auto key = std::make_tuple(river, from.port, to.port);
   {
-    const auto key = std::make_tuple(river, from.port, to.port);
     std::lock_guard lock(passagesMutex_);
     const auto it = passages_.find(key);
-    if (it != passages_.end()) between = it->second;
+    if (it != passages_.end()) p.between = it->second;
   }
-  if (!between) {
-    auto made = std::make_shared<Passage>();
+  if (!p.between) {
+    auto made = std::make_shared<Way>();
     if (river) {
-      made->points = sim.rivers()->path(sites_[from.port].fairway, sites_[to.port].fairway);
+      for (const LanePoint& q : sim.rivers()->path(sites_[from.port].fairway, sites_[to.port].fairway)) made->add(q);
     } else {
-      const auto berth = [&](std::size_t p) {
-        return p < sites_.size() ? SeaRoutes::Point{sites_[p].berthLat, sites_[p].berthLon}
-                                 : SeaRoutes::Point{ports_[p].lat, ports_[p].lon};
+      const auto berth = [&](std::size_t port) {
+        return port < sites_.size() ? SeaRoutes::Point{sites_[port].berthLat, sites_[port].berthLon}
+                                    : SeaRoutes::Point{ports_[port].lat, ports_[port].lon};
       };
       // The route's legs a mile apart, each point moved off the land the coarse grid of the routes passes.
       const auto route = seaRoutes(sim).route(berth(from.port), berth(to.port));
       for (std::size_t k = 0; k < route.size(); ++k) {
-        const auto [lat, lon] = route[k];
-        const int pieces = k + 1 < route.size()
-                               ? std::max(1, static_cast<int>(DistanceKm(lat, lon, route[k + 1].first, route[k + 1].second) / 1.852))
-                               : 1;
-        const double dlon = k + 1 < route.size() ? NormalizeLon(route[k + 1].second - lon) : 0;
-        for (int i = 0; i < pieces; ++i) {
-          const double f = static_cast<double>(i) / pieces;
-          double plat = lat + f * (k + 1 < route.size() ? route[k + 1].first - lat : 0);
-          double plon = NormalizeLon(lon + f * dlon);
-          if (!sim.atSea(plat, plon)) sim.findWater(plat, plon, 15, false);
-          made->points.push_back({plat, plon});
+        const LanePoint a{route[k].first, route[k].second};
+        const LanePoint b = k + 1 < route.size() ? LanePoint{route[k + 1].first, route[k + 1].second} : a;
+        const int pieces = std::max(1, static_cast<int>(DistanceKm(a.lat, a.lon, b.lat, b.lon) / 1.852));
+        for (int i = 0; i < (k + 1 < route.size() ? pieces : 1); ++i) {
+          LanePoint q = tdw::info::between(a, b, static_cast<double>(i) / pieces, nullptr);
+          if (!sim.atSea(q.lat, q.lon)) sim.findWater(q.lat, q.lon, 15, false);
+          made->add(q);
         }
       }
     }
     std::lock_guard lock(passagesMutex_);
-    between = passages_.emplace(std::make_tuple(river, from.port, to.port), std::move(made)).first->second;
+    p.between = passages_.emplace(key, std::move(made)).first->second;
   }
-  // From where the vessel lay (the quays or the anchorage) to where it came to lie.
-  auto p = std::make_shared<Passage>();
-  const auto add = [&](const LanePoint& q) {
-    if (!p->points.empty()) {
-      const LanePoint& last = p->points.back();
-      p->miles.push_back(p->miles.back() + DistanceKm(last.lat, last.lon, q.lat, q.lon) / 1.852);
-    } else {
-      p->miles.push_back(0);
-    }
-    p->points.push_back(q);
-  };
-  add(a);
-  for (const LanePoint& q : between->points) add(q);
-  add(b);
+  if (!p.between->points.empty()) {
+    const LanePoint& first = p.between->points.front();
+    const LanePoint& last = p.between->points.back();
+    p.lead = DistanceKm(p.from.lat, p.from.lon, first.lat, first.lon) / 1.852;
+    p.tail = DistanceKm(last.lat, last.lon, p.to.lat, p.to.lon) / 1.852;
+  }
   return p;
 }
 

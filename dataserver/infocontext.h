@@ -96,13 +96,24 @@ struct PortCall {
   std::uint32_t in = 0, out = 0;
 };
 
-// The way a vessel sailed from one port to the next: points from the place it lay in the first to the place
-// it lay in the second, with the miles run to each.
-struct Passage {
+// A line of points with the miles run to each from the first.
+struct Way {
   std::vector<LanePoint> points;
-  std::vector<double> miles;  // from the first point; the last is the passage's length
+  std::vector<double> miles;  // the last is the way's length
+  void add(const LanePoint& p);
   double length() const { return miles.empty() ? 0 : miles.back(); }
-  // The point `run` miles on (clamped to the passage), and the course there.
+  // The point `run` miles on (clamped to the way), and the course there.
+  LanePoint at(double run, double* course) const;
+};
+
+// The way a vessel sailed from one port to the next: from the place it lay in the first onto the way
+// between the two ports' berths (shared by every vessel that sails it), and off it to the place it came
+// to lie in the second.
+struct Passage {
+  LanePoint from, to;
+  std::shared_ptr<const Way> between;
+  double lead = 0, tail = 0;  // miles from `from` onto the way, and off it to `to`
+  double length() const { return lead + between->length() + tail; }
   LanePoint at(double run, double* course) const;
 };
 
@@ -197,8 +208,7 @@ class InfoContext {
   double portRadius(const SimVessel& v, std::size_t port) const;
   // The way from the place of one call to the place of the next: by the sea routes for sea-going vessels,
   // along the river network for inland craft. Kept once made; call under the fleet's lock.
-  std::shared_ptr<const Passage> passage(const Simulation& sim, const SimVessel& v, const PortCall& from,
-                                         const PortCall& to) const;
+  Passage passage(const Simulation& sim, const SimVessel& v, const PortCall& from, const PortCall& to) const;
   // The fleet's sea routes, made on first use from the fleet's land; call under the fleet's lock.
   const SeaRoutes& seaRoutes(const Simulation& sim) const;
 
@@ -229,7 +239,7 @@ class InfoContext {
   mutable std::once_flag routesOnce_;
   mutable std::unique_ptr<SeaRoutes> routes_;
   mutable std::mutex passagesMutex_;
-  mutable std::map<std::tuple<bool, std::size_t, std::size_t>, std::shared_ptr<const Passage>> passages_;
+  mutable std::map<std::tuple<bool, std::size_t, std::size_t>, std::shared_ptr<const Way>> passages_;
 };
 
 std::shared_ptr<const InfoContext> MakeInfoContext(DataServer& server);
