@@ -286,8 +286,11 @@ TEST_F(TrafficWindow, TransitZonesLoadOnceAndFillEntriesAndExits) {
   EXPECT_GT(events, 0u);
   EXPECT_TRUE(w().btnExport->isEnabled());
   const std::size_t asked = count(rkArrivalsDepartures);
-  // Back to the prompt: the zone's traffic goes, and the server is not asked.
-  chooseTransit(0);
+  // Back to the prompt in one key (the arrow keys would load each zone on the way): the zone's traffic goes,
+  // and the server is not asked.
+  w().cbTransits->setFocus();
+  QTest::keyClick(w().cbTransits, Qt::Key_Home);
+  ASSERT_EQ(w().cbTransits->currentIndex(), 0);
   EXPECT_TRUE(w().Rows(w().lstEnter).empty());
   EXPECT_TRUE(w().Rows(w().lstExit).empty());
   EXPECT_EQ(w().lstEnter->topLevelItemCount() + w().lstExit->topLevelItemCount(), 0);
