@@ -6,13 +6,14 @@
 // against the update key of the build. That file also carries the list's serial and the size of every file:
 // a list whose serial is below that of the newest list installed in the same destination is refused, so an
 // old list served again cannot bring old files back; the serial is kept in the destination folder
-// (SerialFileName()) once every file of its list is verified and in place, never for a list that failed. Every transfer is bounded: a list and its signature by MaxUpdateListBytes, a file by
-// the size its signed list names; the transfer stops at the bound.
+// (SerialFileName()) once every file of its list is verified and in place, never for a list that failed.
+// Every transfer is bounded: a list and its signature by MaxUpdateListBytes, a file by the size its signed
+// list names; the transfer stops at the bound.
 //
 // File names in a list must be plain names (no folder, no ".."), so nothing is read, written or replaced
 // outside the destination folder and its "temp" folder; a link at a listed name, at "temp" or in it is
-// replaced, never followed. One thread at a time uses an engine; only Abort()
-// may be called from another thread.
+// replaced, never followed. One thread at a time uses an engine; only Abort() may be called from another
+// thread.
 #pragma once
 
 #include "platform/updatelist.h"

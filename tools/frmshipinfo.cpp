@@ -31,7 +31,6 @@
 #include "platform/gcctime.h"
 #include "platform/guarded.h"
 #include "platform/modal.h"
-#include "platform/textformat.h"
 #include "platform/waitcursor.h"
 #include "tools/framehistory.h"
 #include "tools/frminmarsatdetails.h"
@@ -247,9 +246,7 @@ void TfrmShipInfo::buildForm() {
   lvPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvPorts->setUniformRowHeights(true);
   // The Enter and Exit columns hold the widest time of their format: the design width cuts it.
-  const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) {
-    return tdw::FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:mm"), UnixToDateTime(t, true));
-  });
+  const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) { return tdw::PortCallTimeText(t, true); });
   const int timeWidth = tdw::ColumnWidthFor(*lvPorts, times, 110);
   for (int c = 0; c < 4; ++c) lvPorts->setColumnWidth(c, c == 3 ? 122 : c == 0 ? 110 : timeWidth);
   lvPorts->setMinimumWidth(110 + 2 * timeWidth + 122 + 24);

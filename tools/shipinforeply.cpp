@@ -418,6 +418,10 @@ ShipDetails ReadShipDetails(const cJSON* reply, const ShipDetailsOptions& option
   return out;
 }
 
+QString PortCallTimeText(std::int64_t unixSeconds, bool utcTime) {
+  return FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:mm"), UnixToDateTime(unixSeconds, utcTime));
+}
+
 PortCalls ReadPortCalls(const cJSON* reply, bool utcTime) {
   PortCalls out;
   if (!cJSON_IsArray(reply)) return out;
@@ -426,7 +430,7 @@ PortCalls ReadPortCalls(const cJSON* reply, bool utcTime) {
     for (const cJSON* e = reply->child; e; e = e->next) {
       if (!cJSON_IsObject(e)) continue;
       const std::int32_t t = integer(e, "TIMESTAMP");
-      const QString text = FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:mm"), UnixToDateTime(t, utcTime));
+      const QString text = PortCallTimeText(t, utcTime);
       const bool enter = integer(e, "ENTEREXIT") == 1;
       const QString zone = ansi(e, "ZONENAME");
       const QString dest = ansi(e, "DEST");

@@ -126,6 +126,8 @@ struct PortCalls {
   std::vector<PortCallRow> rows;
   QString missingKey;  // the key that ended the list; empty when it read to the end
 };
+// The text of an Enter or Exit time of the port calls.
+QString PortCallTimeText(std::int64_t unixSeconds, bool utcTime);
 // The reply is newest first; an entry into the zone of the row above it, older than that row, gives that
 // row its entry time instead of a row of its own.
 PortCalls ReadPortCalls(const cJSON* reply, bool utcTime);

@@ -1,12 +1,12 @@
-// Where the viewer's modal windows open.
+// Where the viewer's modal windows open, and the minimum size that keeps a window on its screen.
 #pragma once
+
+#include <QSize>
 
 class QWidget;
 
 // Centres window on the main window, or on the screen while there is no visible main window.
 void CentreOnMainWindow(QWidget* window);
-
-#include <QSize>
 
 // The minimum size `wanted` cut, side by side, to the screen's `available` area less the window's `frame`
 // (title bar and borders), so that the whole window fits on a screen smaller than the minimum.
