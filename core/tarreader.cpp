@@ -42,6 +42,14 @@ std::string entryName(archive_entry* e) {
   return {};
 }
 
+// What a read of the entry's data delivers: libarchive gives data for regular files only (a folder whose
+// header claims a size, a device or a link yields none), and a hard link's size is that of the file it
+// names, which has no data of its own here.
+std::int64_t deliveredSize(archive_entry* e, std::int64_t stored) {
+  if (archive_entry_hardlink(e) || archive_entry_filetype(e) != AE_IFREG) return 0;
+  return stored;
+}
+
 bool zeroRecordAt(const std::uint8_t* data, std::int64_t size, std::int64_t at) {
   if (size - at < kRecord) return false;
   return std::all_of(data + at, data + at + kRecord, [](std::uint8_t b) { return b == 0; });
@@ -71,17 +79,17 @@ TarWalkEnd TTarReader::Walk(const std::function<void(const TarHeaderInfo&)>& vis
     TarHeaderInfo info;
     info.position = archive_read_header_position(a.get());
     info.dataPosition = archive_filter_bytes(a.get(), 0);  // what the headers took, right after them
-    info.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
-    if (info.position < end || info.dataPosition < info.position + kRecord || info.size < 0 ||
-        info.dataPosition > size_ || info.size > size_ - info.dataPosition)
+    // The size the header gives: where its data and padding end, whether or not a read delivers them.
+    const std::int64_t stored = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+    if (info.position < end || info.dataPosition < info.position + kRecord || stored < 0 ||
+        info.dataPosition > size_ || stored > size_ - info.dataPosition)
       return TarWalkEnd::Damaged;  // cut short, or offsets that do not add up
-    // A hard link's size is that of the file it names: it has no data of its own here.
-    if (archive_entry_hardlink(e)) info.size = 0;
+    info.size = deliveredSize(e, stored);
     info.name = entryName(e);
     info.type = typeFlag(e);
     info.regular = info.type == '0' && !info.name.empty() && info.name.back() != '/';
     visit(info);
-    end = info.dataPosition + (info.size + kRecord - 1) / kRecord * kRecord;
+    end = info.dataPosition + (stored + kRecord - 1) / kRecord * kRecord;
     // The last entry's padding is missing: its data is whole, and nothing follows it.
     if (end > size_) return TarWalkEnd::EndOfData;
     if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return TarWalkEnd::Damaged;
@@ -106,7 +114,7 @@ bool TTarReader::SeekToHeader(std::int64_t position) {
       const std::int64_t dataPosition = archive_filter_bytes(reading_, 0);
       const std::int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
       if (size < 0 || dataPosition > size_ || size > size_ - dataPosition) break;
-      left_ = archive_entry_hardlink(e) ? 0 : size;
+      left_ = deliveredSize(e, size);
       return true;
     }
   }

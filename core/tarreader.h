@@ -17,7 +17,7 @@ struct TarHeaderInfo {
   bool regular = false;          // a regular file with a name that is not a folder's
   std::int64_t position = 0;     // offset of the entry's first header record (long-name and pax headers included)
   std::int64_t dataPosition = 0; // offset of the entry's data
-  std::int64_t size = 0;         // length of the entry's data
+  std::int64_t size = 0;         // bytes Read delivers for the entry: 0 for one that carries no data
 };
 
 // How a walk ended: at the end-of-archive record, at the end of the data on a record boundary (some
