@@ -1,5 +1,7 @@
 #include "platform/hugepages.h"
 
+#include "platform/leakcheck.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -41,11 +43,16 @@ void* ReserveZeroed(std::size_t bytes) {
     ::madvise(start, length, MADV_HUGEPAGE);  // a hint: without it the table works on small pages
 #endif
   }
+  // Records kept here may hold the only pointer to a heap block.
+  LeakScanRegion(start, length);
   return start;
 }
 
 void ReleaseReserved(void* p, std::size_t bytes) {
-  if (p != nullptr) ::munmap(p, roundUp(bytes == 0 ? 1 : bytes, pageBytes()));
+  if (p == nullptr) return;
+  const std::size_t length = roundUp(bytes == 0 ? 1 : bytes, pageBytes());
+  LeakScanEnd(p, length);
+  ::munmap(p, length);
 }
 
 namespace {

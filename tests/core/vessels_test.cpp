@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/snapshot.h"
+#include "platform/leakcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,32 @@ TEST_F(VesselStore, ClearEmptiesTheStoreAndFreesEverySlot) {
   EXPECT_EQ(store->Find(13)->slot, 0);
   EXPECT_EQ(store->Find(13)->IMO, 0u);  // a fresh vessel, nothing left of the old one
   EXPECT_FALSE(store->Find(13)->selected);
+}
+
+constexpr std::uintptr_t kHide = 0x5555;
+
+// A heap block known only by its address scrambled; allocated in a frame of its own, which is gone (and no
+// longer scanned) when the caller checks.
+[[gnu::noinline]] std::uintptr_t hiddenBlock() { return reinterpret_cast<std::uintptr_t>(new char[104]) ^ kHide; }
+
+// Texts too long for the vessel's line live in a heap block that only the store's record points to; the
+// store's records lie in a mapping of its own, which the leak checker must scan, or every such vessel
+// would be reported as a leak.
+TEST_F(VesselStore, LongTextsOfStoredVesselsAreNoLeakWhileARealLeakIs) {
+  // A block whose only pointer is hidden: the checker must report it, or this build checks no leaks.
+  const std::uintptr_t hidden = hiddenBlock();
+  const bool checking = tdw::LeaksNow();
+  delete[] reinterpret_cast<char*>(hidden ^ kHide);
+  if (!checking) GTEST_SKIP() << "this build checks no leaks";
+
+  CVessel r = record(211000001, 10.0, 20.0);
+  r.SetName(QString(20, QLatin1Char('N')));
+  r.SetDestination(QString(40, QLatin1Char('D')));
+  ASSERT_GT(r.texts.HeapBytes(), 0u);
+  ASSERT_TRUE(store->AddOrUpdate(211000001, r, true));
+  r = CVessel();
+  ASSERT_GT(store->Find(211000001)->texts.HeapBytes(), 0u);
+  EXPECT_FALSE(tdw::LeaksNow());
 }
 
 // The map, the slots and the ordered walk against a plain model, through many arrivals and
