@@ -39,7 +39,10 @@ run_one() {
   local corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   if [[ -d "$root/fuzz/seeds/$name" ]]; then cp -n "$root/fuzz/seeds/$name"/* "$corpus"/ 2>/dev/null || true; fi
-  (cd "$build" && ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
+  # Leaks are checked after every input that allocated more than it freed; the suppressions are the test
+  # suite's (libraries that keep caches for the life of the process).
+  (cd "$build" && ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+     LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
      "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "$corpus")
 }
