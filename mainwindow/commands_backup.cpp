@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -49,6 +50,16 @@ void TfrmMain::InstallConfigBackup() {
 
 void TfrmMain::actExportSettignsExecute(QObject* sender) {
   const bool myShipsOnly = sender == btnExportMS;
+  // The settings file on disk lags behind the window (the switches and the view are written when it
+  // closes): a backup holds what is on screen now. When it cannot be written, that is told and the
+  // backup takes the file as it is.
+  if (!myShipsOnly) {
+    try {
+      StoreCurrentSettings();
+    } catch (const std::exception& e) {
+      showError(this, QString::fromLocal8Bit(e.what()));
+    }
+  }
   tdw::BackupArchive archive;
   QString error;
   // A file that cannot be read is told, and what was added before it is still offered.

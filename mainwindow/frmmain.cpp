@@ -347,12 +347,20 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::FormClose() {
   if (cadInitFailed || closed_) return;
   closed_ = true;
+  setWindowTitle(windowTitle() + QStringLiteral(" Closing"));
+  hide();
+  StoreCurrentSettings();
+  SaveNotes();
+  std::lock_guard lock(lastLoginMutex_);
+  lastLoginSigned_ = true;
+  SignLastLogin();
+}
+
+void TfrmMain::StoreCurrentSettings() {
   const auto screens = QGuiApplication::screens();
   for (int i = 0; i < screens.size(); ++i) {
     if (screens[i]->geometry().contains(geometry().center())) settings.monitor = i;
   }
-  setWindowTitle(windowTitle() + QStringLiteral(" Closing"));
-  hide();
   // The view on screen is kept unless a restore named another chart for the next start: its own edges
   // stay with it.
   if (cadDrawing != 0 && nextStartChart_.isEmpty()) {
@@ -370,11 +378,7 @@ void TfrmMain::FormClose() {
   layerSwitches.chkSpeed = chkSpeed->isChecked();
   layerSwitches.chkHazMat = chkHazMat->isChecked();
   SaveLayerSwitches();
-  SaveNotes();
   SaveSettings();
-  std::lock_guard lock(lastLoginMutex_);
-  lastLoginSigned_ = true;
-  SignLastLogin();
 }
 
 void TfrmMain::FormDestroy() {

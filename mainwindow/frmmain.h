@@ -82,6 +82,8 @@ class TfrmMain : public QMainWindow {
   // Fills the details panel for a vessel of the store; -1 or a vessel the store does not hold leaves
   // the texts (and the selection) as they are and only updates the enabled commands.
   void ShowVesselDetails(std::int32_t mmsi);
+  // The panel as it is while nothing is selected: empty values, no picture, the vessel's commands off.
+  void ClearVesselDetails();
   // Shows a vessel of the store, fills the panel for it and centres the view on it at the same scale.
   void CenterOnVessel(CVessel* vessel);
   // Stores the notes frame's text as the note of mmsi and closes the frame.
@@ -426,6 +428,9 @@ class TfrmMain : public QMainWindow {
   void SetupTrackCommands();
   void FormActivate();
   void FormClose();
+  // Writes to tdw.ini what the window holds only in memory until it closes: the view, the layer and
+  // track switches, the monitor and the settings records.
+  void StoreCurrentSettings();
   void FormDestroy();
   void pnlChartResize();
   void threadInitFormRun();

@@ -55,6 +55,14 @@ class Backup : public tdw::test::MainWindowSuite {
     EXPECT_TRUE(tdw::writeFileAtomic(file, tar));
     return file.string();
   }
+  static std::string memberText(const std::string& tar, const std::string& name) {
+    std::string text = "<none>";
+    tdw::TTarReader r(reinterpret_cast<const std::uint8_t*>(tar.data()), static_cast<std::int64_t>(tar.size()));
+    r.Walk([&](const tdw::TarHeaderInfo& e) {
+      if (e.name == name) text = tar.substr(static_cast<std::size_t>(e.dataPosition), static_cast<std::size_t>(e.size));
+    });
+    return text;
+  }
   static std::vector<std::string> memberNames(const std::string& tar) {
     std::vector<std::string> names;
     tdw::TTarReader r(reinterpret_cast<const std::uint8_t*>(tar.data()), static_cast<std::int64_t>(tar.size()));
@@ -126,16 +134,63 @@ TEST_F(Backup, AFileThatCannotBeReadIsToldAndWhatWasAddedIsStillOffered) {
   fs::remove(folder() / "notes");
 
   // When nothing was added before the failure there is nothing to offer.
-  fs::remove(folder() / "tdw.ini");
-  fs::create_symlink("/proc/self/mem", folder() / "tdw.ini", ec);
+  fs::remove(folder() / "myships");
+  fs::create_symlink("/proc/self/mem", folder() / "myships", ec);
   ASSERT_FALSE(ec) << ec.message();
   dialogs.messages.clear();
-  frmMain->ddmExport->trigger();
+  frmMain->btnExportMS->click();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Cannot read the file")));
   EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Export Failed"));
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
-  fs::remove(folder() / "tdw.ini");
+  fs::remove(folder() / "myships");
+}
+
+TEST_F(Backup, AFullBackupHoldsTheSwitchesAndSettingsOnScreen) {
+  // The file on disk as the start left it; the user then changes switches that reach it only at close.
+  write("tdw.ini", "[Main]\nUserName=demo\n[Details]\nTrackDays=3\nGrid=0\n[Settings]\nSpeedKMH=0\n");
+  frmMain->chkTrack2Weeks->trigger();
+  frmMain->chkGrid->trigger();
+  ASSERT_TRUE(frmMain->chkGrid->isChecked());
+  settings.speedKmh = true;
+  const fs::path chosen = programFile("now.twb");
+  tdw::test::FakeDialogs dialogs;
+  dialogs.saveAnswers = {tdw::FileDialogResult{QString::fromStdString(chosen.string()), 1}};
+  frmMain->ddmExport->trigger();
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+  const auto tar = tdw::readFileBytes(chosen);
+  ASSERT_TRUE(tar.has_value());
+  const std::string ini = memberText(*tar, "tdw.ini");
+  EXPECT_NE(ini.find("TrackDays=14"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Grid=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("SpeedKMH=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("UserName=demo"), std::string::npos) << ini;
+
+  // Restoring it brings the switches back after they were changed again.
+  frmMain->chkTrack3Day->trigger();
+  frmMain->chkGrid->trigger();
+  settings.speedKmh = false;
+  dialogs.openAnswers = {tdw::FileDialogResult{QString::fromStdString(chosen.string()), 1}};
+  frmMain->ddmImport->trigger();
+  EXPECT_TRUE(frmMain->chkTrack2Weeks->isChecked());
+  EXPECT_TRUE(frmMain->chkGrid->isChecked());
+  EXPECT_TRUE(settings.speedKmh);
+
+  // Back to the switches of the other tests.
+  frmMain->chkTrack3Day->trigger();
+  frmMain->chkGrid->trigger();
+  settings.speedKmh = false;
+}
+
+// A My Ships backup leaves the settings file alone.
+TEST_F(Backup, AMyShipsBackupWritesNoSettings) {
+  write("myships", kMyShips);
+  frmMain->chkGrid->trigger();
+  tdw::test::FakeDialogs dialogs;
+  dialogs.saveAnswers = {tdw::FileDialogResult{QString::fromStdString(programFile("ms.twb").string()), 1}};
+  frmMain->btnExportMS->click();
+  EXPECT_FALSE(fs::exists(folder() / "tdw.ini"));
+  frmMain->chkGrid->trigger();
 }
 
 TEST_F(Backup, ARestoredTrackPeriodIsTickedAndAskedFor) {
@@ -168,12 +223,10 @@ TEST_F(Backup, ARestoredTrackPeriodIsTickedAndAskedFor) {
 
 TEST_F(Backup, NothingToExportFailsWithoutADialog) {
   tdw::test::FakeDialogs dialogs;
-  for (QObject* sender : {static_cast<QObject*>(frmMain->ddmExport), static_cast<QObject*>(frmMain->btnExportMS)}) {
-    dialogs.messages.clear();
-    frmMain->actExportSettignsExecute(sender);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Export Failed"));
-  }
+  // A full backup always holds the settings, written first; a My Ships backup without My Ships fails.
+  frmMain->actExportSettignsExecute(frmMain->btnExportMS);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Export Failed"));
   // A My Ships backup while only the settings exist fails as well.
   write("tdw.ini", "[Main]\nUserName=demo\n");
   dialogs.messages.clear();
