@@ -107,6 +107,9 @@ bool TfrmMain::switchChart(QAction* sender, QString& reason) {
     CadRegen(cadDrawing);
     // The new chart turned the reference point off: the status bar's bearing and range go with it.
     ShowRefPointLabels();
+    // The load emptied the store and dropped the selection: the panel shows no vessel whose commands
+    // can no longer reach it.
+    ClearVesselDetails();
   }
   QApplication::restoreOverrideCursor();
   RequestFullSnapshot(3);

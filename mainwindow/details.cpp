@@ -390,6 +390,18 @@ void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
   enable(popupRB_DefineTrigger, e.popupDefineTrigger);
 }
 
+void TfrmMain::ClearVesselDetails() {
+  for (QLabel* label : {lblD_Name, lblD_MMSI, lblD_IMO, lblD_CallSign, lblD_Type, lblD_Country, lblD_Status, lblSSSOG,
+                        lblSSCOG, lblSSHeading, lblSSLat, lblSSLon, lblD_Size, lblD_Draught, lblD_Dest, lblD_ETA,
+                        lblTimeStamp, lblSSROT, lblSBRG, lblSRNG, imgFlag, imgThumb}) {
+    if (label) label->clear();
+  }
+  if (imgSat) imgSat->setVisible(false);
+  if (btnNotes) btnNotes->setVisible(false);
+  if (frameNotes) frameNotes->NoteEntry = std::nullopt;
+  ShowVesselDetails(-1);
+}
+
 void TfrmMain::CenterOnVessel(CVessel* vessel) {
   if (!vessel) return;
   if (!vessel->hasPosition) {

@@ -425,6 +425,34 @@ TEST_F(ViewerRun, ChartSwitchClearsTheBearingAndRangeOfTheStatusBar) {
   refPoints.clear();
 }
 
+// A chart load empties the store and drops the selection: the details panel is cleared as when nothing
+// is selected, on the way to a tile chart and back to the vector chart.
+TEST_F(ViewerRun, ChartLoadClearsTheDetailsPanel) {
+  tdw::DataServer server(serverOptions(3));
+  ASSERT_TRUE(server.start()) << server.errorText();
+  writeIni(server.hostPort(), server.hostPort());
+  startViewer();
+  const std::uint32_t target = fleetOf(server).begin()->first;
+  QLabel* const values[] = {frmMain->lblD_Name, frmMain->lblD_MMSI, frmMain->lblD_Type,  frmMain->lblSSLat,
+                            frmMain->lblSSLon,  frmMain->lblSSSOG,  frmMain->lblTimeStamp, frmMain->lblD_Status};
+  for (QAction* next : {frmMain->ddmOSM, frmMain->ddmWorldChart}) {
+    SCOPED_TRACE(next->objectName().toStdString());
+    ASSERT_TRUE(tdw::test::waitUntil([&] { return vessels->Find(target) != nullptr && !downloadBusy; }, 20000));
+    frmMain->ShowVesselDetails(static_cast<std::int32_t>(target));
+    ASSERT_EQ(frmMain->lblD_MMSI->text(), QString::number(target));
+    ASSERT_TRUE(frmMain->btnInfo->isEnabled());
+    ASSERT_TRUE(frmMain->btnNotes->isVisibleTo(frmMain));
+    next->trigger();  // the panel is looked at before the event loop runs the next poll
+    EXPECT_EQ(selectedMmsi, -1);
+    for (QLabel* value : values) EXPECT_EQ(value->text(), QString()) << value->objectName().toStdString();
+    EXPECT_TRUE(frmMain->imgThumb->pixmap().isNull());
+    EXPECT_FALSE(frmMain->btnNotes->isVisibleTo(frmMain));
+    EXPECT_FALSE(frmMain->btnInfo->isEnabled());
+    EXPECT_FALSE(frmMain->btnTrack->isEnabled());
+    RequestFullSnapshot(1);  // the store fills again for the next round
+  }
+}
+
 // The last view on a tile chart is checked against the whole tiling: a view far north of every port and
 // mark opens where it was, at its zoom.
 TEST_F(ViewerRun, LastViewOnATileChartOpensWhereItWas) {
