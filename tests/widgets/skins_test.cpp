@@ -8,14 +8,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -26,6 +32,93 @@ const QString kShipped = QStringLiteral(TDW_PROGRAM_DIR "/skins_brindlewick");
 QStringList* warnings = nullptr;
 void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (warnings && type >= QtWarningMsg && !text.contains(QLatin1String("propagateSizeHints"))) warnings->append(text);
+}
+
+
+// ---- the colours of a style sheet ---------------------------------------------------------------
+
+struct QssRule {
+  QStringList selectors;
+  std::map<QString, QString> properties;
+};
+
+std::vector<QssRule> parseQss(QString text) {
+  static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+  text.remove(comment);
+  std::vector<QssRule> rules;
+  for (auto it = rule.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    QssRule r;
+    for (const QString& selector : m.captured(1).split(QLatin1Char(','))) r.selectors << selector.simplified();
+    for (const QString& declaration : m.captured(2).split(QLatin1Char(';'))) {
+      const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+      if (colon > 0) r.properties[declaration.left(colon).trimmed()] = declaration.mid(colon + 1).trimmed();
+    }
+    rules.push_back(std::move(r));
+  }
+  return rules;
+}
+
+// The solid colours of a value (every stop of a gradient); none for a transparent or see-through one.
+std::vector<QColor> solidColours(const QString& value) {
+  static const QRegularExpression hex(QStringLiteral("#[0-9a-fA-F]{6}"));
+  std::vector<QColor> out;
+  if (value.contains(QLatin1String("transparent")) || value.contains(QLatin1String("rgba")) || value == "none") return out;
+  for (auto it = hex.globalMatch(value); it.hasNext();) out.emplace_back(it.next().captured(0));
+  return out;
+}
+
+std::vector<QColor> backgroundOf(const QssRule& rule) {
+  for (const char* key : {"background-color", "background"}) {
+    const auto it = rule.properties.find(QLatin1String(key));
+    if (it != rule.properties.end()) return solidColours(it->second);
+  }
+  return {};
+}
+
+std::vector<QColor> backgroundOfSelector(const std::vector<QssRule>& rules, const QString& selector) {
+  for (const QssRule& r : rules) {
+    if (!r.selectors.contains(selector)) continue;
+    auto colours = backgroundOf(r);
+    if (!colours.empty()) return colours;
+  }
+  return {};
+}
+
+// What a disabled rule's text is drawn on: its own background, else that of the enabled state, of the
+// widget of a sub-control, of the enclosing widget, and at last the window's. Captions and choices sit
+// on any surface of the skin: the window, the side panel, the tab pages and the status bar.
+std::vector<QColor> backgroundsBehind(const std::vector<QssRule>& rules, const QssRule& rule, QString selector) {
+  const auto own = backgroundOf(rule);
+  if (!own.empty()) return own;
+  selector.remove(QLatin1String(":disabled"));
+  if (!selector.contains(QLatin1Char(' ')) && !selector.contains(QLatin1String("::")) &&
+      !selector.contains(QLatin1String("Button")) && !selector.contains(QLatin1String("Edit")) &&
+      !selector.contains(QLatin1String("ComboBox"))) {
+    std::vector<QColor> surfaces;
+    for (const char* s : {"QMainWindow", "#pnlTools", "QTabWidget::pane", "#sStatusBar1"})
+      for (const QColor& c : backgroundOfSelector(rules, QLatin1String(s))) surfaces.push_back(c);
+    return surfaces;
+  }
+  for (;;) {
+    auto colours = backgroundOfSelector(rules, selector);
+    if (!colours.empty()) return colours;
+    if (selector.contains(QLatin1String("::"))) selector = selector.section(QLatin1String("::"), 0, 0);
+    else if (selector.contains(QLatin1Char(' '))) selector = selector.section(QLatin1Char(' '), 0, -2);
+    else break;
+  }
+  return backgroundOfSelector(rules, QStringLiteral("QMainWindow"));
+}
+
+double relativeLuminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class Skins : public ::testing::Test {
@@ -136,6 +229,53 @@ TEST_F(Skins, TheCountdownGaugeFollowsTheSkin) {
   // Under the default skin the two sections look different.
   SetSkinSection(&gauge, QStringLiteral("TOOLBAR"));
   EXPECT_NE(gauge.grab().toImage(), asButton);
+}
+
+// Disabled text (Ship Info's captions are disabled labels) is read against what it is drawn on: every
+// skin sets a colour for disabled captions, and every disabled colour of the sheet keeps 4.5:1.
+TEST_F(Skins, DisabledTextKeepsItsContrastInEverySkin) {
+  const QColor cases[][2] = {{QColor("#bebebe"), QColor("#d4d0c8")}, {QColor("#000000"), QColor("#ffffff")}};
+  EXPECT_NEAR(contrast(cases[0][0], cases[0][1]), 1.2, 0.05);  // the fault as the issue measured it
+  EXPECT_NEAR(contrast(cases[1][0], cases[1][1]), 21.0, 0.01);
+
+  for (const QString& name : TSkinManager::BuiltInSkins()) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(kShipped + QLatin1Char('/') + name + QStringLiteral(".qss"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto rules = parseQss(QString::fromUtf8(file.readAll()));
+    QColor captions;
+    int checked = 0;
+    for (const QssRule& rule : rules) {
+      const auto colour = rule.properties.find(QStringLiteral("color"));
+      if (colour == rule.properties.end()) continue;
+      for (const QString& selector : rule.selectors) {
+        if (!selector.contains(QLatin1String(":disabled"))) continue;
+        if (selector == QLatin1String("QLabel:disabled")) captions = QColor(colour->second);
+        const QColor text(colour->second);
+        ASSERT_TRUE(text.isValid()) << selector.toStdString();
+        const auto behind = backgroundsBehind(rules, rule, selector);
+        ASSERT_FALSE(behind.empty()) << selector.toStdString();
+        for (const QColor& background : behind) {
+          EXPECT_GE(contrast(text, background), 4.5)
+              << selector.toStdString() << ": " << text.name().toStdString() << " on " << background.name().toStdString();
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 0);
+    ASSERT_TRUE(captions.isValid()) << "no colour for disabled captions";
+
+    // The rule reaches a disabled caption on a window of the skin.
+    manager_.SetSkinName(name);
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* caption = new QLabel(QStringLiteral("IMO"));
+    layout->addWidget(caption);
+    caption->setEnabled(false);
+    window.show();
+    caption->ensurePolished();
+    EXPECT_EQ(caption->palette().color(QPalette::Disabled, caption->foregroundRole()), captions);
+  }
 }
 
 TEST_F(Skins, NamesFromTheFolderAndTheIniFile) {
