@@ -263,9 +263,7 @@ void drawRouteBox(CadDC& dc, int width, int height) {
   c.Font.Bold = true;
   c.TextOut(left + 5 + captionWidth, top + 2, portName);
   c.Font.Bold = false;
-  const auto nm = static_cast<unsigned>(std::trunc(routeDistance / 1852.0));
-  c.TextOut(left + 5, top + 19,
-            QStringLiteral("Distance: %1 NM / Speed: %2 kn").arg(nm).arg(tdw::formatFixed(v->GetSpeed(), 1, 15)));
+  c.TextOut(left + 5, top + 19, RouteDistanceSpeedText(routeDistance, v->GetSpeed()));
   c.TextOut(left + 5, top + 36, QStringLiteral("Length: ") + FormatRouteDuration(routeDistance, v->GetSpeed()));
 
   c.Font = savedFont;
@@ -676,6 +674,14 @@ QString VesselSpeedText(const CVessel& vessel) {
   if (!(speed < 102.3)) return QStringLiteral("?");
   if (settings.speedKmh) return tdw::formatGeneral(std::trunc(speed * 18.52) / 10.0) + QStringLiteral(" km/h");
   return tdw::formatGeneral(speed) + QStringLiteral(" kn");
+}
+
+QString RouteDistanceSpeedText(double distanceMetres, double speedKnots) {
+  const auto nm = static_cast<unsigned>(std::trunc(distanceMetres / 1852.0));
+  const QString speed = settings.speedKmh
+                            ? tdw::formatFixed(std::trunc(speedKnots * 18.52) / 10.0, 1, 15) + QStringLiteral(" km/h")
+                            : tdw::formatFixed(speedKnots, 1, 15) + QStringLiteral(" kn");
+  return QStringLiteral("Distance: %1 NM / Speed: ").arg(nm) + speed;
 }
 
 QString FormatRouteDuration(double distanceMetres, double speedKnots) {

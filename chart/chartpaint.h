@@ -92,3 +92,6 @@ QString VesselCourseText(const CVessel& vessel);
 QString VesselSpeedText(const CVessel& vessel);
 // Days, hours and minutes of a route at a speed: "1 day and 5 min", "2 days, 3 hours".
 QString FormatRouteDuration(double distanceMetres, double speedKnots);
+// The route box's second line: the whole nautical miles, and the speed in the unit the settings choose
+// (one decimal; km/h truncated as the details panel truncates it).
+QString RouteDistanceSpeedText(double distanceMetres, double speedKnots);

@@ -719,6 +719,43 @@ TEST_F(ChartPictures, RouteBoxForTheSelectedMovingVesselToAKnownPort) {
   }
 }
 
+// The route box's speed follows the unit chosen in the settings, as every other speed on screen does.
+TEST_F(ChartPictures, RouteBoxSpeedInTheChosenUnit) {
+  const struct {
+    bool kmh;
+    double knots;
+    const char* text;
+  } cases[] = {{false, 10.5, "Distance: 50 NM / Speed: 10.5 kn"},
+               {true, 10.5, "Distance: 50 NM / Speed: 19.4 km/h"},
+               {true, 1, "Distance: 50 NM / Speed: 1.8 km/h"},
+               {false, 12.26, "Distance: 50 NM / Speed: 12.3 kn"}};
+  const bool saved = settings.speedKmh;
+  for (const auto& c : cases) {
+    settings.speedKmh = c.kmh;
+    EXPECT_EQ(RouteDistanceSpeedText(50 * 1852 + 900, c.knots), QString::fromUtf8(c.text));
+  }
+
+  // The box drawn on the chart changes with the switch.
+  TPortInfo port;
+  port.name = QStringLiteral("KIEL");
+  port.code = QStringLiteral("DEKEL");
+  portList = {port};
+  CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 10);
+  ASSERT_NE(v, nullptr);
+  v->SetDestPort(QStringLiteral("DEKEL"));
+  v->SetSpeed(10.5);
+  selectedMmsi = 211000001;
+  routeDistance = 93000;
+  setView(v->GetX() + 60 * 400, v->GetY() - 50 * 400, 400);
+  settings.speedKmh = false;
+  const QImage knots = render().copy(kWidth - 250, kHeight - 60, 245, 34);
+  settings.speedKmh = true;
+  const QImage kmh = render().copy(kWidth - 250, kHeight - 60, 245, 34);
+  EXPECT_NE(knots, kmh);
+  settings.speedKmh = saved;
+  routeDistance = -1;
+}
+
 TEST_F(ChartPictures, HistoryMarkerWhileTheHistoryModeIsOn) {
   historyLat = static_cast<std::int32_t>(54.3 * 600000);
   historyLon = static_cast<std::int32_t>(10.1 * 600000);
