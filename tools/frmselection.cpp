@@ -209,7 +209,7 @@ void TfrmSelection::buildLayout() {
   auto* companiesLayout = new QGridLayout(grpCompanies);
   companiesLayout->addWidget(label("Owner / Manager / Operator", "lblC_OOM", grpCompanies), 0, 0);
   companiesLayout->addWidget(txtOOM, 0, 1);
-  companiesLayout->addWidget(label("P&&I club", "lblC_PI", grpCompanies), 1, 0);
+  companiesLayout->addWidget(label("P&I club", "lblC_PI", grpCompanies), 1, 0);
   companiesLayout->addWidget(txtPI, 1, 1);
   companiesLayout->addWidget(label("Classification society", "lblC_CS", grpCompanies), 2, 0);
   companiesLayout->addWidget(txtCS, 2, 1);

@@ -33,6 +33,7 @@
 #include "widgets/framenotes.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -113,6 +114,23 @@ TEST_F(FormsTest, CreatesEveryWindowOnceAndDestroysThemAll) {
   tdw::DestroyForms();
   EXPECT_FALSE(tdw::FormsCreated());
   for (const Named& f : allForms()) EXPECT_EQ(f.widget, nullptr) << f.name;
+}
+
+// A label shows "&&" as two ampersands unless it names a buddy (then it is one shown "&"): no caption of
+// any window shows a doubled one, in English as the language file gives it.
+TEST_F(FormsTest, NoCaptionShowsADoubledAmpersand) {
+  tdw::test::writeContainer(folder_ / "json.dat", shippedJson());
+  ASSERT_TRUE(tdw::CreateForms()) << tdw::StartupFailureReason().toStdString();
+  for (const Named& f : allForms()) {
+    for (const QLabel* label : f.widget->findChildren<QLabel*>()) {
+      if (label->buddy()) continue;
+      EXPECT_FALSE(label->text().contains(QLatin1String("&&")))
+          << f.name << "." << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+  }
+  const auto* club = frmSelection->findChild<QLabel*>(QStringLiteral("lblC_PI"));
+  ASSERT_NE(club, nullptr);
+  EXPECT_EQ(club->text(), QStringLiteral("P&I club"));
 }
 
 TEST_F(FormsTest, EachLanguageSectionHasItsWindow) {
