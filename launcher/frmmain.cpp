@@ -306,15 +306,13 @@ void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
       progressCurrent->setValue(CurrentFilePercent(m.currentCount, m.currentSize));
       break;
     case StatusText:
-      lblMessage->setStyleSheet(QString::fromLatin1(GreenText));
-      lblMessage->setText(m.statusText);
+      setStatusLine(m.statusText, GreenText);
       break;
     case ErrorText:
       errorBoxOpen_ = true;
       showMessage(m.statusText);
       errorBoxOpen_ = false;
-      lblMessage->setStyleSheet(QString::fromLatin1(RedText));
-      lblMessage->setText(m.statusText);
+      setStatusLine(m.statusText, RedText);
       if (workerFinished_) beginFinish();  // the worker ended while the box was open
       break;
     case UpdateFinished:
@@ -327,6 +325,22 @@ void TfrmMain::WMUpdateProgress(const UpdateProgress& m) {
     default:
       break;
   }
+}
+
+void TfrmMain::setStatusLine(const QString& text, const char* style) {
+  lblMessage->setStyleSheet(QString::fromLatin1(style));
+  lblMessage->setText(text);
+  const QRect wrapped = lblMessage->fontMetrics().boundingRect(QRect(0, 0, lblMessage->width(), 10000),
+                                                               Qt::TextWordWrap | Qt::AlignCenter, text);
+  const int needed = std::max(wrapped.height(), lblMessage->heightForWidth(lblMessage->width()));
+  if (needed <= lblMessage->height()) return;
+  // An error that names a server and its reason runs to several lines: all of them are shown.
+  lblMessage->resize(lblMessage->width(), needed);
+  const int height = lblMessage->geometry().bottom() + 1 + 3 + RzPanel1->y();
+  const QPoint centre = geometry().center();
+  setFixedSize(width(), height);
+  RzPanel1->resize(RzPanel1->width(), height - RzPanel1->y());
+  if (isVisible()) move(centre - QPoint(width() / 2, height / 2));
 }
 
 void TfrmMain::showMessage(const QString& text) {

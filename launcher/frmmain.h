@@ -124,6 +124,9 @@ class TfrmMain : public QWidget {
   void post(int code, QString text = {});
   void beginFinish();
   void showMessage(const QString& text);
+  // Sets the status line in the given colour, growing the line and the window when the text needs
+  // more than the two lines the window keeps for it.
+  void setStatusLine(const QString& text, const char* style);
   void buildControls();
   void showOverall(int done, int total);
 

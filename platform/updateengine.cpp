@@ -274,6 +274,8 @@ bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, 
 // record: a folder without one accepts any serial.
 bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
   const std::uint64_t highest = readSerial(dest / SerialFileName(kind_));
+  // Serial 0 is the list of a server that has no update folder: nothing is offered, which is no old list.
+  if (serial == 0 && highest > 0) return Fail(QStringLiteral("The server offers no updates."));
   if (serial < highest)
     return Fail(QStringLiteral("Update list %1 is older than list %2 accepted before!").arg(serial).arg(highest));
   return true;

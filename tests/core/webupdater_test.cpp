@@ -311,6 +311,11 @@ TEST_F(ViewerUpdater, OlderListsThanOneAcceptedAreRefused) {
   EXPECT_EQ(later.LastError(), "Update list 199 is older than list 200 accepted before!");
   EXPECT_TRUE(fileRequests().empty());
   EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+  // A server without a list signs an empty one with serial 0: it offers nothing, and says so.
+  server.setSignedList("/upd/index.php", "", UpdateEngine::ListKind::Pairs, 0);
+  EXPECT_FALSE(update(later));
+  EXPECT_EQ(later.LastError(), "The server offers no updates.");
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
 
   // The same serial again is accepted (the list is read more than once), and a newer one moves the record on.
   serveVersion(v2, 200);

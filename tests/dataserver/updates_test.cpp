@@ -162,21 +162,26 @@ TEST(DataServerUpdates, OldListServedAgainIsRefused) {
   makeFolder(pathOf(oldDir), "launcher v1", 3600);
   makeFolder(pathOf(newDir), "launcher v2", 60);
 
-  auto serve = [&](const fs::path& folder, const char* expected, bool accepted) {
+  auto serve = [&](const fs::path& folder, const char* expected, const char* refusal) {
     tdw::DataServer server(updateServerOptions(folder, pair.privateKeyHex));
     ASSERT_TRUE(server.start()) << server.errorText();
     tdw::webUpdater updater(pair.publicKeyHex);
     const QString base = QString::fromStdString("http://" + server.hostPort() + "/updates-tdw-launcher");
-    EXPECT_EQ(updater.Update(base, programDir.path(), "index.php"), accepted) << updater.LastError().toStdString();
-    if (!accepted) {
-      EXPECT_TRUE(updater.LastError().contains("is older than list")) << updater.LastError().toStdString();
+    EXPECT_EQ(updater.Update(base, programDir.path(), "index.php"), refusal == nullptr)
+        << updater.LastError().toStdString();
+    if (refusal) {
+      EXPECT_TRUE(updater.LastError().contains(QLatin1String(refusal))) << updater.LastError().toStdString();
     }
     EXPECT_EQ(readBytes(pathOf(programDir) / "tidewise"), expected);
     server.stop();
   };
-  serve(pathOf(oldDir), "launcher v1", true);
-  serve(pathOf(newDir), "launcher v2", true);
-  serve(pathOf(oldDir), "launcher v2", false);
+  serve(pathOf(oldDir), "launcher v1", nullptr);
+  serve(pathOf(newDir), "launcher v2", nullptr);
+  serve(pathOf(oldDir), "launcher v2", "is older than list");
+  // A server without any update folder offers no list at all, and the client says just that.
+  QTemporaryDir noUpdates;
+  ASSERT_TRUE(noUpdates.isValid());
+  serve(pathOf(noUpdates), "launcher v2", "The server offers no updates.");
 }
 
 TEST(UpdateSigningKey, ReadsOnlyWellFormedKeyFiles) {

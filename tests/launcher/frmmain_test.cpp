@@ -177,7 +177,26 @@ TEST_F(LauncherWindow, NoServerIsSaidInPlainWords) {
   for (const char* raw : {"Couldn't", "Failed to connect", " ms", "port 1 after"})
     EXPECT_EQ(text.indexOf(QLatin1String(raw)), -1) << raw << " in " << text.toStdString();
   EXPECT_EQ(window.lblMessage->text(), text);
+  // The red line shows the whole text, within the window.
+  const QRect needed = window.lblMessage->fontMetrics().boundingRect(
+      QRect(0, 0, window.lblMessage->width(), 1000), Qt::TextWordWrap | Qt::AlignCenter, text);
+  EXPECT_LE(needed.height(), window.lblMessage->height()) << text.toStdString();
+  EXPECT_LE(window.lblMessage->mapTo(&window, QPoint(0, window.lblMessage->height())).y(), window.height());
   ASSERT_EQ(starts.size(), 1u);  // the installed viewer starts all the same
+}
+
+// A server without an update list signs an empty one with serial 0: after a list was taken, the window
+// says in plain words that the server offers nothing, not that a list is old, and the viewer starts.
+TEST_F(LauncherWindow, NoListOnTheServerIsSaidInPlainWords) {
+  writeBytes(folder / "tdw", "viewer");
+  writeBytes(folder / UpdateEngine::SerialFileName(UpdateEngine::ListKind::WithHeader), "1797505648\n");
+  server.setSignedList("/updates/update.php", "/files/\ntdw\n", UpdateEngine::ListKind::WithHeader, 0);
+  TfrmMain window(options());
+  run(window);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], QStringLiteral("The server offers no updates."));
+  EXPECT_EQ(window.lblMessage->text(), messages[0]);
+  EXPECT_EQ(starts.size(), 1u);
 }
 
 // With nothing to update the count says so, and no caption or status text is cut off in the font at hand.
