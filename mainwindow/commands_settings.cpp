@@ -166,15 +166,26 @@ void TfrmMain::actQuickHelpExecute() {
   if (frmQuickHelp) tdw::ShowModal(*frmQuickHelp);
 }
 
+namespace {
+
+// Without a browser to open it in, the user gets the address in a box to copy it from.
+void openOrShowAddress(QWidget* owner, const QString& address) {
+  if (tdw::dialogs().openWebAddress(address)) return;
+  tdw::dialogs().message(owner, tdw::MessageKind::Information,
+                         QStringLiteral("No web browser could be started. The page is at:\n\n") + address);
+}
+
+}  // namespace
+
 void TfrmMain::ddmOnlineHelpClick() {
-  tdw::dialogs().openWebAddress(homePage("/en/vessel-tracking-system-user-manual.html"));
+  openOrShowAddress(this, homePage("/en/vessel-tracking-system-user-manual.html"));
 }
 
 void TfrmMain::actChangeLogExecute() {
   if (frmChangeLog) tdw::ShowModal(*frmChangeLog);
 }
 
-void TfrmMain::actHomePageExecute() { tdw::dialogs().openWebAddress(homePage()); }
+void TfrmMain::actHomePageExecute() { openOrShowAddress(this, homePage()); }
 
 void TfrmMain::actAboutExecute() {
   if (frmAbout) tdw::ShowModal(*frmAbout);

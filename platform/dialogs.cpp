@@ -51,6 +51,8 @@ class QtDialogService final : public DialogService {
   void message(QWidget* owner, MessageKind kind, const QString& text, const QString& title) override {
     QMessageBox box(iconOf(kind), titleOrDefault(title), text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    // What a message names (an address, a file, a server's reason) can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
   }
 
@@ -185,8 +187,10 @@ QString FileDialogStartFolder(const FileDialogRequest& request) {
   if (!request.fileName.isEmpty() && proposed.path() != QLatin1String(".")) return proposed.absolutePath();
   if (!request.folder.isEmpty()) return request.folder;
   if (!lastChosenFolder().isEmpty() && QFileInfo(lastChosenFolder()).isDir()) return lastChosenFolder();
+  // The documents folder is named whether it exists or not; a dialog given a folder that does not
+  // exist would open in the working folder.
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return documents.isEmpty() ? QDir::homePath() : documents;
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 }  // namespace tdw

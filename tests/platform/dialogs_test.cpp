@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -152,6 +153,40 @@ TEST(QtDialogService, SaveDialogTakesTheChosenFiltersSuffixAndIndex) {
   EXPECT_FALSE(tdw::dialogs().saveFile(req));
 }
 
+// A user without a documents folder: a dialog given no folder opens in the home folder, not in the
+// working folder, which is where a dialog given a missing folder would open.
+TEST(QtDialogService, FileDialogsStartAtHomeWithoutADocumentsFolder) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+  ASSERT_FALSE(QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).isDir());
+  tdw::FileDialogRequest bare;
+  bare.fileName = "tdw_backup.twb";
+  EXPECT_EQ(tdw::FileDialogStartFolder(bare), QDir::homePath());
+  QString opened;
+  onModal<QFileDialog>([&opened](QFileDialog* box) {
+    opened = box->directory().absolutePath();
+    box->reject();
+  });
+  EXPECT_FALSE(tdw::dialogs().saveFile(bare));
+  EXPECT_EQ(opened, QDir(home.path()).absolutePath());
+  qputenv("HOME", savedHome);
+  if (savedConfig.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// Message boxes let the user copy what they say (an address, a file name, a reason).
+TEST(QtDialogService, MessageTextCanBeSelected) {
+  Qt::TextInteractionFlags flags;
+  onModal<QMessageBox>([&flags](QMessageBox* box) {
+    flags = box->textInteractionFlags();
+    box->accept();
+  });
+  tdw::dialogs().message(nullptr, tdw::MessageKind::Information, "https://example.org/");
+  EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+}
+
 // A dialog that is given no folder opens in the user's documents folder, never the working folder; after
 // a choice the next one opens where the user went; a proposed path and a folder the program names win.
 TEST(QtDialogService, FileDialogsStartInDocumentsThenWhereTheUserWent) {
@@ -160,7 +195,7 @@ TEST(QtDialogService, FileDialogsStartInDocumentsThenWhereTheUserWent) {
   tdw::FileDialogRequest bare;
   bare.fileName = "report.xls";
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  EXPECT_EQ(tdw::FileDialogStartFolder(bare), documents.isEmpty() ? QDir::homePath() : documents);
+  EXPECT_EQ(tdw::FileDialogStartFolder(bare), QFileInfo(documents).isDir() ? documents : QDir::homePath());
   EXPECT_NE(tdw::FileDialogStartFolder(bare), QDir::currentPath());
 
   onModal<QFileDialog>([&dir](QFileDialog* box) {
