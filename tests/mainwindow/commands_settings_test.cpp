@@ -20,6 +20,9 @@
 #include <QComboBox>
 #include <QMenu>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using tdw::test::MainCommands;
@@ -83,6 +86,40 @@ TEST_F(SettingsCommands, TheMenusHaveEveryEntry) {
   ASSERT_EQ(dlg.openedAddresses.size(), 2u);
   EXPECT_TRUE(dlg.openedAddresses[0].startsWith("http"));
   EXPECT_TRUE(dlg.openedAddresses[1].endsWith("/en/vessel-tracking-system-user-manual.html"));
+  EXPECT_TRUE(dlg.messages.empty());
+
+  // Without a browser the address is shown, to be copied.
+  dlg.openedAddressesSucceed = false;
+  for (QAction* entry : {frmMain->actHomePage, frmMain->ddmOnlineHelp}) {
+    dlg.messages.clear();
+    dlg.openedAddresses.clear();
+    entry->trigger();
+    ASSERT_EQ(dlg.openedAddresses.size(), 1u);
+    ASSERT_EQ(dlg.messages.size(), 1u) << entry->objectName().toStdString();
+    EXPECT_TRUE(dlg.messages[0].text.endsWith(dlg.openedAddresses[0])) << dlg.messages[0].text.toStdString();
+  }
+}
+
+// The README tells what the Charts menu shows: every entry a user can see by its caption, and not the
+// hidden one as an entry of the menu.
+TEST_F(SettingsCommands, TheReadmeNamesTheChartsMenuAsItIs) {
+  std::ifstream in(std::string(TDW_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "README.md";
+  std::stringstream all;
+  all << in.rdbuf();
+  const QString readme = QString::fromStdString(all.str()).simplified();
+  const qsizetype at = readme.indexOf(QLatin1String("the Charts menu shows"));
+  ASSERT_GE(at, 0);
+  const QString sentence = readme.mid(at, readme.indexOf(QLatin1Char('.'), at) - at);
+  for (QAction* entry : {frmMain->ddmWorldChart, frmMain->ddmDanubeRiver, frmMain->ddmOSM, frmMain->ddmOSMSimple,
+                         frmMain->ddmGmapSat}) {
+    ASSERT_TRUE(frmMain->dropdownCharts->actions().contains(entry));
+    const QString quoted = QLatin1Char('"') + entry->text() + QLatin1Char('"');
+    const bool hidden = entry == frmMain->ddmOSMSimple;  // the Danube entry shows when its data does
+    EXPECT_EQ(sentence.contains(quoted), !hidden) << quoted.toStdString() << " in: " << sentence.toStdString();
+  }
+  EXPECT_FALSE(frmMain->ddmOSMSimple->isVisible());
+  EXPECT_FALSE(sentence.contains(QLatin1String("two street-map styles")));
 }
 
 TEST_F(SettingsCommands, AccountNamesAreTrimmedCheckedAndAskedAgain) {
