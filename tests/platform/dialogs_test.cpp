@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -178,12 +180,16 @@ TEST(QtDialogService, FileDialogsStartAtHomeWithoutADocumentsFolder) {
 
 // Message boxes let the user copy what they say (an address, a file name, a reason).
 TEST(QtDialogService, MessageTextCanBeSelected) {
+  // Whatever the desktop's style allows by default: the Windows style makes message texts read-only.
+  const QString styleBefore = QApplication::style()->name();
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
   Qt::TextInteractionFlags flags;
   onModal<QMessageBox>([&flags](QMessageBox* box) {
     flags = box->textInteractionFlags();
     box->accept();
   });
   tdw::dialogs().message(nullptr, tdw::MessageKind::Information, "https://example.org/");
+  QApplication::setStyle(QStyleFactory::create(styleBefore));
   EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
 }
 
