@@ -1,5 +1,6 @@
 #include "chart/tiledownloader.h"
 
+#include "core/tilecachefiles.h"
 #include "platform/gcctime.h"
 #include "platform/hub.h"
 #include "platform/imagecodec.h"
@@ -97,7 +98,7 @@ bool SaveTileFile(const std::string& body, int mode, const std::string& path, st
 
   // A name of its own for every save, so that two saves of one tile never share a temporary file.
   static std::atomic<std::uint64_t> saves{0};
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++saves);
+  const std::string temporary = tdw::TileTemporaryPath(path, ::getpid(), ++saves);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = writeAll(fd, bytes);

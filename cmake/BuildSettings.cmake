@@ -29,7 +29,9 @@ file(MAKE_DIRECTORY "${TDW_GENERATED_DIR}" "${TDW_PROGRAM_DIR}")
 # Update lists are signed. Without a public key given for the build, a key pair is made once for this build
 # folder: the public key goes into the settings header, the private key stays in the build folder (never in
 # the sources) for the stand-in server and the tests. A release build sets TDW_UPDATE_PUBKEY and keeps its
-# private key elsewhere.
+# private key elsewhere. An install carries no private key: whoever had one could sign lists that every copy
+# of that package installs. A demonstration install may put the build's key beside its stand-in server.
+option(TDW_INSTALL_UPDATE_KEY "Install the build's private update key beside the stand-in server (demonstrations only)" OFF)
 set(TDW_UPDATE_KEY_DIR "${PROJECT_BINARY_DIR}/update-keys")
 set(TDW_UPDATE_PRIVATE_KEY_FILE "")
 set(TDW_UPDATE_KEY_NAME "update_signing.key")
@@ -55,8 +57,8 @@ if(TDW_UPDATE_PUBKEY STREQUAL "")
     file(CHMOD "${priv_file}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
     file(WRITE "${pub_file}" "${CMAKE_MATCH_2}\n")
   endif()
-  # A copy beside the stand-in server in the program folder, which is where the server looks for it, in the
-  # build as in an install.
+  # A copy beside the stand-in server in the build's program folder, where the server run from the build
+  # looks for it (an install has it only with TDW_INSTALL_UPDATE_KEY).
   configure_file("${priv_file}" "${TDW_PROGRAM_DIR}/${TDW_UPDATE_KEY_NAME}" COPYONLY)
   file(CHMOD "${TDW_PROGRAM_DIR}/${TDW_UPDATE_KEY_NAME}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
   file(READ "${pub_file}" generated_pub)

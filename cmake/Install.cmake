@@ -6,14 +6,18 @@ include(GNUInstallDirs)
 set(TDW_INSTALL_FOLDER "${CMAKE_INSTALL_DATADIR}/tidewise")
 
 install(TARGETS tdw tidewise tdw-dataserver RUNTIME DESTINATION "${TDW_INSTALL_FOLDER}")
-install(FILES "${TDW_PROGRAM_DIR}/json.dat" "${TDW_PROGRAM_DIR}/world.dat" "${TDW_PROGRAM_DIR}/objects.dat"
-              "${TDW_PROGRAM_DIR}/map.dat" "${TDW_PROGRAM_DIR}/danube.dat" "${TDW_PROGRAM_DIR}/changelog.rtf"
-              "${TDW_PROGRAM_DIR}/land-10m.json"
-        DESTINATION "${TDW_INSTALL_FOLDER}")
+# The data files the programs read at run time, in the program folder (the run command's check reads the list).
+set(TDW_SHIPPED_DATA json.dat world.dat objects.dat map.dat danube.dat changelog.rtf land-10m.json
+    skins_brindlewick/arrow-down.png)
+list(TRANSFORM TDW_SHIPPED_DATA PREPEND "${TDW_PROGRAM_DIR}/" OUTPUT_VARIABLE shipped_files)
+list(FILTER shipped_files EXCLUDE REGEX "/skins_brindlewick/")
+install(FILES ${shipped_files} DESTINATION "${TDW_INSTALL_FOLDER}")
 install(DIRECTORY "${TDW_PROGRAM_DIR}/skins_brindlewick" DESTINATION "${TDW_INSTALL_FOLDER}")
-# The private key of a key pair made for this build signs the stand-in server's update lists; it goes beside
-# the server, readable by its owner alone. A build given TDW_UPDATE_PUBKEY installs no key.
-if(TDW_UPDATE_PRIVATE_KEY_FILE)
+# No private update key is installed, unless a demonstration install asks for the key made for this build
+# (TDW_INSTALL_UPDATE_KEY): then it goes beside the stand-in server, readable by its owner alone. Otherwise the
+# installed server signs with the key its --update-key option names. A build given TDW_UPDATE_PUBKEY has no
+# key to install.
+if(TDW_INSTALL_UPDATE_KEY AND TDW_UPDATE_PRIVATE_KEY_FILE)
   install(FILES "${TDW_PROGRAM_DIR}/${TDW_UPDATE_KEY_NAME}" DESTINATION "${TDW_INSTALL_FOLDER}"
           PERMISSIONS OWNER_READ OWNER_WRITE)
 endif()

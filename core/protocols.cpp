@@ -299,6 +299,15 @@ void SetQueryFailureReporter(std::function<void(const QString&)> reporter) {
   queryFailureReporter() = std::move(reporter);
 }
 
+ServerRequest InfoScriptRequest(int kind, std::string body) {
+  ServerRequest r;
+  r.url = InfoScriptUrl();
+  r.body = std::move(body);
+  r.kind = kind;
+  r.gzip = RequestKindGzip(kind);
+  return r;
+}
+
 bool ServerQuery(ServerRequest& request) {
   request.output.clear();  // a failed exchange must never leave an earlier reply behind
   request.outcome = QueryOutcome::NotAnswered;

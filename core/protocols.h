@@ -137,6 +137,9 @@ class SnapshotUnpacker {
 // POSTs request.body and fills request.output. True when the output is not empty; on false the client used
 // is dropped. request.outcome says how it ended. On the UI thread the wait cursor shows while it waits.
 bool ServerQuery(ServerRequest& request);
+// A request of `kind` to the information script with the printed envelope `body`, compressed as the kind
+// wants (RequestKindGzip), on the query client.
+ServerRequest InfoScriptRequest(int kind, std::string body);
 
 // The envelope {"username", "userkey", "query_type", "query"} printed without formatting; `query` (owned,
 // may be null for the kinds that send none) becomes the "query" member.

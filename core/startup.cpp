@@ -3,6 +3,7 @@
 #include "core/datatables.h"
 #include "core/globals.h"
 #include "core/inifiles.h"
+#include "core/tilecachefiles.h"
 #include "platform/atomicfile.h"
 #include "platform/gcctime.h"
 #include "platform/updateengine.h"
@@ -40,6 +41,8 @@ void StartupInit() {
   if (!params.exeFolder.isEmpty())
     tdw::removeTemporaryFilesOf(params.exeFolder.toStdString(),
                                 [](std::string_view target) { return !tdw::UpdateEngine::IsUpdateRecord(target); });
+  // Tiles are saved the same way, below the cache folder; the tile downloaders of this process start later.
+  if (!params.exeFolder.isEmpty()) tdw::RemoveTileTemporaries(params.exeFolder.toStdString() + "cache");
 
   // The client number: drawn from the system's entropy, not the clock alone, so that clients started
   // in the same second differ.

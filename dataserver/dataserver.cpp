@@ -63,11 +63,35 @@ constexpr std::size_t MaxSubscriptions = 4096;
 // towards someone else. A new subscription draws at most UnprovenFactor times its own size (2 positions, 44
 // bytes, for a 21-byte subscription) until a second datagram from the same address and port (the viewer's
 // keep-alive) shows the address is there; then the view goes out whole. What one address draws in all is
-// bounded too: a burst of LiveBurstDatagrams (11,000 bytes) and LiveDatagramsPerSecond (2,200 bytes a
-// second) after it, however often it subscribes.
+// bounded too: a burst of Options::liveBurstDatagrams (500, 11,000 bytes) and liveDatagramsPerSecond (100,
+// 2,200 bytes a second) after it, however often it subscribes, stops and subscribes again: an address's
+// budget is kept until it has filled up again, whatever its subscriptions do. Positions a round's budget cuts
+// off go out in the rounds after it.
 constexpr std::size_t UnprovenFactor = 3;
-constexpr double LiveBurstDatagrams = 500;
-constexpr double LiveDatagramsPerSecond = 100;
+
+// An information-script envelope is parsed whole before its account is checked, some 80 bytes a value: the
+// values are counted first and a text of more is refused unread. The largest envelope the viewer sends, a
+// tonnage query of a few thousand IMO numbers, stays far below.
+constexpr std::size_t MaxEnvelopeValues = 32768;
+
+// An upper bound on the values of a JSON text, counted up to `limit` + 1: every value but the first follows a
+// ',', a ':' or an opening bracket outside a string.
+std::size_t jsonValueBound(std::string_view text, std::size_t limit) {
+  std::size_t values = 1;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size() && values <= limit; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == ',' || c == ':' || c == '[' || c == '{') {
+      ++values;
+    }
+  }
+  return values;
+}
 
 bool acceptableView(std::int32_t north, std::int32_t south, std::int32_t east, std::int32_t west) {
   constexpr std::int32_t lat90 = 90 * 600000, lon180 = 180 * 600000;
@@ -218,6 +242,10 @@ void DataServer::addRoutes() {
   // The information script.
   http_->Post(wire::InfoScript, [this](const httplib::Request& req, httplib::Response& res) {
     ++infoRequests_;
+    if (jsonValueBound(req.body, MaxEnvelopeValues) > MaxEnvelopeValues) {
+      res.status = 413;
+      return;
+    }
     std::unique_ptr<cJSON, void (*)(cJSON*)> env(cJSON_ParseWithLength(req.body.data(), req.body.size()),
                                                  cJSON_Delete);
     if (!cJSON_IsObject(env.get())) {
@@ -368,6 +396,7 @@ void DataServer::handleDatagram(const unsigned char* data, std::size_t size, con
     if (known && again && (type == wire::UdpSubscribe || type == wire::UdpKeepAlive) && !existing->second.present) {
       existing->second.present = true;
       existing->second.sentUpTo = 0;  // the view it was sent only a little of goes out whole
+      existing->second.cut = false;
     }
     if (known && type == wire::UdpSubscribe && room &&
         acceptableView(s32At(data + 1), s32At(data + 5), s32At(data + 9), s32At(data + 13))) {
@@ -386,6 +415,7 @@ void DataServer::handleDatagram(const unsigned char* data, std::size_t size, con
       s.west = s32At(data + 13);
       s.lastSeen = std::chrono::steady_clock::now();
       s.sentUpTo = 0;  // a new view gets every vessel in it once
+      s.cut = false;
     } else if (known && type == wire::UdpStop) {
       auto it = subscribers_.find(key);
       if (it != subscribers_.end() && it->second.userName == name) subscribers_.erase(it);
@@ -407,49 +437,78 @@ std::size_t DataServer::pumpLive() {
     else
       ++it;
   }
-  for (auto it = liveBudgets_.begin(); it != liveBudgets_.end();) {
-    const bool held = std::any_of(subscribers_.begin(), subscribers_.end(),
-                                  [&](const auto& e) { return e.second.ip == it->first; });
-    it = held ? std::next(it) : liveBudgets_.erase(it);
-  }
+  // A budget that has filled up again is the same as none: only those go (a stop does not reset a budget).
+  for (auto it = liveBudgets_.begin(); it != liveBudgets_.end();)
+    it = budgetFull(it->second, steadyNow) ? liveBudgets_.erase(it) : std::next(it);
   if (subscribers_.empty() || udpFd_ < 0) return 0;
   std::size_t sent = 0;
   withSimulation([&](Simulation& sim) {
     const std::uint32_t t = now();
+    const auto& vessels = sim.vessels();
     for (auto& [key, s] : subscribers_) {
       std::size_t forThis = 0;
       const std::size_t allowed =
           std::min(MaxDatagramsPerRound, s.present ? budgetOf(s.ip, steadyNow) : s.unprovenLeft);
-      const bool newView = s.sentUpTo == 0;  // every vessel in it once, where it is now
-      for (const auto& v : sim.vessels()) {
-        if (forThis >= allowed) break;
-        if (v.satellite || v.reportTime == 0) continue;
-        const std::uint32_t due = v.reportTime + liveDelay(v.mmsi);
-        if (!newView && (due <= s.sentUpTo || due > t)) continue;
-        const std::int32_t lat = WireDegrees(v.lat), lon = WireDegrees(v.lon);
-        if (lat > s.north || lat < s.south) continue;
-        const bool inLon = s.west <= s.east ? (lon >= s.west && lon <= s.east) : (lon >= s.west || lon <= s.east);
-        if (!inLon) continue;
-        wire::UdpPosition p;
-        p.mmsi = v.mmsi;
-        p.lat = lat;
-        p.lon = lon;
-        p.speed = static_cast<std::int16_t>(std::lround(v.speed * 10));
-        p.course = static_cast<std::int16_t>(std::lround(v.course * 10) % 3600);
-        p.heading = v.heading;
-        p.navStatus = v.navStatus;
-        p.rot = v.rot;
-        const auto d = wire::EncodeUdpPosition(p);
-        if (::sendto(udpFd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(s.address.data()),
-                     static_cast<socklen_t>(s.address.size())) == static_cast<ssize_t>(d.size()))
-          ++sent;
-        if (++forThis >= allowed) break;
+      // Sends what vessels[begin..] owe the view: every vessel in it once, where it is now (newView), or the
+      // reports due in (from, to]. False when the budget ran out first, with `stop` where it did.
+      auto scan = [&](std::size_t begin, bool newView, std::uint32_t from, std::uint32_t to, std::size_t& stop) {
+        for (std::size_t i = begin; i < vessels.size(); ++i) {
+          const auto& v = vessels[i];
+          if (v.satellite || v.reportTime == 0) continue;
+          const std::uint32_t due = v.reportTime + liveDelay(v.mmsi);
+          if (!newView && (due <= from || due > to)) continue;
+          const std::int32_t lat = WireDegrees(v.lat), lon = WireDegrees(v.lon);
+          if (lat > s.north || lat < s.south) continue;
+          const bool inLon = s.west <= s.east ? (lon >= s.west && lon <= s.east) : (lon >= s.west || lon <= s.east);
+          if (!inLon) continue;
+          if (forThis >= allowed) {
+            stop = i;
+            return false;
+          }
+          wire::UdpPosition p;
+          p.mmsi = v.mmsi;
+          p.lat = lat;
+          p.lon = lon;
+          p.speed = static_cast<std::int16_t>(std::lround(v.speed * 10));
+          p.course = static_cast<std::int16_t>(std::lround(v.course * 10) % 3600);
+          p.heading = v.heading;
+          p.navStatus = v.navStatus;
+          p.rot = v.rot;
+          const auto d = wire::EncodeUdpPosition(p);
+          if (::sendto(udpFd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(s.address.data()),
+                       static_cast<socklen_t>(s.address.size())) == static_cast<ssize_t>(d.size()))
+            ++sent;
+          ++forThis;
+        }
+        return true;
+      };
+      std::size_t stop = 0;
+      bool done = true;
+      // First the rest of a round the budget cut short, then this round's own reports.
+      if (s.cut) {
+        done = scan(s.resumeAt, s.cutNewView, s.sentUpTo, s.cutUpTo, stop);
+        if (done) {
+          s.cut = false;
+          s.sentUpTo = s.cutUpTo;
+        } else {
+          s.resumeAt = stop;
+        }
+      }
+      if (done) {
+        const bool newView = s.sentUpTo == 0;
+        if (scan(0, newView, s.sentUpTo, t, stop)) {
+          s.sentUpTo = t;
+        } else {
+          s.cut = true;
+          s.cutNewView = newView;
+          s.resumeAt = stop;
+          s.cutUpTo = t;
+        }
       }
       if (s.present)
         liveBudgets_[s.ip].datagrams -= static_cast<double>(forThis);
       else
         s.unprovenLeft -= forThis;
-      s.sentUpTo = t;
     }
   });
   return sent;
@@ -457,14 +516,20 @@ std::size_t DataServer::pumpLive() {
 
 // With subsMutex_ held: the positions an address may draw now, its budget refilled for the time gone by.
 std::size_t DataServer::budgetOf(const std::string& ip, std::chrono::steady_clock::time_point now) {
-  auto [it, fresh] = liveBudgets_.try_emplace(ip, LiveBudget{LiveBurstDatagrams, now});
+  auto [it, fresh] = liveBudgets_.try_emplace(ip, LiveBudget{options_.liveBurstDatagrams, now});
   LiveBudget& b = it->second;
   if (!fresh) {
     const double seconds = std::chrono::duration<double>(now - b.refilled).count();
-    b.datagrams = std::min(LiveBurstDatagrams, b.datagrams + seconds * LiveDatagramsPerSecond);
+    b.datagrams = std::min(options_.liveBurstDatagrams, b.datagrams + seconds * options_.liveDatagramsPerSecond);
     b.refilled = now;
   }
   return b.datagrams < 1 ? 0 : static_cast<std::size_t>(b.datagrams);
+}
+
+// Whether a budget has refilled to a whole burst by now, which a new one would start with.
+bool DataServer::budgetFull(const LiveBudget& b, std::chrono::steady_clock::time_point now) const {
+  const double seconds = std::chrono::duration<double>(now - b.refilled).count();
+  return b.datagrams + seconds * options_.liveDatagramsPerSecond >= options_.liveBurstDatagrams;
 }
 
 std::size_t DataServer::subscriberCount() const {

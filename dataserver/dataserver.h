@@ -53,15 +53,18 @@ class DataServer {
     bool useLand = true;
     std::filesystem::path portsFile;          // empty = the shipped ports.json when found
     std::filesystem::path updateFolder;       // served by the update routes (dataserver/updates.h)
-    std::string updateSigningKeyHex;          // signs the update lists; empty = the build folder's key
+    std::string updateSigningKeyHex;          // signs the update lists; empty = the key beside the program
     std::filesystem::path tileSource;         // world.dat and map.dat the tiles are drawn from; empty = the
-                                              // build's program folder (dataserver/tiles.h)
+                                              // program folder (dataserver/tiles.h)
     std::function<std::uint32_t()> clock;     // Unix seconds; empty = the system clock
     int livePeriodMs = 1000;                  // live datagrams every so often; 0 = only on pumpLive()
     std::chrono::milliseconds subscriptionLifetime{60000};  // without a keep-alive
     // The live datagrams carry an account name but no key: an address may subscribe for an account only while
     // a snapshot or information request with that account's key came from it within this time.
     std::chrono::milliseconds liveAuthorisationLifetime{600000};
+    // What one address draws of live positions in all: a burst, then so many a second (dataserver.cpp).
+    double liveBurstDatagrams = 500;
+    double liveDatagramsPerSecond = 100;
     HttpLimits httpLimits;  // sizes and deadlines of HTTP requests and replies (dataserver/boundedhttp.h)
   };
 
@@ -125,6 +128,12 @@ class DataServer {
     std::uint32_t sentUpTo = 0;  // server time up to which the reports that were due went out (0: none yet)
     bool present = false;        // a second datagram came from its address and port
     std::size_t unprovenLeft = 0;  // positions it may still draw until then
+    // A round the budget cut short: the vessels from resumeAt on still owe it the reports due up to cutUpTo
+    // (or, for a new view, where they are).
+    bool cut = false;
+    bool cutNewView = false;
+    std::size_t resumeAt = 0;
+    std::uint32_t cutUpTo = 0;
   };
   // What one address may still draw of live positions, refilled with time.
   struct LiveBudget {
@@ -139,6 +148,7 @@ class DataServer {
                       std::chrono::steady_clock::time_point now) const;
   void udpLoop();
   std::size_t budgetOf(const std::string& ip, std::chrono::steady_clock::time_point now);
+  bool budgetFull(const LiveBudget& b, std::chrono::steady_clock::time_point now) const;
   void handleDatagram(const unsigned char* data, std::size_t size, const void* from, unsigned fromLen);
 
   Options options_;

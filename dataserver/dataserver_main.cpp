@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include "dataserver/dataserver.h"
+#include "dataserver/serverfolders.h"
 #include "dataserver/updates.h"
 #include "tdw_build_settings.h"
 
@@ -33,8 +34,9 @@ void usage(std::ostream& out) {
          "  --no-land            no land mask: the whole world is sea\n"
          "  --ports FILE         ports.json to draw destinations from (default: the shipped one)\n"
          "  --update-folder DIR  folder of the update lists and files (must exist)\n"
-         "  --update-key FILE    private key (hex) that signs the update lists (default: the one in\n"
-         "                       the program folder)\n"
+         "  --update-key FILE    private key (hex) that signs the update lists (default: "
+      << tdw::build::UpdateSigningKeyName << "\n"
+         "                       beside the program, as in the build's program folder)\n"
          "  --tile-source DIR    folder of world.dat and map.dat, which the map tiles are drawn from\n"
          "                       (default: the program folder)\n"
          "  --live-period MS     interval of the live datagrams (default 1000)\n"
@@ -136,6 +138,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Without a key the lists go out unsigned, and no program installs them: say so once.
+  if (o.updateSigningKeyHex.empty() &&
+      tdw::readUpdateSigningKey(tdw::FindServerDataFile({tdw::build::UpdateSigningKeyName})).empty())
+    std::cerr << "tdw-dataserver: no update signing key (--update-key FILE): update lists are not signed\n";
   // The signals that stop the server are blocked before its threads start (they inherit the mask) and
   // taken by the main thread alone, so that none of them is lost on a worker thread.
   sigset_t stopSignals;

@@ -536,11 +536,7 @@ double LandMask::landFraction() const {
 }
 
 std::filesystem::path LandMask::defaultFile() {
-  std::vector<std::filesystem::path> extra;
-#ifdef TDW_DATASERVER_NPM_DIR
-  extra.push_back(std::filesystem::path(TDW_DATASERVER_NPM_DIR) / "world-atlas");
-#endif
-  return FindServerDataFile({"land-10m.json", "land-50m.json", "land-110m.json"}, extra);
+  return FindServerDataFile({"land-10m.json", "land-50m.json", "land-110m.json"});
 }
 
 }  // namespace tdw

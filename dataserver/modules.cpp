@@ -30,7 +30,8 @@ void RegisterSelection(DataServer& server, InfoContextPtr ctx);
 namespace {
 void RegisterUpdates(DataServer& server) {
   std::string key = server.options().updateSigningKeyHex;
-  // The key made for the build lies in the program folder beside the server (installed with it).
+  // Else the key beside the server: the one the build made lies in the build's program folder (an install has
+  // it only when built with TDW_INSTALL_UPDATE_KEY).
   if (key.empty()) {
     const auto file = FindServerDataFile({build::UpdateSigningKeyName});
     if (!file.empty()) key = readUpdateSigningKey(file);

@@ -7,13 +7,16 @@
 
 namespace tdw {
 
-// The folder of the running program, then the build's program folder when that is another one. The program
-// folder carries what the server needs, so the server finds it wherever the folder was moved or copied to.
+// The folder of the running program, then the fallback folders added (those that are other folders). The
+// program folder carries what the server needs, so the server finds it wherever the folder was moved or
+// copied to; only programs of the build tree add fallbacks (dataserver/buildtree).
 std::vector<std::filesystem::path> ServerDataFolders();
 
-// The first of `names` (in order of preference) in the first of ServerDataFolders() that holds one of them,
-// then in `extraFolders`; an empty path when there is none.
-std::filesystem::path FindServerDataFile(std::initializer_list<std::string_view> names,
-                                         const std::vector<std::filesystem::path>& extraFolders = {});
+// Adds a folder that ServerDataFolders() names after the program's own. Safe from any thread.
+void AddServerDataFallbackFolder(const std::filesystem::path& folder);
+
+// The first of `names` (in order of preference) in the first of ServerDataFolders() that holds one of them;
+// an empty path when there is none.
+std::filesystem::path FindServerDataFile(std::initializer_list<std::string_view> names);
 
 }  // namespace tdw

@@ -336,12 +336,7 @@ std::string CoastTiles::encode(TileStyle style, int z, int x, int y) const {
 std::filesystem::path DefaultChartFolder() {
   // Beside the running program first, so that a moved or copied program folder serves its own charts.
   const auto world = FindServerDataFile({"world.dat"});
-  if (!world.empty()) return world.parent_path();
-#ifdef TDW_DATASERVER_PROGRAM_DIR
-  return TDW_DATASERVER_PROGRAM_DIR;
-#else
-  return {};
-#endif
+  return world.empty() ? std::filesystem::path() : world.parent_path();
 }
 
 namespace {

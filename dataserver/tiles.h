@@ -59,7 +59,7 @@ struct TileRoutesOptions {
   std::size_t cacheTiles = 1024;      // encoded tiles kept in memory
 };
 
-// The folder of world.dat beside the running program, else the build's program folder; empty when unknown.
+// The folder of the world.dat that FindServerDataFile finds; empty when there is none.
 std::filesystem::path DefaultChartFolder();
 
 void registerTileRoutes(httplib::Server& server, TileRoutesOptions options);

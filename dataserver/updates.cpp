@@ -13,8 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace tdw {
@@ -58,10 +63,29 @@ std::optional<std::string> readServedFile(const fs::path& dir, const std::string
   return bytes;
 }
 
+// The modification time that counts in a list's serial. A date ahead of the clock (a file touched with one,
+// a clock that was wrong once) does not count: a serial from the future would make the programs refuse every
+// genuine list until that date. The server says once which file it is.
 std::uint64_t modifiedSeconds(const fs::path& p) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) return 0;
-  return st.st_mtime > 0 ? static_cast<std::uint64_t>(st.st_mtime) : 0;
+  if (st.st_mtime <= 0) return 0;
+  const std::time_t now = std::time(nullptr);
+  if (st.st_mtime > now) {
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::time_t>> told;
+    std::lock_guard lock(mutex);
+    if (told.emplace(p.string(), st.st_mtime).second) {
+      char date[32] = "";
+      std::tm utc{};
+      if (::gmtime_r(&st.st_mtime, &utc)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &utc);
+      std::fprintf(stderr,
+                   "tdw-dataserver: %s is dated %s, ahead of the clock; the update list's serial leaves it out\n",
+                   p.c_str(), date);
+    }
+    return 0;
+  }
+  return static_cast<std::uint64_t>(st.st_mtime);
 }
 
 // The list's serial is the newest change of what it lists: the folder (a file added or removed), a file in

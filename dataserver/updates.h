@@ -15,7 +15,8 @@
 //   GET /updates-tdw-launcher/files/<name>
 // A list names the plain, visible regular files of its folder in name order (a symbolic link is neither listed
 // nor served, wherever it leads). Its signature file (platform/updatelist.h) gives each file's size and, as
-// the serial, the newest modification time in seconds of the folder, its files and the start command.
+// the serial, the newest modification time in seconds of the folder, its files and the start command (a time
+// ahead of the server's clock does not count, so the serial is never later than the clock).
 #pragma once
 
 #include <filesystem>

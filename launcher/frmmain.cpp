@@ -1,6 +1,7 @@
 #include "launcher/frmmain.h"
 
 #include "platform/fonts.h"
+#include "platform/httpclient.h"
 #include "tdw_build_settings.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <exception>
@@ -81,7 +81,7 @@ QString UpdateListName(const QString& userName) {
   QString name = QStringLiteral("update.php?params=1");
   // The name is percent-encoded: a "&" or "#" in it must not change the request.
   if (!userName.isEmpty())
-    name += QStringLiteral("&username=") + QString::fromLatin1(QUrl::toPercentEncoding(userName));
+    name += QStringLiteral("&username=") + QString::fromStdString(percentEncode(userName.toStdString()));
   return name;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -162,6 +163,8 @@ constexpr std::string_view kJournalSerial = "/serial ";
 
 // Downloads older than this are left from an update that failed or was cut off.
 constexpr auto kStaleDownloadAge = std::chrono::minutes(10);
+// How far a kept serial may be ahead of this machine's clock.
+constexpr std::uint64_t kSerialLeadSeconds = 24 * 60 * 60;
 
 // The files a journal names, and the serial of their list (0 when it names none).
 struct Journal {
@@ -270,10 +273,21 @@ bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, 
   return true;
 }
 
+// Serials are seconds of the server's clock. A record more than a day ahead of this machine's clock came from
+// a clock that was wrong once (or a file dated in the future); kept as it is, it would refuse every genuine
+// list from then on, so no record counts for more than that.
+namespace {
+std::uint64_t serialCeiling() {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)) + kSerialLeadSeconds;
+}
+}  // namespace
+
 // Refuses a list older than the newest one installed in this destination. The serial file is the only
 // record: a folder without one accepts any serial.
 bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
-  const std::uint64_t highest = readSerial(dest / SerialFileName(kind_));
+  const std::uint64_t highest = std::min(readSerial(dest / SerialFileName(kind_)), serialCeiling());
   // Serial 0 is the list of a server that has no update folder: nothing is offered, which is no old list.
   if (serial == 0 && highest > 0) return Fail(QStringLiteral("The server offers no updates."));
   if (serial < highest)
@@ -283,10 +297,16 @@ bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
 
 // Raises the record once a list's files are all verified and in place: a list that fails before (a server
 // whose clock ran ahead, a file that does not verify) must not lock out the lists that follow it.
-void UpdateEngine::KeepSerial(const fs::path& dest, std::uint64_t serial) {
+// The record never goes beyond a day ahead of this machine's clock, and one that is (left by an older
+// version) is brought back. False with the reason when the record cannot be written: the install then has no
+// floor against an older list served again, which the caller reports.
+bool UpdateEngine::KeepSerial(const fs::path& dest, std::uint64_t serial, std::string* error) {
   const fs::path file = dest / SerialFileName(kind_);
-  // A folder that cannot take the record cannot take the files either: Update reports that.
-  if (serial > readSerial(file)) writeFileAtomic(file, std::to_string(serial) + "\n", 0644);
+  const std::uint64_t ceiling = serialCeiling(), stored = readSerial(file);
+  const std::uint64_t kept = std::max(std::min(serial, ceiling), std::min(stored, ceiling));
+  std::error_code ec;
+  if (kept == stored && fs::is_regular_file(fs::symlink_status(file, ec))) return true;
+  return writeFileAtomic(file, std::to_string(kept) + "\n", 0644, error);
 }
 
 // A check will not finish the downloads an earlier run left of this list's files (a run downloads every
@@ -390,7 +410,7 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
   const int n = GetFileList(baseUrl, destFolder, listName);
   busy_ = false;
   if (n < 0) return false;
-  if (n == 0) return true;
+  if (n == 0) return KeepSerialOrFail(dest, destFolder);
 
   if (OnUpdateStart) OnUpdateStart(n);
 
@@ -458,9 +478,18 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
       return Fail(QStringLiteral("File '%1' can not be overwritten! It might be used or locked by another application.")
                       .arg(joinPath(destFolder, entry.FileName)));
   }
-  KeepSerial(dest, serial_);
+  if (!KeepSerialOrFail(dest, destFolder)) return false;
   fs::remove(journalFile, ec);
   return true;
+}
+
+// An install is complete only with its serial kept: without it an older list served again would be taken.
+bool UpdateEngine::KeepSerialOrFail(const fs::path& dest, const QString& destFolder) {
+  std::string error;
+  if (KeepSerial(dest, serial_, &error)) return true;
+  return Fail(QStringLiteral("Update list %1 can not be recorded in '%2': %3")
+                  .arg(serial_)
+                  .arg(destFolder, QString::fromStdString(error)));
 }
 
 }  // namespace tdw

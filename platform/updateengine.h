@@ -95,7 +95,8 @@ class UpdateEngine {
   bool Fail(const QString& text);
   bool FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest);
   bool CheckSerial(const std::filesystem::path& dest, std::uint64_t serial);
-  void KeepSerial(const std::filesystem::path& dest, std::uint64_t serial);
+  bool KeepSerial(const std::filesystem::path& dest, std::uint64_t serial, std::string* error = nullptr);
+  bool KeepSerialOrFail(const std::filesystem::path& dest, const QString& destFolder);
   void RemoveOwnDownloads(const std::filesystem::path& dest, const std::vector<std::string>& names);
   bool ParseList(const std::string& body, const UpdateListManifest& manifest, const std::filesystem::path& dest);
   std::string FileUrl(const QString& baseUrl, const QString& name) const;

@@ -4,7 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
-"$root/scripts/setup.sh" "$build"
+# Only the three programs and the data they read (tdw_run): the test suites and benchmarks are the test
+# command's to build.
+TDW_BUILD_TARGET=tdw_run "$root/scripts/setup.sh" "$build"
 prog="$build/progdir"
 "$prog/tdw-dataserver" "$@" &
 server=$!

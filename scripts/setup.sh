@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only what is missing), then configures and builds.
 #   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+# TDW_BUILD_TARGET names the one target to build (default: all of them, the test suites included).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -31,4 +32,6 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 else
   cmake -S "$root" -B "$build" "$@"
 fi
-cmake --build "$build" -j"$(nproc)"
+target=()
+if [[ -n "${TDW_BUILD_TARGET:-}" ]]; then target=(--target "$TDW_BUILD_TARGET"); fi
+cmake --build "$build" -j"$(nproc)" "${target[@]}"

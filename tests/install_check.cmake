@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks the installed tree: the program folder with the programs
 # and the shipped data, the start scripts on the bin path, the desktop entry (validated) and the icons.
-# the skins, the stand-in server's signing key, and what the start scripts pass on.
+# the skins, no private key (unless asked for), no path of the build or source tree in the programs, and what
+# the start scripts pass on.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DVALIDATOR=desktop-file-validate -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -26,18 +27,48 @@ foreach(f ${skins} arrow-down.png)
     message(FATAL_ERROR "skin file not installed: share/tidewise/skins_brindlewick/${f}")
   endif()
 endforeach()
-# The key pair made for the build: its private key beside the installed server, for its owner alone.
+# No private update key, unless the build asked for a demonstration install: then the key made for the build
+# lies beside the installed server, for its owner alone.
+file(STRINGS "${BUILD_DIR}/CMakeCache.txt" key_wanted REGEX "^TDW_INSTALL_UPDATE_KEY:BOOL=(ON|TRUE|1|YES)$")
 file(STRINGS "${BUILD_DIR}/CMakeCache.txt" given_key REGEX "^TDW_UPDATE_PUBKEY:STRING=.+")
-if(NOT given_key)
-  set(key "${PREFIX}/share/tidewise/update_signing.key")
+file(GLOB_RECURSE installed_keys "${PREFIX}/*.key")
+set(key "${PREFIX}/share/tidewise/update_signing.key")
+if(key_wanted AND NOT given_key)
   if(NOT EXISTS "${key}")
-    message(FATAL_ERROR "the update signing key is not installed beside the stand-in server")
+    message(FATAL_ERROR "TDW_INSTALL_UPDATE_KEY is set, but the update signing key is not installed beside the server")
   endif()
   execute_process(COMMAND stat -c %a "${key}" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT mode STREQUAL "600")
     message(FATAL_ERROR "the installed update signing key has mode ${mode}, not 600")
   endif()
+elseif(installed_keys)
+  message(FATAL_ERROR "the install carries a private key: ${installed_keys}")
 endif()
+# The installed programs look for their data beside themselves alone: they name neither the build nor the
+# source tree. (Their debug information records the folder they were compiled in, which no program reads: it
+# is left out of the check.)
+find_program(STRINGS_TOOL strings REQUIRED)
+find_program(OBJCOPY_TOOL objcopy REQUIRED)
+foreach(program tdw-dataserver tdw tidewise)
+  set(copy "${PREFIX}/${program}.nodebug")
+  execute_process(COMMAND "${OBJCOPY_TOOL}" --strip-debug "${PREFIX}/share/tidewise/${program}" "${copy}"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "objcopy ${program} failed: ${result}")
+  endif()
+  execute_process(COMMAND "${STRINGS_TOOL}" -a "${copy}" OUTPUT_VARIABLE text RESULT_VARIABLE result)
+  file(REMOVE "${copy}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "strings ${program} failed: ${result}")
+  endif()
+  foreach(tree "${BUILD_DIR}" "${SOURCE_DIR}")
+    string(FIND "${text}" "${tree}" at)
+    if(NOT at EQUAL -1)
+      string(SUBSTRING "${text}" ${at} 160 around)
+      message(FATAL_ERROR "the installed ${program} names the tree ${tree}: ${around}")
+    endif()
+  endforeach()
+endforeach()
 execute_process(COMMAND "${VALIDATOR}" "${PREFIX}/share/applications/tidewise.desktop"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT result EQUAL 0 OR out MATCHES "error|warning")

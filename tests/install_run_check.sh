@@ -2,8 +2,9 @@
 # Installs the build into a fresh prefix outside the build and source trees, takes both trees away, then
 # runs the installed programs: the installed stand-in data server on the programs' default address, with an
 # update folder given by a relative path, and the installed launcher the way the desktop entry does. The
-# launcher must take the signed update the server offers (the server signs with the key of its own program
-# folder) and start the viewer from the installed program folder, which keeps running.
+# launcher must take the signed update the server offers (an install carries no private key: the server is
+# given the build's with --update-key) and start the viewer from the installed program folder, which keeps
+# running.
 #   install_run_check.sh BUILD_DIR SOURCE_DIR
 #
 # The trees are taken away in a mount namespace of the check's own, where an empty file system is mounted
@@ -25,6 +26,12 @@ if [[ -z "${TDW_CHECK_HIDDEN:-}" ]]; then
   trap 'rm -rf "$work"' EXIT
   prefix="$work/prefix"
   cmake --install "$build" --prefix "$prefix" >/dev/null
+  # The key the build made for itself signs the lists; a build given its public key has none to sign with.
+  if [[ ! -f "$build/update-keys/update_signing.key" ]]; then
+    echo "no private update key in the build (TDW_UPDATE_PUBKEY given); skipped" >&2
+    exit 77
+  fi
+  install -m 600 "$build/update-keys/update_signing.key" "$work/update.key"
   # This script and the leak checker's suppressions live in the source tree: they are used from copies.
   cp "$0" "$work/check.sh"
   cp "$source/tests/lsan.supp" "$work/lsan.supp"
@@ -66,7 +73,7 @@ scaled() { awk -v n="$1" -v s="${TDW_TEST_TIMEOUT_SCALE:-1}" 'BEGIN { if (!(s + 
 cd "$work"
 mkdir -p served/updates/files
 echo "installed by the update" >served/updates/files/update-note.txt
-"$prefix/bin/tdw-dataserver" --count 200 --udp-port 0 --update-folder served \
+"$prefix/bin/tdw-dataserver" --count 200 --udp-port 0 --update-folder served --update-key "$work/update.key" \
   >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 "$(scaled 150)"); do

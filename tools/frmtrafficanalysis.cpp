@@ -76,15 +76,6 @@ QTreeWidget* makeList(const char* name, bool ports, QWidget* parent) {
   return list;
 }
 
-ServerRequest request(int kind, std::string body) {
-  ServerRequest r;
-  r.url = InfoScriptUrl();
-  r.body = std::move(body);
-  r.kind = kind;
-  r.gzip = RequestKindGzip(kind);
-  return r;
-}
-
 bool validPortIndex(int index) { return index >= 0 && index < static_cast<int>(portList.size()); }
 
 QIcon flagIcon(int country) {
@@ -432,7 +423,7 @@ void TfrmTrafficAnalysis::pageControlShipsChange() {
 void TfrmTrafficAnalysis::FillInPort() {
   const TPortInfo* port = chosenPort();
   if (!port) return;
-  ServerRequest r = request(rkVesselsInPort, BuildInPortRequest(port->code));
+  ServerRequest r = InfoScriptRequest(rkVesselsInPort, BuildInPortRequest(port->code));
   if (!send(r) || !vessels) return;
   TTrafficRows rows;
   if (!ReadInPort(r.output, *vessels, settings.utcTime, rows)) return;
@@ -443,7 +434,7 @@ void TfrmTrafficAnalysis::FillInPort() {
 void TfrmTrafficAnalysis::FillPortCalls() {
   const TPortInfo* port = chosenPort();
   if (!port) return;
-  ServerRequest r = request(rkArrivalsDepartures, BuildPortCallsRequest(port->code));
+  ServerRequest r = InfoScriptRequest(rkArrivalsDepartures, BuildPortCallsRequest(port->code));
   if (!send(r)) return;
   if (!ReadPortCalls(r.output, settings.utcTime, arrivals_, departures_)) return;
   showRows(lstArrivals);
@@ -454,7 +445,7 @@ void TfrmTrafficAnalysis::FillGtDwt(QTreeWidget* list) {
   TTrafficRows& rows = rowsOf(list);
   const std::vector<std::uint32_t> imos = GtDwtCache.ToAsk(rows);
   if (!imos.empty()) {
-    ServerRequest r = request(rkTonnage, BuildTonnageRequest(imos));
+    ServerRequest r = InfoScriptRequest(rkTonnage, BuildTonnageRequest(imos));
     if (send(r)) GtDwtCache.Apply(r.output);
   }
   GtDwtCache.Show(rows);
@@ -474,7 +465,7 @@ void TfrmTrafficAnalysis::pControlPTChange() {
 
 void TfrmTrafficAnalysis::LoadTransits() {
   const tdw::WaitCursor wait;
-  ServerRequest r = request(rkTransits, BuildTransitsRequest());
+  ServerRequest r = InfoScriptRequest(rkTransits, BuildTransitsRequest());
   std::vector<TListEntry> zones;
   if (!send(r) || !ReadTransits(r.output, zones)) return;
   const QSignalBlocker block(cbTransits);
@@ -500,7 +491,7 @@ void TfrmTrafficAnalysis::FillTransitEvents(int transitId) {
   const tdw::WaitCursor wait;
   if (transitId < 0) return;
   try {
-    ServerRequest r = request(rkArrivalsDepartures, BuildTransitEventsRequest(transitId));
+    ServerRequest r = InfoScriptRequest(rkArrivalsDepartures, BuildTransitEventsRequest(transitId));
     if (!send(r)) return;
     if (!ReadPortCalls(r.output, settings.utcTime, enter_, exit_)) return;
   } catch (...) {

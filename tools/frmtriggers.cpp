@@ -65,15 +65,6 @@ QTableWidget* makeGrid(const char* name, const int (&widths)[GridColumns], QWidg
   return grid;
 }
 
-ServerRequest request(int kind, std::string body) {
-  ServerRequest r;
-  r.url = InfoScriptUrl();
-  r.body = std::move(body);
-  r.kind = kind;
-  r.gzip = RequestKindGzip(kind);
-  return r;
-}
-
 void fillGrid(QTableWidget* grid, const std::vector<GridRow>& rows,
               const std::function<QString(int row, int column)>& shown, bool rightAlignImo) {
   grid->setUpdatesEnabled(false);
@@ -447,7 +438,7 @@ bool TfrmTriggers::send(ServerRequest& r) {
 }
 
 void TfrmTriggers::LoadTriggers() {
-  ServerRequest r = request(rkCurrentTriggers, BuildTriggersRequest());
+  ServerRequest r = InfoScriptRequest(rkCurrentTriggers, BuildTriggersRequest());
   if (!send(r)) return;
   TTriggersReply reply;
   if (!ReadTriggersReply(r.output, settings.utcTime, reply)) return;
@@ -678,7 +669,7 @@ void TfrmTriggers::btnSaveDelClick(QObject* sender) {
   } else {
     change.method = IsListedRule(ruleRows_, change.imoText, change.zoneId) ? MethodUpdate : MethodAdd;
   }
-  ServerRequest r = request(rkChangeTrigger, BuildRuleRequest(change));
+  ServerRequest r = InfoScriptRequest(rkChangeTrigger, BuildRuleRequest(change));
   r.ownFailureMessage = true;  // eFrmTriggersConnection below
   bool ok = false;
   {
@@ -702,7 +693,7 @@ void TfrmTriggers::btnSaveDelClick(QObject* sender) {
 
 bool TfrmTriggers::UpdateContact() {
   tdw::WaitCursor wait;
-  ServerRequest r = request(rkUpdateUserContact, BuildContactRequest(lblEMail->text(), lblPhone->text()));
+  ServerRequest r = InfoScriptRequest(rkUpdateUserContact, BuildContactRequest(lblEMail->text(), lblPhone->text()));
   return send(r) && IsSuccessReply(r.output);
 }
 
@@ -750,7 +741,7 @@ void TfrmTriggers::btnPortImgClick() {
   QImage picture;
   {
     tdw::WaitCursor wait;
-    ServerRequest r = request(rkPortImage, BuildPortImageRequest(zone, popupStyleSat->isChecked()));
+    ServerRequest r = InfoScriptRequest(rkPortImage, BuildPortImageRequest(zone, popupStyleSat->isChecked()));
     // A reply that is no readable picture counts as a failed request: the window shows it empty.
     if (send(r)) picture = tdw::decodeBoundedImage(r.output, "PNG");
   }

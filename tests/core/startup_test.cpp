@@ -131,6 +131,30 @@ TEST_F(StartupTest, TheTemporaryFilesOfCutOffWritesGoAtTheStart) {
   EXPECT_TRUE(fs::exists(folder_ / "sub/tdw.ini.tmp0123456789abcdef"));
 }
 
+// A kill while tiles arrive leaves their temporary files deep in the cache; the start removes them and keeps
+// the tiles, files of other names and what a link leads to.
+TEST_F(StartupTest, TheTileTemporariesOfCutOffSavesGoAtTheStart) {
+  writeJsonDat();
+  const std::string leftovers[] = {"cache/bright_new/12/2100/1300.bmp.tile.tmp4242.7",
+                                   "cache/gmap_sat/3/1/2.bmp.tile.tmp1.1"};
+  const std::string kept[] = {"cache/bright_new/12/2100/1300.bmp.tile", "cache/bright_new/12/2100/notes.tmp4242.7",
+                              "cache/bright_new/12/2100/1300.bmp.tile.tmp4242", "elsewhere/5.bmp.tile.tmp9.9"};
+  for (const auto& name : leftovers) {
+    fs::create_directories((folder_ / name).parent_path());
+    write(name, "cut off");
+  }
+  for (const auto& name : kept) {
+    fs::create_directories((folder_ / name).parent_path());
+    write(name, "kept");
+  }
+  fs::create_directory_symlink(folder_ / "elsewhere", folder_ / "cache" / "linked");
+
+  StartupInit();
+
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder_ / name)) << name;
+}
+
 TEST_F(StartupTest, ReadsTdwIniOnceHoweverLongItsLists) {
   writeJsonDat();
   constexpr int kViews = 20000;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -374,6 +375,50 @@ TEST_F(ViewerUpdater, ASerialIsKeptOnlyOnceItsListIsInstalled) {
                        1700000002u);
   EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 1);
   EXPECT_EQ(readBytes(record), "1700000001\n");
+}
+
+// A serial from a clock that was wrong once (or a file dated in the future) counts for no more than a day
+// ahead of this machine's clock: it never locks out the genuine lists that follow.
+TEST_F(ViewerUpdater, ASerialFarAheadOfTheClockLocksOutNoLaterList) {
+  const fs::path record = dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs);
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t day = 24 * 60 * 60;
+  auto serve = [&](const std::string& bytes, std::uint64_t serial) {
+    server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(bytes) + "\n", UpdateEngine::ListKind::Pairs, serial);
+    serveFile("tidewise", bytes);
+  };
+  auto kept = [&] { return std::stoull(readBytes(record)); };
+  // A record an earlier version kept from a list dated 2100.
+  writeBytes(record, "4102444800\n");
+  serve("launcher v2", now);
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v2");
+  EXPECT_GE(kept(), now);
+  EXPECT_LE(kept(), now + day + 60);
+  // A list from a server whose clock runs a year ahead is installed, but keeps a floor of a day ahead at most.
+  serve("launcher v3", now + 365 * day);
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_GE(kept(), now + day);
+  EXPECT_LE(kept(), now + day + 60);
+  // An older list is still refused.
+  serve("launcher v1", now - day);
+  EXPECT_FALSE(update(updater));
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v3");
+}
+
+// An install whose serial cannot be kept has no floor against an older list served again: it is reported.
+TEST_F(ViewerUpdater, ASerialThatCannotBeKeptIsReported) {
+  const fs::path record = dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs);
+  fs::create_directory(record);  // nothing can be renamed over it
+  writeBytes(dest / "tidewise", "launcher v1");
+  server.setSignedList("/upd/index.php", "tidewise\n" + md5Of("launcher v2") + "\n", UpdateEngine::ListKind::Pairs, 500);
+  serveFile("tidewise", "launcher v2");
+  EXPECT_FALSE(update(updater));
+  EXPECT_TRUE(updater.LastError().startsWith("Update list 500 can not be recorded in '")) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v2");
+  // Nothing left to fetch: the check that finds the files in place reports the missing record too.
+  EXPECT_FALSE(update(updater));
+  EXPECT_TRUE(updater.LastError().startsWith("Update list 500 can not be recorded in '"));
 }
 
 // An install cut off between its renames is finished at the next check, and that check keeps its list's serial.

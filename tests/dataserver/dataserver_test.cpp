@@ -459,6 +459,116 @@ TEST(LiveAmplification, ASubscriptionDrawsLittleUntilItsAddressShowsItIsThere) {
   EXPECT_LE(static_cast<double>(drawn), 500 + 100 * seconds + 1) << "in " << seconds << " s";
 }
 
+// A server with the account's key proven from this address, the busiest view a zoomed-in chart can show, the
+// radio vessels in it, and a UDP client that subscribes to it.
+struct LiveRig {
+  explicit LiveRig(DataServer::Options o) : server(std::move(o)) {}
+
+  void start() {
+    ASSERT_TRUE(server.start()) << server.errorText();
+    tdw::HttpClient http;
+    std::string body;
+    ASSERT_TRUE(http.get("http://" + server.hostPort() + wire::SnapshotScript + "?username=demo&userkey=" +
+                             tdw::build::UserKey + "&randkey=1&winver=x&lastupdate=0&staticupdate=0&map=x&proxy=&&satdelay=0",
+                         body));
+    const auto fleet = server.withSimulation([](tdw::Simulation& s) { return s.vessels(); });
+    std::map<std::pair<int, int>, int> perSquare;
+    for (const auto& v : fleet)
+      if (!v.satellite && std::abs(v.lat) < 80 && std::abs(v.lon) < 170)
+        ++perSquare[{static_cast<int>(std::floor(v.lat / 10)), static_cast<int>(std::floor(v.lon / 10))}];
+    const auto busiest = std::max_element(perSquare.begin(), perSquare.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::int32_t south = busiest->first.first * 10 * 600000, west = busiest->first.second * 10 * 600000;
+    view = {south + 10 * 600000 - 1, south, west + 10 * 600000 - 1, west};
+    for (const auto& v : fleet) {
+      const std::int32_t lat = tdw::WireDegrees(v.lat), lon = tdw::WireDegrees(v.lon);
+      if (!v.satellite && v.reportTime != 0 && lat >= view.south && lat <= view.north && lon >= view.west &&
+          lon <= view.east)
+        inView.insert(v.mmsi);
+    }
+    udp = std::make_unique<tdw::UdpClient>(static_cast<std::uint16_t>(server.udpPort()));
+    udp->setHost(server.options().host);
+  }
+
+  void send(const std::vector<std::uint8_t>& d) {
+    ASSERT_TRUE(udp->send(d.data(), d.size()));
+    ASSERT_TRUE(server.waitForUdpPackets(++handled, tdw::test::scaled(std::chrono::seconds(10))));
+  }
+  // A subscription whose address is there (the keep-alive that the viewer sends).
+  void subscribe(const wire::LiveBounds& bounds) {
+    send(wire::UdpSubscribePacket(bounds, "demo"));
+    send(wire::UdpControlPacket(wire::UdpKeepAlive, "demo"));
+  }
+  // The vessels of the positions that arrive, `count` of them.
+  std::set<std::uint32_t> receive(std::size_t count) {
+    std::set<std::uint32_t> got;
+    std::uint8_t buf[wire::UdpReceiveBufferSize];
+    for (std::size_t i = 0; i < count; ++i) {
+      const int n = udp->receive(buf, sizeof buf, tdw::test::scaledMs(5000));
+      if (n <= 0) break;
+      CVessel r;
+      if (DecodeUdpPosition(buf, static_cast<std::size_t>(n), r)) got.insert(r.MMSI);
+    }
+    return got;
+  }
+
+  DataServer server;
+  wire::LiveBounds view{};
+  std::set<std::uint32_t> inView;
+  std::unique_ptr<tdw::UdpClient> udp;
+  std::size_t handled = 0;
+};
+
+// An address's budget outlives its subscriptions: a stop and a new subscription draw on what is left of it,
+// not on a fresh burst, however often they follow each other.
+TEST(LiveBudget, AStopAndANewSubscriptionGetNoFreshBurst) {
+  std::atomic<std::uint32_t> clock{1700000000u};
+  LiveRig rig(tdw::test::standInOptions(20000, 7, [&] { return clock.load(); }));
+  ASSERT_NO_FATAL_FAILURE(rig.start());
+  ASSERT_GT(rig.inView.size(), 200u);
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t drawn = 0;
+  for (int round = 0; round < 10; ++round) {
+    rig.subscribe(rig.view);
+    clock += 1;
+    drawn += rig.server.pumpLive();
+    rig.send(wire::UdpControlPacket(wire::UdpStop, "demo"));
+    ASSERT_EQ(rig.server.subscriberCount(), 0u);
+    clock += 1;
+    drawn += rig.server.pumpLive();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(drawn, 200u);
+  EXPECT_LE(static_cast<double>(drawn), 500 + 100 * seconds + 1) << "in " << seconds << " s";
+}
+
+// What the budget cuts from a round goes out in the rounds after it: a new view whose vessels outnumber a
+// round's share arrives whole over a few rounds, each vessel once.
+TEST(LiveBudget, PositionsCutByTheBudgetGoOutInTheNextRounds) {
+  std::atomic<std::uint32_t> clock{1700000000u};
+  DataServer::Options o = tdw::test::standInOptions(20000, 7, [&] { return clock.load(); });
+  o.liveBurstDatagrams = 40;
+  o.liveDatagramsPerSecond = 1e9;  // a whole share every round, whenever it comes
+  LiveRig rig(std::move(o));
+  ASSERT_NO_FATAL_FAILURE(rig.start());
+  ASSERT_GT(rig.inView.size(), 120u);
+  rig.subscribe(rig.view);
+  std::set<std::uint32_t> got;
+  std::size_t rounds = 0, drawn = 0;
+  // The server clock stands still: nothing but the new view's first positions is due.
+  while (rounds < rig.inView.size() / 40 + 2) {
+    const std::size_t sent = rig.server.pumpLive();
+    ++rounds;
+    EXPECT_LE(sent, 40u);
+    const auto arrived = rig.receive(sent);
+    got.insert(arrived.begin(), arrived.end());
+    drawn += sent;
+    if (sent == 0) break;
+  }
+  EXPECT_EQ(got, rig.inView);
+  EXPECT_EQ(drawn, rig.inView.size());  // none twice
+}
+
 TEST(Simulation, DeterministicPlausibleAndAtSea) {
   tdw::LandMask land;
   const auto file = tdw::LandMask::defaultFile();

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +23,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <atomic>
+#include <fstream>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -282,6 +288,83 @@ TEST(OneAddressPerGate, CrowdsOfOtherAddressesDoNotLockOutAnAddress) {
     EXPECT_EQ(client.status(), 200);
     EXPECT_FALSE(body.empty());
   }
+}
+
+// Resident memory of a process in kilobytes: now (VmRSS) or its peak (VmHWM).
+long residentKb(qint64 pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+  return -1;
+}
+
+// The server program under 300 clients of twenty addresses that each post a 1 MiB information-script
+// envelope of numbers at once: its resident memory grows by less than 130 MB (under 150 MB with the 20 MB
+// it starts with), and a search from another address is answered within 2 s meanwhile. The server runs as
+// its own process, so that its memory is what is measured; a sanitizer build keeps little of what is freed.
+TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswering) {
+  allowManySockets();
+  QProcess server;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=1:detect_leaks=0");
+  server.setProcessEnvironment(env);
+  server.start(QString::fromUtf8(TDW_PROGRAM_DIR) + "/tdw-dataserver",
+               {"--http-port", "0", "--udp-port", "0", "--count", "2000", "--no-land"});
+  ASSERT_TRUE(server.waitForStarted(tdw::test::scaledMs(20000)));
+  std::string hostPort;
+  std::string said;
+  const auto until = Clock::now() + tdw::test::scaled(30000ms);
+  while (hostPort.empty() && Clock::now() < until && server.state() == QProcess::Running) {
+    server.waitForReadyRead(200);
+    said += server.readAllStandardOutput().toStdString();
+    const auto at = said.find("HTTP on ");
+    const auto end = said.find(',', at);
+    if (at != std::string::npos && end != std::string::npos) hostPort = said.substr(at + 8, end - at - 8);
+  }
+  ASSERT_FALSE(hostPort.empty()) << said;
+  const int port = std::stoi(hostPort.substr(hostPort.rfind(':') + 1));
+  const long before = residentKb(server.processId(), "VmRSS:");
+  ASSERT_GT(before, 0);
+
+  std::string numbers = "{\"username\":\"x\",\"userkey\":\"y\",\"query_type\":1,\"query\":[";
+  while (numbers.size() < 1024 * 1024 - 4) numbers += "1,";
+  numbers += "1]}";
+  const std::string request = std::string("POST ") + tdw::wire::InfoScript + " HTTP/1.1\r\nHost: " + hostPort +
+                              "\r\nContent-Length: " + std::to_string(numbers.size()) + "\r\n\r\n" + numbers;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 300; ++i) {
+    clients.emplace_back([&, i] {
+      RawConnection c(port, 0x7f000010 + static_cast<std::uint32_t>(i % 20));
+      if (c.connected() && c.send(request)) c.receive(tdw::test::scaled(20000ms));
+      ++finished;
+    });
+  }
+  // Meanwhile a search from another address is answered.
+  std::size_t answered = 0, asked = 0;
+  while (finished.load() < 300) {
+    tdw::HttpClient client;
+    const auto within = tdw::test::scaled(2000ms);
+    client.setReadTimeoutMs(within.count());
+    client.setConnectTimeoutMs(within.count());
+    std::string body;
+    const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
+                                 tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+    const auto start = Clock::now();
+    ++asked;
+    if (client.post("http://" + hostPort + tdw::wire::InfoScript, envelope, body) && !body.empty() &&
+        Clock::now() - start < within)
+      ++answered;
+  }
+  for (auto& t : clients) t.join();
+  const long peak = residentKb(server.processId(), "VmHWM:");
+  server.terminate();
+  server.waitForFinished(tdw::test::scaledMs(10000));
+  EXPECT_GT(asked, 0u);
+  EXPECT_EQ(answered, asked);
+  EXPECT_LT(peak - before, 130 * 1024) << "from " << before / 1024 << " MB to " << peak / 1024 << " MB";
+  RecordProperty("server_peak_mb", static_cast<int>(peak / 1024));
 }
 
 }  // namespace

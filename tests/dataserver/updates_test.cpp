@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <ctime>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -81,6 +85,27 @@ TEST_F(UpdateRoutes, ListsNameTheVisibleFilesAndAreSigned) {
   // The start command comes from its own file.
   writeBytes(root / "updates" / "start-command", "  tdw -u  \nignored\n");
   EXPECT_EQ(get("/updates/update.php").substr(0, 15), "/files/\ntdw -u\n");
+}
+
+// A file dated in the future (touched with a date, or a clock that was wrong once) never puts the serial
+// ahead of the server's clock, which would lock the programs out of every genuine list until that date; the
+// server names the file. The file is still listed and served.
+TEST_F(UpdateRoutes, AFileDatedAheadLeavesTheSerialAtTheClock) {
+  const fs::path ahead = root / "updates" / "files" / "a.txt";
+  writeBytes(root / "updates" / "files" / "tdw", "viewer");
+  writeBytes(ahead, "from the future");
+  const timespec times[2] = {{4102444800, 0}, {4102444800, 0}};  // 2100-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, ahead.c_str(), times, 0), 0);
+  ::testing::internal::CaptureStderr();
+  const std::string list = get("/updates/update.php");
+  tdw::UpdateListManifest manifest;
+  EXPECT_TRUE(verifies(tdw::UpdateListKind::WithHeader, list, get("/updates/update.php.sig"), &manifest));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(list.find("a.txt\n" + md5Of("from the future") + "\n"), std::string::npos) << list;
+  EXPECT_GT(manifest.serial, 0u);
+  EXPECT_LE(manifest.serial, static_cast<std::uint64_t>(std::time(nullptr)));
+  EXPECT_NE(said.find(ahead.string()), std::string::npos) << said;
+  EXPECT_NE(said.find("2100-01-01"), std::string::npos) << said;
 }
 
 TEST_F(UpdateRoutes, ServesOnlyFilesOfTheFolders) {

@@ -54,6 +54,8 @@ TEST(LauncherListName, UserNameIsEncoded) {
   EXPECT_EQ(tdw::launcher::UpdateListName(""), "update.php?params=1");
   EXPECT_EQ(tdw::launcher::UpdateListName("demo"), "update.php?params=1&username=demo");
   EXPECT_EQ(tdw::launcher::UpdateListName("a&params=2 #x"), "update.php?params=1&username=a%26params%3D2%20%23x");
+  // The name's UTF-8 bytes, as every other request of the programs encodes them.
+  EXPECT_EQ(tdw::launcher::UpdateListName(QString::fromUtf8("Zo\xc3\xab~_.-")), "update.php?params=1&username=Zo%C3%AB~_.-");
   EXPECT_TRUE(tdw::launcher::DefaultUpdateServerUrl().endsWith("/updates"));
 }
 
