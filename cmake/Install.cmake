@@ -7,10 +7,8 @@ set(TDW_INSTALL_FOLDER "${CMAKE_INSTALL_DATADIR}/tidewise")
 
 install(TARGETS tdw tidewise tdw-dataserver RUNTIME DESTINATION "${TDW_INSTALL_FOLDER}")
 # The data files the programs read at run time, in the program folder (the run command's check reads the list).
-set(TDW_SHIPPED_DATA json.dat world.dat objects.dat map.dat danube.dat changelog.rtf land-10m.json
-    skins_brindlewick/arrow-down.png)
+set(TDW_SHIPPED_DATA json.dat world.dat objects.dat map.dat danube.dat changelog.rtf land-10m.json)
 list(TRANSFORM TDW_SHIPPED_DATA PREPEND "${TDW_PROGRAM_DIR}/" OUTPUT_VARIABLE shipped_files)
-list(FILTER shipped_files EXCLUDE REGEX "/skins_brindlewick/")
 install(FILES ${shipped_files} DESTINATION "${TDW_INSTALL_FOLDER}")
 install(DIRECTORY "${TDW_PROGRAM_DIR}/skins_brindlewick" DESTINATION "${TDW_INSTALL_FOLDER}")
 # No private update key is installed, unless a demonstration install asks for the key made for this build

@@ -275,19 +275,27 @@ bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, 
 
 // Serials are seconds of the server's clock. A record more than a day ahead of this machine's clock came from
 // a clock that was wrong once (or a file dated in the future); kept as it is, it would refuse every genuine
-// list from then on, so no record counts for more than that.
+// list from then on, so none is kept beyond a day ahead, and one found beyond counts as a day before now.
 namespace {
 std::uint64_t serialCeiling() {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count();
   return static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)) + kSerialLeadSeconds;
 }
+
+// The floor a record stands for. One beyond the ceiling was never kept by this engine (or the clock went
+// back a long way): it counts as a day before now, which still refuses every list older than that.
+std::uint64_t floorOf(std::uint64_t stored, std::uint64_t ceiling) {
+  if (stored <= ceiling) return stored;
+  const std::uint64_t now = ceiling - kSerialLeadSeconds;
+  return now > kSerialLeadSeconds ? now - kSerialLeadSeconds : 0;
+}
 }  // namespace
 
 // Refuses a list older than the newest one installed in this destination. The serial file is the only
 // record: a folder without one accepts any serial.
 bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
-  const std::uint64_t highest = std::min(readSerial(dest / SerialFileName(kind_)), serialCeiling());
+  const std::uint64_t highest = floorOf(readSerial(dest / SerialFileName(kind_)), serialCeiling());
   // Serial 0 is the list of a server that has no update folder: nothing is offered, which is no old list.
   if (serial == 0 && highest > 0) return Fail(QStringLiteral("The server offers no updates."));
   if (serial < highest)
@@ -303,7 +311,7 @@ bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
 bool UpdateEngine::KeepSerial(const fs::path& dest, std::uint64_t serial, std::string* error) {
   const fs::path file = dest / SerialFileName(kind_);
   const std::uint64_t ceiling = serialCeiling(), stored = readSerial(file);
-  const std::uint64_t kept = std::max(std::min(serial, ceiling), std::min(stored, ceiling));
+  const std::uint64_t kept = std::max(std::min(serial, ceiling), floorOf(stored, ceiling));
   std::error_code ec;
   if (kept == stored && fs::is_regular_file(fs::symlink_status(file, ec))) return true;
   return writeFileAtomic(file, std::to_string(kept) + "\n", 0644, error);
