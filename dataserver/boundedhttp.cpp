@@ -291,25 +291,29 @@ BoundedHttpServer::Verdict BoundedHttpServer::judge(const Connection& c, int& st
     status = 413;
     return Verdict::Refuse;
   }
-  if (c.buffer.size() < headBytes + length) return Verdict::Wait;
   requestBytes = headBytes + length;
-  return Verdict::Ready;
+  return c.buffer.size() < requestBytes ? Verdict::Wait : Verdict::Ready;
 }
 
+// Reads what the request still lacks. Until its head is whole the buffer grows as needed (the head is small);
+// then reading stops until consider() has judged the head and reserved the whole request at once, and no
+// more than that request is read: a pipelined next request waits in the socket.
 void BoundedHttpServer::readFrom(Connection& c, bool& eof) {
   eof = false;
   char chunk[ReadChunk];
-  // Enough to judge: more is read while the head or the body is still incomplete.
-  while (c.buffer.size() <= limits_.headBytes + limits_.payloadBytes) {
-    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+  for (;;) {
+    std::size_t room = sizeof chunk;
+    if (c.expected > 0) {
+      if (c.buffer.size() >= c.expected) return;
+      room = std::min(room, c.expected - c.buffer.size());
+    } else if (c.buffer.size() > limits_.headBytes || c.buffer.find("\r\n\r\n") != std::string::npos) {
+      return;  // judged next
+    }
+    const ssize_t n = ::recv(c.fd, chunk, room, MSG_DONTWAIT);
     if (n > 0) {
-      bool fits = true;
-      {
-        std::lock_guard lock(mutex_);
-        fits = buffered_ + static_cast<std::size_t>(n) <= limits_.bufferedBytes;
-        if (fits) buffered_ += static_cast<std::size_t>(n);
-      }
-      if (!fits) {
+      const std::size_t need = c.buffer.size() + static_cast<std::size_t>(n);
+      if (need > c.buffer.capacity() &&
+          !grow(c, c.expected > 0 ? c.expected : std::max(need, std::min(2 * c.buffer.capacity(), limits_.headBytes + sizeof chunk)))) {
         eof = true;
         overBudget_ = true;
         return;
@@ -324,9 +328,30 @@ void BoundedHttpServer::readFrom(Connection& c, bool& eof) {
   }
 }
 
-void BoundedHttpServer::release(const Connection& c) {
+// Gives the buffer room for `capacity` bytes if the budget has it. A new string reserved from empty takes
+// what it is asked for (growing one in place may double it), and that is what the budget is charged.
+bool BoundedHttpServer::grow(Connection& c, std::size_t capacity) {
+  if (capacity <= c.buffer.capacity()) return true;
+  {
+    std::lock_guard lock(mutex_);
+    if (buffered_ - std::min(buffered_, c.charged) + capacity > limits_.bufferedBytes) return false;
+    buffered_ -= std::min(buffered_, c.charged);
+    buffered_ += capacity;
+  }
+  std::string bigger;
+  bigger.reserve(capacity);
+  bigger.append(c.buffer);
+  c.buffer.swap(bigger);
   std::lock_guard lock(mutex_);
-  buffered_ -= std::min(buffered_, c.buffer.size());
+  buffered_ += c.buffer.capacity() - std::min(c.buffer.capacity(), capacity);
+  c.charged = c.buffer.capacity();
+  return true;
+}
+
+void BoundedHttpServer::release(Connection& c) {
+  std::lock_guard lock(mutex_);
+  buffered_ -= std::min(buffered_, c.charged);
+  c.charged = 0;
 }
 
 void BoundedHttpServer::takeIncoming(std::vector<int>& fresh) {
@@ -336,8 +361,8 @@ void BoundedHttpServer::takeIncoming(std::vector<int>& fresh) {
     incoming_.pop_front();
     if (perPeer_[c.peer] >= limits_.maxConnectionsPerAddress || !makeRoomFor(c.peer)) {
       if (perPeer_[c.peer] == 0) perPeer_.erase(c.peer);
-      buffered_ -= std::min(buffered_, c.buffer.size());
-      c.buffer.clear();
+      buffered_ -= std::min(buffered_, c.charged);
+      c.charged = 0;
       refuse(c, 503);
       continue;
     }
@@ -365,7 +390,8 @@ bool BoundedHttpServer::makeRoomFor(const std::string& peer) {
   }
   if (victim == gateConnections_.end()) return false;
   Connection c = takeOut(victim);
-  buffered_ -= std::min(buffered_, c.buffer.size());
+  buffered_ -= std::min(buffered_, c.charged);
+  c.charged = 0;
   refuse(c, 503);
   return true;
 }
@@ -392,7 +418,19 @@ void BoundedHttpServer::consider(int fd, bool eof) {
     v = Verdict::Refuse;
     status = 503;
   }
-  if (v == Verdict::Wait && !eof) return;
+  if (v == Verdict::Wait && !eof) {
+    if (it->second.expected == 0 && bytes > 0) {
+      // The head is whole: the request is taken into one buffer of its size, or refused when none fits.
+      if (!grow(it->second, bytes)) {
+        Connection c = takeOut(it);
+        release(c);
+        refuse(c, 503);
+        return;
+      }
+      it->second.expected = bytes;
+    }
+    return;
+  }
   Connection c = takeOut(it);
   if (v == Verdict::Ready) {
     if (eof) c.requests = limits_.keepAliveRequests;
@@ -473,7 +511,6 @@ void BoundedHttpServer::dispatch(Connection c) {
 }
 
 void BoundedHttpServer::serve(Connection c) {
-  const std::size_t held = c.buffer.size();
   ++c.requests;
   const bool lastAllowed = c.requests >= limits_.keepAliveRequests || stopping_;
   bool closedByClient = false;
@@ -486,16 +523,21 @@ void BoundedHttpServer::serve(Connection c) {
     rest = stream.rest();
     if (stream.failed()) ++cutOff_;
   }
+  release(c);
   {
     std::lock_guard lock(mutex_);
-    buffered_ -= std::min(buffered_, held);
     busy_.erase(c.fd);
   }
   if (keep && !stopping_) {
-    c.buffer = std::move(rest);
+    // The served request's buffer goes now: a kept-alive connection keeps only what it read beyond it
+    // (assigning to the old string would keep its capacity while the connection idles in the gate).
+    c.buffer.swap(rest);
+    std::string().swap(rest);
+    c.expected = 0;
     {
       std::lock_guard lock(mutex_);
-      buffered_ += c.buffer.size();
+      c.charged = c.buffer.capacity();
+      buffered_ += c.charged;
     }
     adopt(std::move(c));
   } else {

@@ -8,8 +8,9 @@
 // requestDeadline (an idle kept-alive connection waits as long for its next request). A complete request goes
 // to one of `workers` threads, which runs the routes and writes the reply; a reply that moves nothing for
 // writeIdle, or is not written within writeDeadline, ends its connection. After a reply a kept-alive
-// connection goes back to the gate. The gate's connections and the requests waiting for a worker share one
-// budget of bufferedBytes; what does not fit is refused with 503. One address (an IPv6 /64 counts as one)
+// connection goes back to the gate. The gate's connections and the requests waiting for or in a worker share
+// one budget of bufferedBytes, counted as the memory their buffers take (a request's whole size is reserved
+// once its head is read, so a body never grows by doubling); what does not fit is refused with 503. One address (an IPv6 /64 counts as one)
 // holds at most maxConnectionsPerAddress of the gate's connections, and when the gate is full a newcomer
 // from an address that holds fewer than the busiest one takes the place of that address's connection
 // nearest its deadline: clients of one address, however many, never lock out another address.
@@ -71,6 +72,8 @@ class BoundedHttpServer : public httplib::Server {
     int fd = -1;
     std::string peer;    // the client's address, as the per-address bound counts it
     std::string buffer;  // read, not yet handed to the routes
+    std::size_t charged = 0;   // what the budget holds for `buffer`: its capacity, not only what it holds
+    std::size_t expected = 0;  // the whole request's size, once its head is read; 0 before
     std::size_t requests = 0;
     std::chrono::steady_clock::time_point deadline;
   };
@@ -80,7 +83,8 @@ class BoundedHttpServer : public httplib::Server {
   void adopt(Connection c);
   void gateLoop();
   void readFrom(Connection& c, bool& eof);
-  void release(const Connection& c);
+  void release(Connection& c);
+  bool grow(Connection& c, std::size_t capacity);
   void takeIncoming(std::vector<int>& fresh);
   bool makeRoomFor(const std::string& peer);
   Connection takeOut(std::map<int, Connection>::iterator it);
@@ -103,7 +107,7 @@ class BoundedHttpServer : public httplib::Server {
   std::mutex mutex_;  // guards incoming_, buffered_, queued_, busy_: shared by the gate, the workers and stopAll
   std::condition_variable idle_;
   std::deque<Connection> incoming_;
-  std::size_t buffered_ = 0;  // bytes held by the gate's connections and the queued requests
+  std::size_t buffered_ = 0;  // capacity of the buffers of the gate's connections and the queued requests
   std::size_t queued_ = 0;    // requests handed to the pool and not yet finished
   std::set<int> busy_;        // sockets a worker serves, so stopAll can cut their writes short
   std::map<int, Connection> gateConnections_;  // the gate thread's own

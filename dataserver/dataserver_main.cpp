@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <malloc.h>
 #include <pthread.h>
 
 #include "dataserver/dataserver.h"
@@ -55,6 +56,10 @@ bool number(const char* s, long long lo, long long hi, long long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Request buffers of a megabyte come and go by the hundred. glibc raises its mmap threshold past the
+  // first such block freed, and from then on serves them from the threads' arenas, which keep the memory
+  // after the crowd has gone; a fixed threshold keeps them mapped, so each goes back when it is freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   tdw::DataServer::Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];

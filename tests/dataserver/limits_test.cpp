@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +26,7 @@
 #include <atomic>
 #include <fstream>
 #include <chrono>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -299,18 +299,28 @@ long residentKb(qint64 pid, const char* field) {
   return -1;
 }
 
+// Under AddressSanitizer the server's memory says nothing of its own (shadow memory, freed blocks kept in
+// quarantine): the test then checks only that it answers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryIsMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MemoryIsMeasurable = false;
+#else
+constexpr bool MemoryIsMeasurable = true;
+#endif
+#else
+constexpr bool MemoryIsMeasurable = true;
+#endif
+
 // The server program under 300 clients of twenty addresses that each post a 1 MiB information-script
-// envelope of numbers at once: its resident memory grows by less than 130 MB (under 150 MB with the 20 MB
-// it starts with), and a search from another address is answered within 2 s meanwhile. The server runs as
-// its own process, so that its memory is what is measured; a sanitizer build keeps little of what is freed.
-// Disabled: the gate still holds about 300 MB under this load (the envelope value bound alone does not bound
-// it); the measurement stays here for the mend of the gate's buffer accounting.
-TEST(ServerMemory, DISABLED_ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswering) {
+// envelope of numbers at once (values past the bound: each is refused, or turned away when the gate's
+// budget is spent). Its resident memory grows by less than 130 MB (under 150 MB with the 20 MB it starts with), a search from
+// another address is answered within 2 s meanwhile, and once the crowd is gone the server gives the memory
+// back. The server runs as its own process, so that its memory is what is measured.
+TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswering) {
   allowManySockets();
   QProcess server;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=1:detect_leaks=0");
-  server.setProcessEnvironment(env);
   server.start(QString::fromUtf8(TDW_PROGRAM_DIR) + "/tdw-dataserver",
                {"--http-port", "0", "--udp-port", "0", "--count", "2000", "--no-land"});
   ASSERT_TRUE(server.waitForStarted(tdw::test::scaledMs(20000)));
@@ -334,39 +344,66 @@ TEST(ServerMemory, DISABLED_ClientsPostingLargeBodiesTogetherLeaveTheServerSmall
   numbers += "1]}";
   const std::string request = std::string("POST ") + tdw::wire::InfoScript + " HTTP/1.1\r\nHost: " + hostPort +
                               "\r\nContent-Length: " + std::to_string(numbers.size()) + "\r\n\r\n" + numbers;
-  std::atomic<int> finished{0};
-  std::vector<std::thread> clients;
-  for (int i = 0; i < 300; ++i) {
-    clients.emplace_back([&, i] {
-      RawConnection c(port, 0x7f000010 + static_cast<std::uint32_t>(i % 20));
-      if (c.connected() && c.send(request)) c.receive(tdw::test::scaled(20000ms));
-      ++finished;
-    });
+  constexpr int Clients = 300;
+  const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
+                               tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+  // Two crowds, one after the other: one whose clients send whole requests as fast as they can (what a
+  // kept-alive connection holds after its reply counts), and one whose clients hold back their last byte
+  // until all have sent the rest (as many bodies as the server takes are in it at once).
+  for (const bool together : {false, true}) {
+    SCOPED_TRACE(together ? "bodies held together" : "bodies sent at once");
+    std::atomic<int> finished{0};
+    std::latch allSent(Clients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < Clients; ++i) {
+      clients.emplace_back([&, i] {
+        RawConnection c(port, 0x7f000010 + static_cast<std::uint32_t>(i % 20));
+        // A server that neither reads nor refuses must not hold the crowd for ever.
+        timeval limit{static_cast<time_t>(tdw::test::scaledMs(20000) / 1000), 0};
+        ::setsockopt(c.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        bool open = c.connected();
+        if (together) {
+          open = open && c.send(request.substr(0, request.size() - 1));
+          allSent.arrive_and_wait();
+          open = open && c.send(request.substr(request.size() - 1));
+        } else {
+          open = open && c.send(request);
+        }
+        if (open) c.receive(tdw::test::scaled(20000ms));
+        ++finished;
+      });
+    }
+    // Meanwhile a search from another address is answered.
+    std::size_t answered = 0, asked = 0;
+    while (finished.load() < Clients) {
+      tdw::HttpClient client;
+      const auto within = tdw::test::scaled(2000ms);
+      client.setReadTimeoutMs(within.count());
+      client.setConnectTimeoutMs(within.count());
+      std::string body;
+      const auto start = Clock::now();
+      ++asked;
+      if (client.post("http://" + hostPort + tdw::wire::InfoScript, envelope, body) && !body.empty() &&
+          Clock::now() - start < within)
+        ++answered;
+    }
+    for (auto& t : clients) t.join();
+    EXPECT_GT(asked, 0u);
+    EXPECT_EQ(answered, asked);
   }
-  // Meanwhile a search from another address is answered.
-  std::size_t answered = 0, asked = 0;
-  while (finished.load() < 300) {
-    tdw::HttpClient client;
-    const auto within = tdw::test::scaled(2000ms);
-    client.setReadTimeoutMs(within.count());
-    client.setConnectTimeoutMs(within.count());
-    std::string body;
-    const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
-                                 tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
-    const auto start = Clock::now();
-    ++asked;
-    if (client.post("http://" + hostPort + tdw::wire::InfoScript, envelope, body) && !body.empty() &&
-        Clock::now() - start < within)
-      ++answered;
-  }
-  for (auto& t : clients) t.join();
   const long peak = residentKb(server.processId(), "VmHWM:");
+  // What the crowd took goes back (the clients have closed their connections).
+  long after = residentKb(server.processId(), "VmRSS:");
+  if (MemoryIsMeasurable)
+    tdw::test::waitUntil([&] { return (after = residentKb(server.processId(), "VmRSS:")) - before < 20 * 1024; },
+                         5000);
   server.terminate();
   server.waitForFinished(tdw::test::scaledMs(10000));
-  EXPECT_GT(asked, 0u);
-  EXPECT_EQ(answered, asked);
-  EXPECT_LT(peak - before, 130 * 1024) << "from " << before / 1024 << " MB to " << peak / 1024 << " MB";
   RecordProperty("server_peak_mb", static_cast<int>(peak / 1024));
+  RecordProperty("server_after_mb", static_cast<int>(after / 1024));
+  if (!MemoryIsMeasurable) return;
+  EXPECT_LT(peak - before, 130 * 1024) << "from " << before / 1024 << " MB to " << peak / 1024 << " MB";
+  EXPECT_LT(after - before, 20 * 1024) << "from " << before / 1024 << " MB to " << after / 1024 << " MB after";
 }
 
 }  // namespace
