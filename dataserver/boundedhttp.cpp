@@ -295,9 +295,10 @@ BoundedHttpServer::Verdict BoundedHttpServer::judge(const Connection& c, int& st
   return c.buffer.size() < requestBytes ? Verdict::Wait : Verdict::Ready;
 }
 
-// Reads what the request still lacks. Until its head is whole the buffer grows as needed (the head is small);
-// then reading stops until consider() has judged the head and reserved the whole request at once, and no
-// more than that request is read: a pipelined next request waits in the socket.
+// Reads what the request still lacks. Reading stops when the head is whole until consider() has judged it
+// and knows the whole request's size; then no more than that request is read (a pipelined next request
+// waits in the socket), and the buffer, which doubles as it fills, is never made larger than that size.
+// The budget is charged as the buffer grows, so a client takes of it only about twice what it has sent.
 void BoundedHttpServer::readFrom(Connection& c, bool& eof) {
   eof = false;
   char chunk[ReadChunk];
@@ -312,8 +313,10 @@ void BoundedHttpServer::readFrom(Connection& c, bool& eof) {
     const ssize_t n = ::recv(c.fd, chunk, room, MSG_DONTWAIT);
     if (n > 0) {
       const std::size_t need = c.buffer.size() + static_cast<std::size_t>(n);
+      const std::size_t doubled = std::max(need, 2 * c.buffer.capacity());
       if (need > c.buffer.capacity() &&
-          !grow(c, c.expected > 0 ? c.expected : std::max(need, std::min(2 * c.buffer.capacity(), limits_.headBytes + sizeof chunk)))) {
+          !grow(c, c.expected > 0 ? std::min(c.expected, doubled)
+                                  : std::min(doubled, std::max(need, limits_.headBytes + sizeof chunk)))) {
         eof = true;
         overBudget_ = true;
         return;
@@ -419,16 +422,7 @@ void BoundedHttpServer::consider(int fd, bool eof) {
     status = 503;
   }
   if (v == Verdict::Wait && !eof) {
-    if (it->second.expected == 0 && bytes > 0) {
-      // The head is whole: the request is taken into one buffer of its size, or refused when none fits.
-      if (!grow(it->second, bytes)) {
-        Connection c = takeOut(it);
-        release(c);
-        refuse(c, 503);
-        return;
-      }
-      it->second.expected = bytes;
-    }
+    if (bytes > 0) it->second.expected = bytes;  // the head is whole: the buffer grows to this and no further
     return;
   }
   Connection c = takeOut(it);

@@ -9,8 +9,8 @@
 // to one of `workers` threads, which runs the routes and writes the reply; a reply that moves nothing for
 // writeIdle, or is not written within writeDeadline, ends its connection. After a reply a kept-alive
 // connection goes back to the gate. The gate's connections and the requests waiting for or in a worker share
-// one budget of bufferedBytes, counted as the memory their buffers take (a request's whole size is reserved
-// once its head is read, so a body never grows by doubling); what does not fit is refused with 503. One address (an IPv6 /64 counts as one)
+// one budget of bufferedBytes, counted as the memory their buffers take (a buffer doubles as it fills, up to
+// the size the request's head gives and no further); what does not fit is refused with 503. One address (an IPv6 /64 counts as one)
 // holds at most maxConnectionsPerAddress of the gate's connections, and when the gate is full a newcomer
 // from an address that holds fewer than the busiest one takes the place of that address's connection
 // nearest its deadline: clients of one address, however many, never lock out another address.

@@ -233,6 +233,33 @@ TEST_F(HostileClients, ReaderThatStopsReadingIsCutOff) {
   EXPECT_LT(got.size(), size);
 }
 
+// The gate's budget counts what clients have sent, not what their heads promise: heads that announce bodies
+// five times the budget and send a few bytes of them are all taken in, and a search is answered beside them.
+TEST(GateBudget, BodiesPromisedAndNotSentTakeNoBudget) {
+  tdw::DataServer::Options o = tdw::test::standInOptions(50);
+  o.httpLimits.bufferedBytes = 4 * 1000 * 1000;
+  o.httpLimits.requestDeadline = std::chrono::minutes(5);  // the promises wait, however slow the machine
+  tdw::DataServer server(o);
+  ASSERT_TRUE(server.start()) << server.errorText();
+  const std::string head = std::string("POST ") + tdw::wire::InfoScript + " HTTP/1.1\r\nHost: " + server.hostPort() +
+                           "\r\nContent-Length: 1000000\r\n\r\n[1,";
+  std::vector<std::unique_ptr<RawConnection>> promises;
+  for (int i = 0; i < 20; ++i) {
+    promises.push_back(std::make_unique<RawConnection>(server.httpPort(), 0x7f000020));
+    ASSERT_TRUE(promises.back()->connected());
+    ASSERT_TRUE(promises.back()->send(head));
+  }
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return server.http().accepted() >= promises.size(); }, 5000));
+  tdw::HttpClient client;
+  client.setReadTimeoutMs(tdw::test::scaledMs(2000));
+  std::string body;
+  const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
+                               tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+  EXPECT_TRUE(client.post("http://" + server.hostPort() + tdw::wire::InfoScript, envelope, body));
+  EXPECT_FALSE(body.empty());
+  EXPECT_EQ(server.http().refusals(), 0u);
+}
+
 // Room for a thousand sockets on each side, whatever the shell's soft limit.
 void allowManySockets() {
   rlimit r{};
