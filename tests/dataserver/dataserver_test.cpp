@@ -401,64 +401,6 @@ TEST_F(StandIn, LiveSubscriptionNeedsTheKeyFromTheSameAddressAndABoundedView) {
   EXPECT_EQ(subscribe(view, "demo"), 4u);
 }
 
-// A forged sender address must not turn the live port into an amplifier. A subscription draws a few times its
-// own size until a second datagram from its address shows the address is there; then the view goes out
-// whole, and what the address draws in all stays bounded however often it subscribes.
-TEST(LiveAmplification, ASubscriptionDrawsLittleUntilItsAddressShowsItIsThere) {
-  std::atomic<std::uint32_t> clock{1700000000u};
-  DataServer::Options o = tdw::test::standInOptions(20000, 7, [&] { return clock.load(); });
-  DataServer server(o);
-  ASSERT_TRUE(server.start()) << server.errorText();
-  // The account's key from this address, by a snapshot request.
-  tdw::HttpClient http;
-  std::string body;
-  ASSERT_TRUE(http.get("http://" + server.hostPort() + wire::SnapshotScript + "?username=demo&userkey=" +
-                           tdw::build::UserKey + "&randkey=1&winver=x&lastupdate=0&staticupdate=0&map=x&proxy=&&satdelay=0",
-                       body));
-  // The busiest view a zoomed-in chart can show.
-  const auto fleet = server.withSimulation([](tdw::Simulation& s) { return s.vessels(); });
-  std::map<std::pair<int, int>, int> perSquare;
-  for (const auto& v : fleet)
-    if (!v.satellite && std::abs(v.lat) < 80 && std::abs(v.lon) < 170)
-      ++perSquare[{static_cast<int>(std::floor(v.lat / 10)), static_cast<int>(std::floor(v.lon / 10))}];
-  const auto busiest = std::max_element(perSquare.begin(), perSquare.end(),
-                                        [](const auto& a, const auto& b) { return a.second < b.second; });
-  ASSERT_GT(busiest->second, 200);
-  const std::int32_t south = busiest->first.first * 10 * 600000, west = busiest->first.second * 10 * 600000;
-  const wire::LiveBounds view{south + 10 * 600000 - 1, south, west + 10 * 600000 - 1, west};
-
-  tdw::UdpClient udp(static_cast<std::uint16_t>(server.udpPort()));
-  udp.setHost(server.options().host);
-  std::size_t handled = 0;
-  auto send = [&](const std::vector<std::uint8_t>& d) {
-    ASSERT_TRUE(udp.send(d.data(), d.size()));
-    ASSERT_TRUE(server.waitForUdpPackets(++handled, tdw::test::scaled(std::chrono::seconds(10))));
-  };
-  const auto subscribe = wire::UdpSubscribePacket(view, "demo");
-  ASSERT_EQ(subscribe.size(), 21u);
-  send(subscribe);
-  ASSERT_EQ(server.subscriberCount(), 1u);
-  // A single subscription: at most three times its 21 bytes, in this round and the next.
-  std::size_t unproven = server.pumpLive();
-  clock += 60;
-  unproven += server.pumpLive();
-  EXPECT_LE(unproven * wire::UdpPositionSize, 3 * subscribe.size());
-  EXPECT_GT(unproven, 0u);
-  // The keep-alive shows the address is there: the view goes out, as much as one burst holds.
-  send(wire::UdpControlPacket(wire::UdpKeepAlive, "demo"));
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t drawn = server.pumpLive();
-  EXPECT_GT(drawn, 200u);
-  // A new view every round draws no more than the burst and the rate allow.
-  for (int round = 0; round < 20; ++round) {
-    send(wire::UdpSubscribePacket({view.north, view.south, view.east - round, view.west}, "demo"));
-    clock += 1;
-    drawn += server.pumpLive();
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LE(static_cast<double>(drawn), 500 + 100 * seconds + 1) << "in " << seconds << " s";
-}
-
 // A server with the account's key proven from this address, the busiest view a zoomed-in chart can show, the
 // radio vessels in it, and a UDP client that subscribes to it.
 struct LiveRig {
@@ -518,6 +460,40 @@ struct LiveRig {
   std::unique_ptr<tdw::UdpClient> udp;
   std::size_t handled = 0;
 };
+
+// A forged sender address must not turn the live port into an amplifier. A subscription draws a few times its
+// own size until a second datagram from its address shows the address is there; then the view goes out
+// whole, and what the address draws in all stays bounded however often it subscribes.
+TEST(LiveAmplification, ASubscriptionDrawsLittleUntilItsAddressShowsItIsThere) {
+  std::atomic<std::uint32_t> clock{1700000000u};
+  LiveRig rig(tdw::test::standInOptions(20000, 7, [&] { return clock.load(); }));
+  ASSERT_NO_FATAL_FAILURE(rig.start());
+  ASSERT_GT(rig.inView.size(), 200u);
+  const wire::LiveBounds view = rig.view;
+  const auto subscribe = wire::UdpSubscribePacket(view, "demo");
+  ASSERT_EQ(subscribe.size(), 21u);
+  rig.send(subscribe);
+  ASSERT_EQ(rig.server.subscriberCount(), 1u);
+  // A single subscription: at most three times its 21 bytes, in this round and the next.
+  std::size_t unproven = rig.server.pumpLive();
+  clock += 60;
+  unproven += rig.server.pumpLive();
+  EXPECT_LE(unproven * wire::UdpPositionSize, 3 * subscribe.size());
+  EXPECT_GT(unproven, 0u);
+  // The keep-alive shows the address is there: the view goes out, as much as one burst holds.
+  rig.send(wire::UdpControlPacket(wire::UdpKeepAlive, "demo"));
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t drawn = rig.server.pumpLive();
+  EXPECT_GT(drawn, 200u);
+  // A new view every round draws no more than the burst and the rate allow.
+  for (int round = 0; round < 20; ++round) {
+    rig.send(wire::UdpSubscribePacket({view.north, view.south, view.east - round, view.west}, "demo"));
+    clock += 1;
+    drawn += rig.server.pumpLive();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(static_cast<double>(drawn), 500 + 100 * seconds + 1) << "in " << seconds << " s";
+}
 
 // An address's budget outlives its subscriptions: a stop and a new subscription draw on what is left of it,
 // not on a fresh burst, however often they follow each other.
