@@ -571,6 +571,16 @@ class ChartPictures : public ChartPaint {
     image.fill(color);
     return image;
   }
+  // A vessel at sea off Kiel, heading east at 10 knots for Kiel, the one port of the list.
+  CVessel* vesselBoundForKiel() {
+    TPortInfo port;
+    port.name = QStringLiteral("KIEL");
+    port.code = QStringLiteral("DEKEL");
+    portList = {port};
+    CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 10);
+    if (v) v->SetDestPort(QStringLiteral("DEKEL"));
+    return v;
+  }
   QImage savedAnchor;
   std::array<QImage, 6> savedObjects;
 };
@@ -687,13 +697,8 @@ TEST_F(ChartPictures, FlagsBesideTheVesselWithTheFlagsSwitchOrNearWithAutomaticF
 }
 
 TEST_F(ChartPictures, RouteBoxForTheSelectedMovingVesselToAKnownPort) {
-  TPortInfo port;
-  port.name = QStringLiteral("KIEL");
-  port.code = QStringLiteral("DEKEL");
-  portList = {port};
-  CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 10);
+  CVessel* v = vesselBoundForKiel();
   ASSERT_NE(v, nullptr);
-  v->SetDestPort(QStringLiteral("DEKEL"));
   selectedMmsi = 211000001;
   setView(v->GetX() + 60 * 400, v->GetY() - 50 * 400, 400);  // the vessel up and left, the box clear
   struct Case {
@@ -736,13 +741,8 @@ TEST_F(ChartPictures, RouteBoxSpeedInTheChosenUnit) {
   }
 
   // The box drawn on the chart changes with the switch.
-  TPortInfo port;
-  port.name = QStringLiteral("KIEL");
-  port.code = QStringLiteral("DEKEL");
-  portList = {port};
-  CVessel* v = addVessel(211000001, 54.3, 10.1, 90, 10);
+  CVessel* v = vesselBoundForKiel();
   ASSERT_NE(v, nullptr);
-  v->SetDestPort(QStringLiteral("DEKEL"));
   v->SetSpeed(10.5);
   selectedMmsi = 211000001;
   routeDistance = 93000;
