@@ -20,6 +20,7 @@
 #include "platform/hub.h"
 #include "platform/lereader.h"
 #include "platform/memorystream.h"
+#include "platform/querywait.h"
 #include "platform/waitcursor.h"
 
 tdw::SharedText ClientInfo;
@@ -325,7 +326,14 @@ bool ServerQuery(ServerRequest& request) {
     client->setContentType("application/json");
     ApplyProxy(*client);
     std::string reply;
-    const bool got = client->post(request.url, request.body, reply);
+    bool got = false;
+    // The UI thread's windows keep repainting while the transfer runs on a worker; nothing else runs
+    // on the UI thread until it ended, so the query stays synchronous for its caller. The client is
+    // still used by one thread at a time.
+    if (uiQuery)
+      tdw::WaitForTransfer([&] { got = client->post(request.url, request.body, reply); });
+    else
+      got = client->post(request.url, request.body, reply);
     client->setContentType(previousType);
     // A status line, even an error's, is an answer; no status at all is silence.
     if (got || client->status() != 0) request.outcome = QueryOutcome::BadReply;

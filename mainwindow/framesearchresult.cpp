@@ -17,6 +17,8 @@
 #include "widgets/floatingframe.h"
 
 #include <QAbstractListModel>
+
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -179,7 +181,7 @@ TframeSearchResult::TframeSearchResult(QWidget* owner) : QFrame(owner) {
 
   lblNotFound = new QLabel(QStringLiteral("No results"), this);
   lblNotFound->setObjectName(QStringLiteral("lblNotFound"));
-  lblNotFound->setFixedHeight(40);
+  lblNotFound->setFixedHeight(kLabelHeight);
   lblNotFound->setAlignment(Qt::AlignCenter);
   lblNotFound->setWordWrap(true);
   lblNotFound->setVisible(false);
@@ -244,7 +246,6 @@ void TframeSearchResult::RefreshList() {
 void TframeSearchResult::Place(QWidget* host, QPoint topLeft) {
   if (!Shown()) tdw::ShowFloatingFrame(this, host, topLeft);
   const bool found = !results_.empty();
-  setFixedHeight(found ? kHeightWithResults : kHeightNoResults);
   // A server that did not answer is never shown as "No results": the vessels may well exist.
   // The label's own caption (as translated) comes back once the server answers again.
   if (!serverFailure_.isEmpty()) {
@@ -256,6 +257,13 @@ void TframeSearchResult::Place(QWidget* host, QPoint topLeft) {
     lblNotFound->setText(notFoundCaption_);
   }
   lblNotFound->setVisible(!found || showingFailure_);
+  // The label is as high as its text needs at the frame's width (the server's failure takes more lines
+  // than "No results"); without results the empty list takes no room under it.
+  const int labelWidth = contentsRect().width();
+  const int labelHeight = std::max(kLabelHeight, lblNotFound->heightForWidth(labelWidth));
+  lblNotFound->setFixedHeight(labelHeight);
+  lstSearchResult->setVisible(found);
+  setFixedHeight(found ? kHeightWithResults : kHeightNoResults - kLabelHeight + labelHeight);
 }
 
 void TframeSearchResult::Close() {

@@ -32,6 +32,7 @@ class TframeSearchResult : public QFrame {
   static constexpr int kWidth = 401;
   static constexpr int kHeightWithResults = 467;
   static constexpr int kHeightNoResults = 80;
+  static constexpr int kLabelHeight = 40;  // "No results"; a longer text gets the height it needs
 
   // Sorts Results and refills the list (nothing selected).
   void RefreshList();

@@ -25,6 +25,7 @@
 #include "mainwindow/vesselplacing.h"
 #include "platform/cad/cad.h"
 #include "platform/hub.h"
+#include "platform/querywait.h"
 #include "platform/udpclient.h"
 #include "widgets/nophoto.h"
 
@@ -201,7 +202,7 @@ void TfrmMain::PlaceVesselsStep(std::uint64_t generation) {
     // The vessels placed so far are drawn while the rest waits for the next turn of the event loop, after
     // the frame and whatever input came meanwhile.
     CadUpdate(cadDrawing);
-    QTimer::singleShot(0, this, [this, generation] { PlaceVesselsStep(generation); });
+    tdw::PostUiCall(this, [this, generation] { PlaceVesselsStep(generation); });
     return;
   }
 

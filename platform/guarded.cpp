@@ -1,5 +1,7 @@
 #include "platform/guarded.h"
 
+#include "platform/querywait.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -60,7 +62,7 @@ void reportException(const QString& message) noexcept {
     return;
   }
   try {
-    QMetaObject::invokeMethod(app, [message] { reportOnUiThread(message); }, Qt::QueuedConnection);
+    PostUiCall(app, [message] { reportOnUiThread(message); });
   } catch (...) {
   }
 }

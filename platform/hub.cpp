@@ -1,5 +1,7 @@
 #include "platform/hub.h"
 
+#include "platform/querywait.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -94,6 +96,8 @@ void MessageHub::enqueue(const std::shared_ptr<Item>& item) {
 }
 
 void MessageHub::deliverNext() {
+  // While the UI thread waits for a query the message stays queued; this call comes again afterwards.
+  if (DeferWhileHeld(QCoreApplication::instance(), [this] { deliverNext(); })) return;
   std::shared_ptr<Item> item;
   Handler handler;
   {

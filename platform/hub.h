@@ -3,7 +3,9 @@
 // (Qt main) thread, inside the guarded dispatch.
 //
 //  - post() queues from any thread; messages are handled in the order they were queued, also inside
-//    nested loops (modal dialogs, processEvents).
+//    nested loops (modal dialogs, processEvents), but not inside the loop in which the UI thread waits
+//    for a query (platform/querywait.h): the query is synchronous for its handler, so the messages wait
+//    until it ended and then come in their order.
 //  - send() from a worker queues in the same order and blocks the worker until the handler returned;
 //    on the UI thread it runs the handler at once.
 //  - beginShutdown() releases every waiting sender with "not delivered" and drops every message not

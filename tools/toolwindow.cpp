@@ -1,6 +1,7 @@
 #include "tools/toolwindow.h"
 
 #include "platform/guarded.h"
+#include "platform/querywait.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 
 TToolWindow::TToolWindow(QWidget* owner) : QDialog(owner) {}
 
@@ -31,7 +31,7 @@ void TToolWindow::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;  // restored from minimised: the same showing
   activatePending_ = true;
   QPointer<TToolWindow> self(this);
-  QTimer::singleShot(0, this, [self] {
+  tdw::PostUiCall(this, [self] {
     if (self) self->runPendingActivate(true);
   });
 }
@@ -74,7 +74,14 @@ void TToolWindow::keyPressEvent(QKeyEvent* event) {
 
 bool TToolWindow::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  if (event->type() == QEvent::WindowActivate && activatePending_) runPendingActivate(true);
+  if (event->type() == QEvent::WindowActivate && activatePending_) {
+    // An activation while a query waits loads after it, never inside it.
+    QPointer<TToolWindow> self(this);
+    if (!tdw::DeferWhileHeld(this, [self] {
+          if (self) self->runPendingActivate(true);
+        }))
+      runPendingActivate(true);
+  }
   return handled;
 }
 

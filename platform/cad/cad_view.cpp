@@ -1,6 +1,7 @@
 // The drawing kit's window: view rectangle, coordinate conversion, commands, input, repaints.
 #include "platform/cad/cad_internal.h"
 #include "platform/cad/cad_widget.h"
+#include "platform/querywait.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -107,15 +108,14 @@ void scheduleFrame(Window& w) {
   if (w.rendering || w.scheduled || !w.scheduler) return;
   w.scheduled = true;
   const CadHandle h = w.handle();
-  QMetaObject::invokeMethod(
-      w.scheduler.get(),
-      [h] {
-        Window* win = windowOf(h);
-        if (!win) return;
-        win->scheduled = false;
-        if (win->dirty) renderFrame(*win);
-      },
-      Qt::QueuedConnection);
+  // The frame renders after a query that the UI thread waits for: the paint callbacks read what the
+  // waiting handler may be changing. The window shows the last frame meanwhile.
+  tdw::PostUiCall(w.scheduler.get(), [h] {
+    Window* win = windowOf(h);
+    if (!win) return;
+    win->scheduled = false;
+    if (win->dirty) renderFrame(*win);
+  });
 }
 
 void windowResized(CadHandle window, int width, int height) {

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 
@@ -419,6 +421,114 @@ class SilentServer {
   std::thread thread_;
   std::atomic<bool> stop_{false}, accepted_{false}, cursorWhileWaiting_{false};
 };
+
+// A server that takes the connection and keeps silent until `seen` says the test saw what it waits for
+// (or a deadline passed), then hangs up without a reply.
+class HeldServer {
+ public:
+  explicit HeldServer(std::function<bool()> seen) : seen_(std::move(seen)) {
+    fd_ = tdw::test::bindLoopbackSocket(SOCK_STREAM, port_);
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      const auto deadline = std::chrono::steady_clock::now() + tdw::test::scaled(std::chrono::seconds(5));
+      while (!seen_() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      hungUp_ = true;
+      ::close(client);
+    });
+  }
+  ~HeldServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  bool hungUp() const { return hungUp_; }
+
+ private:
+  std::function<bool()> seen_;
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> hungUp_{false};
+};
+
+// Counts the paints of a widget that come after `waiting` was set and before the server hung up, and
+// what the list held then.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* watched) { watched->installEventFilter(this); }
+  std::atomic<int> emptyPaints{0};
+  std::atomic<int> fullPaints{0};
+  const HeldServer* server = nullptr;
+  bool waiting = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && waiting && server && !server->hungUp())
+      ++(frameSearchResult->Results().empty() ? emptyPaints : fullPaints);
+    return false;
+  }
+};
+
+// While the server keeps the search waiting, the window repaints: the list under the box is empty at
+// once, never the results of the search before; the wait cursor shows.
+TEST_F(SearchFrame, WhileTheServerWaitsTheListRepaintsEmpty) {
+  addPort("DEKEL", "KIEL", 54.32, 10.14);
+  type(QStringLiteral("KIEL"));
+  ASSERT_TRUE(frameSearchResult->Shown());
+  ASSERT_EQ(frameSearchResult->Results().size(), 1u);
+  QCoreApplication::processEvents();
+
+  PaintWatch watch(frameSearchResult->lstSearchResult->viewport());
+  std::atomic<bool> cursorWhileHeld{false};
+  HeldServer server([&] {
+    if (QGuiApplication::overrideCursor()) cursorWhileHeld = true;
+    return watch.emptyPaints.load() > 0;
+  });
+  watch.server = &server;
+  const QString previousHost = params.serverHost.get();
+  params.serverHost = server.hostPort();
+  DestroyHttpClients();
+  CreateHttpClients(true);
+
+  watch.waiting = true;
+  frameSearchResult->radioAll->setChecked(true);  // searches again at once, asking the server
+  watch.waiting = false;
+  EXPECT_TRUE(server.hungUp());
+  EXPECT_GT(watch.emptyPaints.load(), 0);
+  EXPECT_EQ(watch.fullPaints.load(), 0);
+  EXPECT_TRUE(cursorWhileHeld.load());
+  EXPECT_EQ(frameSearchResult->lblNotFound->text(), QueryFailureText(QueryOutcome::NotAnswered));
+
+  DestroyHttpClients();
+  params.serverHost = previousHost;
+}
+
+// The server's failure shows whole, with or without results beside it.
+TEST_F(SearchFrame, TheServersFailureShowsWhole) {
+  for (const bool withResults : {false, true}) {
+    SCOPED_TRACE(withResults ? "with results" : "no results");
+    addPort("DEKEL", "KIEL", 54.32, 10.14);
+    type(withResults ? QStringLiteral("KIEL") : QStringLiteral("NOWHERE"));
+    ASSERT_TRUE(frameSearchResult->Shown());
+    frameSearchResult->SetServerFailure(QueryFailureText(QueryOutcome::NotAnswered));
+    frameSearchResult->Place(frmMain, QPoint(10, 10));
+    frameSearchResult->layout()->activate();
+    QLabel* label = frameSearchResult->lblNotFound;
+    ASSERT_TRUE(label->isVisibleTo(frameSearchResult));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(label->geometry().bottom(), frameSearchResult->rect().bottom());
+    QListView* list = frameSearchResult->lstSearchResult;
+    if (list->isVisibleTo(frameSearchResult)) {
+      EXPECT_TRUE(withResults);
+      EXPECT_GE(list->geometry().top(), label->geometry().bottom());
+      EXPECT_GE(list->height(), TframeSearchResult::kItemHeight);
+    }
+    frameSearchResult->SetServerFailure(QString());
+    frameSearchResult->Close();
+    portList.clear();
+  }
+}
 
 TEST_F(SearchFrame, ServerThatDoesNotAnswerIsNotNoResults) {
   for (const bool hung : {false, true}) {
