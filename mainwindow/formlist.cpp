@@ -25,6 +25,7 @@
 #include "tools/frmtrafficanalysis.h"
 #include "tools/frmtriggers.h"
 #include "tools/frmvisualizationsettings.h"
+#include "widgets/centre.h"
 #include "widgets/framenotes.h"
 
 #include <QWidget>
@@ -38,6 +39,8 @@ bool formsCreated = false;
 }  // namespace
 
 bool CreateForms() {
+  // Every dialog opens inside the screen, centred on the main window where it fits.
+  FitEveryDialogOnShow();
   // The constructors set their own global pointers.
   new TframeErrorMessage();
   new TframeAtonDetails();

@@ -7,6 +7,7 @@
 #include "tools/frmmyshipsselectgroup.h"
 #include "tools/myshipsedit.h"
 #include "tools/myshipstreeview.h"
+#include "widgets/centre.h"
 #include "widgets/windowcalls.h"
 
 #include <QComboBox>
@@ -116,8 +117,7 @@ void TfrmManageMyShips::setToolWindowCalls() {
 
 void TfrmManageMyShips::FormActivate() {
   // Centred on the main window, which owns the tool windows without being their parent.
-  const QWidget* main = tdw::MainWindow();
-  if (main && main->isVisible()) move(main->geometry().center() - rect().center());
+  CentreOnMainWindow(this);
 }
 
 void TfrmManageMyShips::FormClose() { SaveTree(); }

@@ -2,19 +2,91 @@
 
 #include "widgets/windowcalls.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLayout>
+
+#include <algorithm>
 #include <QScreen>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
-void CentreOnMainWindow(QWidget* window) {
+void CentreOnMainWindow(QWidget* window) { FitAndCentreOnMainWindow(window); }
+
+QPoint PlaceInside(QSize size, QPoint centre, const QRect& available) {
+  QPoint topLeft = centre - QPoint(size.width() / 2, size.height() / 2);
+  topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.left() + available.width() - size.width())));
+  topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.top() + available.height() - size.height())));
+  return topLeft;
+}
+
+namespace {
+
+// The title bar and borders the window manager gives window: its own once it was shown, else the main
+// window's (dialogs get the same decoration), else none.
+QMargins frameOf(const QWidget* window, const QWidget* main) {
+  for (const QWidget* w : {window, main})
+    if (w && w->windowHandle() && w->isVisible()) {
+      const QMargins m = w->windowHandle()->frameMargins();
+      if (!m.isNull()) return m;
+    }
+  return {};
+}
+
+}  // namespace
+
+void FitAndCentreOnMainWindow(QWidget* window) {
   const QWidget* main = tdw::MainWindow();
-  if (main && main->isVisible()) {
-    window->move(main->frameGeometry().center() - window->rect().center());
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    window->move(screen->availableGeometry().center() - window->rect().center());
+  const bool onMain = main && main != window && main->isVisible();
+  const QScreen* screen = onMain ? main->screen() : window->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QMargins frame = frameOf(window, onMain ? main : nullptr);
+  const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  const QSize room = (available.size() - frameSize).expandedTo(QSize(1, 1));
+  // A window made smaller than its controls need (a design size under a skin with more padding) grows to
+  // them, as far as the screen allows; then the whole is cut to the screen.
+  if (const QLayout* layout = window->layout()) {
+    const QSize need = layout->minimumSize().boundedTo(room);
+    const QSize size = window->size();
+    if (need.width() > size.width() || need.height() > size.height()) {
+      window->setMaximumSize(window->maximumSize().expandedTo(need));
+      window->setMinimumSize(window->minimumSize().expandedTo(need));
+      window->resize(size.expandedTo(need));
+    }
   }
+  const QSize minimum = window->minimumSize();
+  if (minimum.boundedTo(room) != minimum) window->setMinimumSize(minimum.boundedTo(room));
+  if (window->size().boundedTo(room) != window->size()) window->resize(window->size().boundedTo(room));
+  const QPoint centre = onMain ? main->frameGeometry().center() : available.center();
+  // move() places the frame's top-left corner.
+  window->move(PlaceInside(window->size() + frameSize, centre, available));
+}
+
+namespace {
+
+class DialogPlacer : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+      auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog && dialog->isWindow()) FitAndCentreOnMainWindow(dialog);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void FitEveryDialogOnShow() {
+  static DialogPlacer* placer = nullptr;
+  if (placer || !qApp) return;
+  placer = new DialogPlacer(qApp);
+  qApp->installEventFilter(placer);
 }
 
 QSize MinimumSizeOnScreen(QSize wanted, QSize available, QSize frame) {

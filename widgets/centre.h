@@ -1,12 +1,23 @@
 // Where the viewer's modal windows open, and the minimum size that keeps a window on its screen.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
 
 // Centres window on the main window, or on the screen while there is no visible main window.
 void CentreOnMainWindow(QWidget* window);
+
+// Where a window of `size` (its frame included) goes: centred on `centre`, then moved as little as needed
+// to lie inside `available`; a window larger than `available` starts at its top-left corner.
+QPoint PlaceInside(QSize size, QPoint centre, const QRect& available);
+// Cuts window (and its minimum) to the available area of the main window's screen, less the window's frame,
+// and centres it on the main window (on the screen while there is none) inside that area.
+void FitAndCentreOnMainWindow(QWidget* window);
+// From now on every dialog is fitted and centred so (FitAndCentreOnMainWindow) each time it is shown.
+void FitEveryDialogOnShow();
 
 // The minimum size `wanted` cut, side by side, to the screen's `available` area less the window's `frame`
 // (title bar and borders), so that the whole window fits on a screen smaller than the minimum.
