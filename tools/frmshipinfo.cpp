@@ -157,15 +157,16 @@ void TfrmShipInfo::ShowVessel(std::uint32_t mmsi, std::uint32_t imo) {
     // One width for every vessel: the width of the form before any vessel was shown, under the skin in
     // use (taken again after a skin change). A form that showed a vessel measures what that left behind.
     const QString skin = qApp->styleSheet();
-    if (formWidth_ == 0 || skin != formWidthSkin_) {
+    if (!formWidths_.contains(skin)) {
       ensurePolished();
       ClearDetails();
       layout()->activate();
-      // Room for the longest word of the values (an e-mail or web address does not wrap).
+      // Every page counts (the tab control's hint is its widest page's); the values get room of their
+      // own, and a longer one wraps or is cut inside the window instead of widening it.
       constexpr int valuesRoom = 160;
-      formWidth_ = sizeHint().width() + valuesRoom;
-      formWidthSkin_ = skin;
+      formWidths_.insert(skin, sizeHint().width() + valuesRoom);
     }
+    formWidth_ = formWidths_.value(skin);
     fitAndCentre();
   }
   runModal();
@@ -175,10 +176,12 @@ void TfrmShipInfo::ShowVessel(std::uint32_t mmsi, std::uint32_t imo) {
 // need at that width, centred on the main window.
 void TfrmShipInfo::fitAndCentre() {
   layout()->activate();
-  const int width = std::max(formWidth_, minimumSizeHint().width());
-  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-  resize(width, std::max(height, minimumSizeHint().height()));
-  CentreOnMainWindow(this);
+  // The one width, whatever page is shown and whatever the values hold; only a screen too narrow for it
+  // cuts it (FitAndCentreOnMainWindow).
+  setFixedWidth(formWidth_);
+  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(formWidth_) : sizeHint().height();
+  resize(formWidth_, std::max(height, minimumSizeHint().height()));
+  FitAndCentreOnMainWindow(this);
 }
 
 void TfrmShipInfo::runModal() { tdw::ShowModal(*this); }
@@ -253,6 +256,7 @@ void TfrmShipInfo::buildForm() {
   portLayout->addWidget(lvPorts);
   btnExportHistory = new QPushButton(QStringLiteral("Export"), groupBoxPortHistory);
   btnExportHistory->setObjectName(QStringLiteral("btnExportHistory"));
+  btnExportHistory->setAutoDefault(false);  // Enter is the default button's, even with the focus here
   portLayout->addWidget(btnExportHistory, 0, Qt::AlignRight);
   side->addWidget(groupBoxPortHistory, 1);
 
@@ -269,6 +273,7 @@ void TfrmShipInfo::buildForm() {
   QFont bold = btnShowPosition->font();
   bold.setBold(true);
   btnShowPosition->setFont(bold);
+  btnShowPosition->setDefault(true);  // Enter shows the position
   button(btnAddToMyShips, "btnAddToMyShips", "Add to My Ships");
   button(btnAddNotification, "btnAddNotification", "Add Notification");
   buttons->addStretch(1);
@@ -356,8 +361,10 @@ QWidget* TfrmShipInfo::buildGroups(const char* pageName) {
         value->setObjectName(name);
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::NoTextInteraction);
-        // A long value wraps inside the window's one width instead of widening it.
+        // A long value wraps inside the window's one width instead of widening it; a word too long for
+        // its column is cut there (the copy commands still take it whole).
         value->setWordWrap(true);
+        value->setMinimumWidth(1);
         values_.insert(name, value);
         if (field.caption) {
           ++row;

@@ -152,8 +152,8 @@ class TfrmShipInfo : public TToolWindow {
   QVBoxLayout* historyRows_ = nullptr;
   QLabel* copyMenuSource_ = nullptr;
   QImage photo_;
-  int formWidth_ = 0;       // the window's one width, and the skin's style sheet it was taken under
-  QString formWidthSkin_;
+  int formWidth_ = 0;             // the window's one width under the skin in use
+  QHash<QString, int> formWidths_;  // the one width of each skin, by its style sheet, taken once
   static inline int failedLoads_ = 0;
 };
 

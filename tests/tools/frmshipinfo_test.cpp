@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -194,6 +195,63 @@ TEST_F(ShipInfoWindow, OpensCentredAtOneWidthForEveryVessel) {
     EXPECT_LE(off.manhattanLength(), 4) << v.mmsi << ": " << off.x() << "," << off.y();
   }
   EXPECT_EQ(widths.size(), 1u);
+}
+
+// One width a skin: the same on every page and every showing, and again after another skin; never wider
+// than the screen, centred.
+TEST_F(ShipInfoWindow, KeepsOneWidthPerSkinOnEveryPage) {
+  std::vector<tdw::SimVessel> picked;
+  for (const auto& v : Fleet())
+    if (v.imo != 0 && !v.sart && picked.size() < 2) picked.push_back(v);
+  ASSERT_EQ(picked.size(), 2u);
+  const auto sheet = [](const char* skin) {
+    if (!*skin) return QString();
+    QFile f(QStringLiteral(TDW_SOURCE_DIR "/data/skins/%1.qss").arg(QLatin1String(skin)));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << skin;
+    return QString::fromUtf8(f.readAll());
+  };
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  std::map<std::string, std::set<std::pair<int, int>>> widths;  // skin: (width, fixed width)
+  for (const char* skin : {"Classic", "Modern - Blue", "Modern - Sliver", "Classic", "Modern - Blue"}) {
+    qApp->setStyleSheet(sheet(skin));
+    for (const auto& v : picked) {
+      Open(v.mmsi, v.imo);
+      for (int i = 0; i < window_->PageControl->count(); ++i) {
+        if (!window_->PageControl->isTabEnabled(i)) continue;
+        window_->PageControl->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        widths[skin].insert({window_->width(), window_->maximumWidth()});
+        EXPECT_TRUE(available.contains(window_->frameGeometry())) << skin << " page " << i;
+        const QPoint off = window_->frameGeometry().center() - available.center();
+        EXPECT_LE(off.manhattanLength(), 4) << skin << " page " << i;
+      }
+      window_->close();
+    }
+  }
+  qApp->setStyleSheet(QString());
+  for (const auto& [skin, seen] : widths) EXPECT_EQ(seen.size(), 1u) << skin;
+}
+
+// Enter runs the default button, Show Position (bold), also with the focus on the port list's Export.
+TEST_F(ShipInfoWindow, EnterShowsThePosition) {
+  tdw::test::FakeDialogs dialogs;
+  const auto v = Pick([](const tdw::SimVessel& s) { return s.imo != 0 && !s.sart; });
+  Open(v.mmsi, v.imo);
+  ASSERT_TRUE(window_->btnShowPosition->isEnabled());
+  ASSERT_TRUE(window_->btnExportHistory->isEnabled());
+  EXPECT_TRUE(window_->btnShowPosition->isDefault());
+  EXPECT_TRUE(window_->btnShowPosition->font().bold());
+  for (QWidget* focus : {static_cast<QWidget*>(window_->PageControl), static_cast<QWidget*>(window_->btnExportHistory)}) {
+    if (!window_->isVisible()) Open(v.mmsi, v.imo);
+    int shown = 0;
+    const auto connection = QObject::connect(window_->btnShowPosition, &QPushButton::clicked, [&] { ++shown; });
+    focus->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus, &enter);
+    QObject::disconnect(connection);
+    EXPECT_EQ(shown, 1) << focus->objectName().toStdString();
+    EXPECT_TRUE(dialogs.saveRequests.empty()) << focus->objectName().toStdString();
+  }
 }
 
 TEST_F(ShipInfoWindow, AnInlandCraftShowsItsInlandData) {
