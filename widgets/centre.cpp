@@ -37,7 +37,15 @@ QMargins frameOf(const QWidget* window, const QWidget* main) {
 
 }  // namespace
 
-void FitAndCentreOnMainWindow(QWidget* window) {
+namespace {
+void fitOnScreen(QWidget* window, bool centre);
+}
+
+void FitAndCentreOnMainWindow(QWidget* window) { fitOnScreen(window, true); }
+
+namespace {
+
+void fitOnScreen(QWidget* window, bool centreIt) {
   const QWidget* main = tdw::MainWindow();
   const bool onMain = main && main != window && main->isVisible();
   const QScreen* screen = onMain ? main->screen() : window->screen();
@@ -61,10 +69,13 @@ void FitAndCentreOnMainWindow(QWidget* window) {
   const QSize minimum = window->minimumSize();
   if (minimum.boundedTo(room) != minimum) window->setMinimumSize(minimum.boundedTo(room));
   if (window->size().boundedTo(room) != window->size()) window->resize(window->size().boundedTo(room));
+  if (!centreIt) return;  // the opener's place stands
   const QPoint centre = onMain ? main->frameGeometry().center() : available.center();
   // move() places the frame's top-left corner.
   window->move(PlaceInside(window->size() + frameSize, centre, available));
 }
+
+}  // namespace
 
 namespace {
 
@@ -74,7 +85,8 @@ class DialogPlacer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && !event->spontaneous()) {
       auto* dialog = qobject_cast<QDialog*>(watched);
-      if (dialog && dialog->isWindow()) FitAndCentreOnMainWindow(dialog);
+      // A window its opener placed (a filter under its button) keeps its place; only its size is fitted.
+      if (dialog && dialog->isWindow()) fitOnScreen(dialog, !dialog->testAttribute(Qt::WA_Moved));
     }
     return false;
   }
