@@ -128,6 +128,8 @@ class MessageFilter : public MainCommands {
   static void dismissAll() {
     if (frameNotes) tdw::HideFloatingFrame(frameNotes);
     frameSearchResult->Close();
+    frameSearchResult->SetResults({});
+    frameSearchResult->RefreshList();
     frameSearchResult->Closable = true;
     frameSearchResult->MouseInside = false;
     tdw::HideFloatingFrame(frameDimScreen);
@@ -649,8 +651,15 @@ TEST_F(MessageFilter, ReversedWheelZoomsTheChartTheOtherWay) {
 }
 
 TEST_F(MessageFilter, WheelOverTheResultsGivesTheirListTheFocus) {
+  // The list shows only with something in it: without results the frame holds just its label.
+  SSearchResult found;
+  found.name = QStringLiteral("NORDIC STAR");
+  found.MMSI = kMmsi;
+  frameSearchResult->SetResults({found});
+  frameSearchResult->RefreshList();
   openSearch(Search::Closable);
   QListView* list = frameSearchResult->lstSearchResult;
+  ASSERT_TRUE(list->isVisible());
   frmMain->btnRefresh->setFocus();
   QCoreApplication::processEvents();
   if (!frmMain->btnRefresh->hasFocus()) GTEST_SKIP() << "the platform gives no keyboard focus";

@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -36,10 +37,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -339,7 +342,14 @@ TEST_F(ShipInfoCommands, TheNoteOpensOnTheWindowBesideItsButton) {
     EXPECT_EQ(frameNotes->Text(), vesselNotes[sim_.mmsi]);
     EXPECT_EQ(frameNotes->lblChars->text(), QStringLiteral("27 / 1024"));
     const QPoint button = frmShipInfo->btnNotes->mapTo(frmShipInfo, QPoint(0, 0));
-    EXPECT_EQ(frameNotes->x() + frameNotes->width(), button.x() - 5);
+    // 5 pixels left of the button; where the window is cut to a narrow screen (the default offscreen
+    // screen is 800 x 600) and that would leave the window, at its left edge. CTest runs this test also
+    // on a 1024 x 768 screen, where the whole frame fits beside the button.
+    const int besideButton = button.x() - 5 - frameNotes->width();
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() >= 1024) {
+      EXPECT_GE(besideButton, 0);
+    }
+    EXPECT_EQ(frameNotes->x(), std::max(0, besideButton));
     EXPECT_EQ(frameNotes->y(), frmShipInfo->SheetGeneral->mapTo(frmShipInfo, QPoint(0, 0)).y());
     EXPECT_EQ(frameNotes->sMemo1->textCursor().position(), 27);
     if (const char* dir = std::getenv("TDW_SCREENSHOT_DIR"))
