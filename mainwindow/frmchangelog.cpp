@@ -6,6 +6,7 @@
 #include "mainwindow/rtfreader.h"
 #include "platform/codepage.h"
 #include "platform/fonts.h"
+#include "widgets/defaultbutton.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -64,6 +65,7 @@ TfrmChangeLog::TfrmChangeLog(QWidget* owner)
   std::error_code ec;
   const auto path = ProgramFilePath(QStringLiteral("changelog.rtf"));
   if (std::filesystem::is_regular_file(path, ec)) LoadChangeLog(path);
+  tdw::MakeDefaultButton(btnClose);  // Enter runs it, wherever the focus is
 }
 
 TfrmChangeLog::~TfrmChangeLog() {

@@ -3,6 +3,7 @@
 #include "widgets/centre.h"
 
 #include "platform/fonts.h"
+#include "widgets/defaultbutton.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -124,6 +125,7 @@ TfrmPersonalMessage::TfrmPersonalMessage(QWidget* owner)
   btnClose->setGeometry(kClientWidth - 16 - 88, kClientHeight - 16 - 26, 88, 26);
   btnClose->setDefault(true);
   connect(btnClose, &QPushButton::clicked, this, &TfrmPersonalMessage::btnCloseClick);
+  tdw::MakeDefaultButton(btnClose);  // Enter runs it, wherever the focus is
 }
 
 TfrmPersonalMessage::~TfrmPersonalMessage() {

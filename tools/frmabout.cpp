@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "core/translator.h"
 #include "platform/atomicfile.h"
+#include "widgets/defaultbutton.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -162,6 +163,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TToolWindow(owner) {
   setFixedWidth(340);
 
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  tdw::MakeDefaultButton(btnClose);  // Enter runs it, wherever the focus is
 }
 
 TfrmAbout::~TfrmAbout() {

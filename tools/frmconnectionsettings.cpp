@@ -4,6 +4,7 @@
 #include "core/inifiles.h"
 #include "core/translator.h"
 #include "platform/dialogs.h"
+#include "widgets/defaultbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,7 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget* owner) : TToolWindow(own
   connect(chkBasicAuth, &QCheckBox::clicked, this, [this] { chkBasicAuthClick(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmConnectionSettings::~TfrmConnectionSettings() {

@@ -8,6 +8,7 @@
 #include "platform/cad/cad.h"
 #include "platform/checkedformat.h"
 #include "platform/dialogs.h"
+#include "widgets/defaultbutton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -94,6 +95,7 @@ TfrmFavorites::TfrmFavorites(QWidget* owner) : TToolWindow(owner) {
   connect(btnUp, &QPushButton::clicked, this, [this] { btnUpClick(); });
   connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  tdw::NoDefaultButton(this);  // no OK: Enter in a field or list closes nothing
 }
 
 TfrmFavorites::~TfrmFavorites() {

@@ -6,6 +6,7 @@
 #include "platform/modal.h"
 #include "tools/linklabel.h"
 #include "widgets/windowcalls.h"
+#include "widgets/defaultbutton.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -62,6 +63,7 @@ TfrmFilterAISTypes::TfrmFilterAISTypes(QWidget* owner) : TToolWindow(owner) {
     changed = frmFilterAISTypes->Changed;
     return !frmFilterAISTypes->Cancelled;
   };
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmFilterAISTypes::~TfrmFilterAISTypes() {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/guarded.h"
+#include "widgets/defaultbutton.h"
 
 TfrmInmarsatDetails* frmInmarsatDetails = nullptr;
 
@@ -38,6 +39,7 @@ TfrmInmarsatDetails::TfrmInmarsatDetails(QWidget* owner) : TToolWindow(owner) {
   root->addWidget(pnlBtn);
   connect(btnOK, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnOKClick(); }); });
   connect(btnCopyAll, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnCopyAllClick(); }); });
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmInmarsatDetails::~TfrmInmarsatDetails() {

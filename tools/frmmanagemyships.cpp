@@ -9,6 +9,7 @@
 #include "tools/myshipstreeview.h"
 #include "widgets/centre.h"
 #include "widgets/windowcalls.h"
+#include "widgets/defaultbutton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ TfrmManageMyShips::TfrmManageMyShips(QWidget* owner) : TToolWindow(owner) {
   ReloadTree();
   ImportIni(QString::fromStdString(ProgramFilePath(QStringLiteral("myships.ini")).string()));
   setToolWindowCalls();
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmManageMyShips::~TfrmManageMyShips() {

@@ -8,6 +8,7 @@
 #include "tools/linklabel.h"
 #include "tools/myshiprecord.h"
 #include "widgets/windowcalls.h"
+#include "widgets/defaultbutton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -63,6 +64,7 @@ TfrmMyShipsFilter::TfrmMyShipsFilter(QWidget* owner) : TToolWindow(owner) {
     tdw::ShowModal(*frmMyShipsFilter);
     return !frmMyShipsFilter->Cancelled;
   };
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmMyShipsFilter::~TfrmMyShipsFilter() {

@@ -3,6 +3,7 @@
 #include "platform/guarded.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/myshiprecord.h"
+#include "widgets/defaultbutton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@ TfrmMyshipsSelectGroup::TfrmMyshipsSelectGroup(QWidget* owner) : TToolWindow(own
   connect(cbGroups, &QComboBox::currentIndexChanged, this, [this] { tdw::guarded([this] { cbGroupsChange(); }); });
   connect(btnOK, &QPushButton::clicked, this, [this] { tdw::guarded([this] { btnOKClick(); }); });
   connect(bntCanel, &QPushButton::clicked, this, [this] { tdw::guarded([this] { bntCanelClick(); }); });
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmMyshipsSelectGroup::~TfrmMyshipsSelectGroup() {

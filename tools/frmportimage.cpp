@@ -1,4 +1,5 @@
 #include "tools/frmportimage.h"
+#include "widgets/defaultbutton.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -55,6 +56,7 @@ TfrmPortImage::TfrmPortImage(QWidget* owner) : QDialog(owner) {
   setFixedSize(646, 517);
 
   connect(btnClose, &QPushButton::clicked, this, &TfrmPortImage::btnCloseClick);
+  tdw::MakeDefaultButton(btnClose);  // Enter runs it, wherever the focus is
 }
 
 TfrmPortImage::~TfrmPortImage() {

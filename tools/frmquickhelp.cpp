@@ -1,4 +1,5 @@
 #include "tools/frmquickhelp.h"
+#include "widgets/defaultbutton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -121,6 +122,7 @@ TfrmQuickHelp::TfrmQuickHelp(QWidget* owner) : TToolWindow(owner) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmQuickHelp::~TfrmQuickHelp() {

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/textformat.h"
 #include "tools/refpointinput.h"
+#include "widgets/defaultbutton.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -105,6 +106,7 @@ TfrmRefPointEdit::TfrmRefPointEdit(QWidget* owner) : TToolWindow(owner) {
   setFixedSize(sizeHint().expandedTo(QSize(222, 196)));
 
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmRefPointEdit::~TfrmRefPointEdit() {

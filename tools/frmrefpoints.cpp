@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "tools/frmrefpointedit.h"
+#include "widgets/defaultbutton.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -87,6 +88,7 @@ TfrmRefPoints::TfrmRefPoints(QWidget* owner) : TToolWindow(owner) {
   connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  tdw::NoDefaultButton(this);  // no OK: Enter in a field or list closes nothing
 }
 
 TfrmRefPoints::~TfrmRefPoints() {

@@ -35,6 +35,7 @@
 #include "tools/trafficdata.h"
 #include "tools/triggersdata.h"
 #include "widgets/windowcalls.h"
+#include "widgets/defaultbutton.h"
 
 using namespace tdw::selection;
 
@@ -116,6 +117,7 @@ TfrmSelection::TfrmSelection(QWidget* owner) : TToolWindow(owner), Query(ServerQ
   }
   resultGrid->RowsChanged();
   SelectedCount = 0;
+  tdw::MakeDefaultButton(btnSearch);  // Enter runs it, wherever the focus is
 }
 
 TfrmSelection::~TfrmSelection() {

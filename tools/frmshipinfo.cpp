@@ -42,6 +42,7 @@
 #include "widgets/framenotes.h"
 #include "widgets/nophoto.h"
 #include "widgets/windowcalls.h"
+#include "widgets/defaultbutton.h"
 
 TfrmShipInfo* frmShipInfo = nullptr;
 
@@ -140,6 +141,7 @@ TfrmShipInfo::TfrmShipInfo(QWidget* owner) : TToolWindow(owner) {
     if (frmShipInfo) frmShipInfo->ShowVessel(mmsi, imo);
   };
   toolWindowCalls.shipInfoPositionShown = [] { return frmShipInfo && frmShipInfo->PositionShown; };
+  tdw::MakeDefaultButton(btnShowPosition);  // Enter runs it, wherever the focus is
 }
 
 TfrmShipInfo::~TfrmShipInfo() {

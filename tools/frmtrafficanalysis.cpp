@@ -34,6 +34,7 @@
 #include "tools/triggersdata.h"
 #include "widgets/columnwidth.h"
 #include "widgets/windowcalls.h"
+#include "widgets/defaultbutton.h"
 
 using namespace tdw::traffic;
 
@@ -113,6 +114,7 @@ TfrmTrafficAnalysis::TfrmTrafficAnalysis(QWidget* owner)
     MoveMapToPort = moveMapToPort;
     tdw::ShowModal(*this);
   };
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmTrafficAnalysis::~TfrmTrafficAnalysis() {

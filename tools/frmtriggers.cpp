@@ -31,6 +31,7 @@
 #include "platform/jpeg.h"
 #include "platform/waitcursor.h"
 #include "tools/frmportimage.h"
+#include "widgets/defaultbutton.h"
 
 using namespace tdw::triggers;
 
@@ -93,6 +94,7 @@ TfrmTriggers::TfrmTriggers(QWidget* owner) : TToolWindow(owner), Query(ServerQue
   buildLayout();
   ClearGrid(gridTriggers);
   ClearGrid(gridSMSLOG);
+  tdw::NoDefaultButton(this);  // no OK: Enter in a field or list closes nothing
 }
 
 TfrmTriggers::~TfrmTriggers() {

@@ -5,6 +5,7 @@
 #include "platform/color.h"
 #include "platform/dialogs.h"
 #include "widgets/skins.h"
+#include "widgets/defaultbutton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -248,6 +249,7 @@ TfrmVisualizationSettings::TfrmVisualizationSettings(QWidget* owner) : TToolWind
   connect(btnDefaultENCDay, &QPushButton::clicked, this, [this] { btnDefaultENCDayClick(); });
   connect(btnDefaultTDW, &QPushButton::clicked, this, [this] { btnDefaultTDWClick(); });
   connect(cboxSkins, &QComboBox::activated, this, [this] { cboxSkinsChange(); });
+  tdw::MakeDefaultButton(btnOK);  // Enter runs it, wherever the focus is
 }
 
 TfrmVisualizationSettings::~TfrmVisualizationSettings() {
