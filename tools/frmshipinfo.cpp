@@ -184,6 +184,10 @@ void TfrmShipInfo::fitAndCentre() {
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(formWidth_) : sizeHint().height();
   resize(formWidth_, std::max(height, minimumSizeHint().height()));
   FitAndCentreOnMainWindow(this);
+  // A screen narrower than the one width cuts the port list, which scrolls sideways, before the pages,
+  // whose values would wrap and be cut.
+  const int cut = formWidth_ - width();
+  lvPorts->setMinimumWidth(cut > 0 ? std::max(PhotoSize.width(), portsMinWidth_ - cut) : portsMinWidth_);
 }
 
 void TfrmShipInfo::runModal() { tdw::ShowModal(*this); }
@@ -254,7 +258,8 @@ void TfrmShipInfo::buildForm() {
   const QStringList times = tdw::TimeTextsOfAYear([](std::int64_t t) { return tdw::PortCallTimeText(t, true); });
   const int timeWidth = tdw::ColumnWidthFor(*lvPorts, times, 110);
   for (int c = 0; c < 4; ++c) lvPorts->setColumnWidth(c, c == 3 ? 122 : c == 0 ? 110 : timeWidth);
-  lvPorts->setMinimumWidth(110 + 2 * timeWidth + 122 + 24);
+  portsMinWidth_ = 110 + 2 * timeWidth + 122 + 24;
+  lvPorts->setMinimumWidth(portsMinWidth_);
   portLayout->addWidget(lvPorts);
   btnExportHistory = new QPushButton(QStringLiteral("Export"), groupBoxPortHistory);
   btnExportHistory->setObjectName(QStringLiteral("btnExportHistory"));

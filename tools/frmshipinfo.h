@@ -153,6 +153,7 @@ class TfrmShipInfo : public TToolWindow {
   QLabel* copyMenuSource_ = nullptr;
   QImage photo_;
   int formWidth_ = 0;             // the window's one width under the skin in use
+  int portsMinWidth_ = 0;         // the port list with every column whole
   QHash<QString, int> formWidths_;  // the one width of each skin, by its style sheet, taken once
   static inline int failedLoads_ = 0;
 };

@@ -332,6 +332,29 @@ TEST_F(ShipInfoCommands, TheNotificationWindowOpensWithTheVesselsImo) {
   EXPECT_EQ(shownImo, QString::number(sim_.imo));
 }
 
+// A screen narrower than the window's one width (CTest runs this also on a 1024 x 768 screen) cuts the
+// port list, which scrolls sideways, before the General page: each word of its values stays whole.
+TEST_F(ShipInfoCommands, ANarrowScreenCutsThePortListBeforeTheValues) {
+  withWindow(sim_, [&] {
+    QCoreApplication::processEvents();
+    const int cut = frmShipInfo->maximumWidth() - frmShipInfo->width();
+    if (cut <= 0) GTEST_SKIP() << "the screen takes the whole window";
+    // Below the smallest screen the viewer is made for (the default offscreen one is 800 x 600) the
+    // pages are cut too.
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1024) GTEST_SKIP() << "a screen under 1024 pixels";
+    int words = 0;
+    for (QLabel* value : frmShipInfo->SheetGeneral->findChildren<QLabel*>()) {
+      if (!value->isVisible() || !value->isEnabled() || value->text().isEmpty()) continue;
+      for (const QString& word : value->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        ++words;
+        EXPECT_GE(value->contentsRect().width(), value->fontMetrics().horizontalAdvance(word))
+            << value->objectName().toStdString() << ": " << word.toStdString();
+      }
+    }
+    EXPECT_GT(words, 10);
+  });
+}
+
 TEST_F(ShipInfoCommands, TheNoteOpensOnTheWindowBesideItsButton) {
   vesselNotes[sim_.mmsi] = QStringLiteral("Calls at Hamburg on Mondays");
   withWindow(sim_, [&] {
