@@ -45,19 +45,11 @@ elseif(installed_keys)
   message(FATAL_ERROR "the install carries a private key: ${installed_keys}")
 endif()
 # The installed programs look for their data beside themselves alone: they name neither the build nor the
-# source tree. (Their debug information records the folder they were compiled in, which no program reads: it
-# is left out of the check.)
+# source tree, not even in their debug information.
 find_program(STRINGS_TOOL strings REQUIRED)
-find_program(OBJCOPY_TOOL objcopy REQUIRED)
 foreach(program tdw-dataserver tdw tidewise)
-  set(copy "${PREFIX}/${program}.nodebug")
-  execute_process(COMMAND "${OBJCOPY_TOOL}" --strip-debug "${PREFIX}/share/tidewise/${program}" "${copy}"
+  execute_process(COMMAND "${STRINGS_TOOL}" -a "${PREFIX}/share/tidewise/${program}" OUTPUT_VARIABLE text
                   RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "objcopy ${program} failed: ${result}")
-  endif()
-  execute_process(COMMAND "${STRINGS_TOOL}" -a "${copy}" OUTPUT_VARIABLE text RESULT_VARIABLE result)
-  file(REMOVE "${copy}")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "strings ${program} failed: ${result}")
   endif()
