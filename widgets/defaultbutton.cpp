@@ -18,13 +18,7 @@ void takeEnterFromAllBut(QWidget* window, const QPushButton* keep) {
 }  // namespace
 
 void MakeDefaultButton(QPushButton* button) {
-  // The others keep taking Enter while they have the focus, as a focused button does on every desktop;
-  // the default takes it back as soon as the focus leaves them.
-  for (QPushButton* b : button->window()->findChildren<QPushButton*>()) {
-    if (b == button) continue;
-    b->setDefault(false);
-    b->setAutoDefault(true);
-  }
+  takeEnterFromAllBut(button->window(), button);
   button->setDefault(true);
 }
 

@@ -11,8 +11,8 @@ class QWidget;
 
 namespace tdw {
 
-// Enter in button's window runs button, the default, unless another push button has the focus: that one
-// takes Enter (and Space) itself, as a focused button does everywhere.
+// Enter anywhere in button's window runs button: it is the default, and no other push button of the
+// window takes Enter when it has the focus (Space still presses a focused button).
 void MakeDefaultButton(QPushButton* button);
 // A window whose buttons Enter must not run: none of them is or becomes the default.
 void NoDefaultButton(QWidget* window);

@@ -1,5 +1,5 @@
-// Enter in each dialog runs the dialog's default button (its bold button, else its OK) from a field or a
-// list; a push button that has the focus takes Enter itself. A dialog with no such button runs none.
+// Enter in each dialog runs the dialog's default button (its bold button, else its OK), wherever the
+// focus is: in a field or list, or on another push button. A dialog with no such button runs none.
 #include "mainwindow/frmchangelog.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/frmpersonalmessage.h"
@@ -100,21 +100,12 @@ TEST_F(DialogEnter, EnterRunsTheDefaultButtonOfEveryDialog) {
     QDialog* d = row.dialog();
     ASSERT_NE(d, nullptr);
     QPushButton* runs = row.enterRuns ? row.enterRuns() : nullptr;
-    // Where the focus is when Enter comes: a control that is no button; in a window without a default, each
-    // push button too. A focused button of a window with a default takes Enter itself, as it does
-    // everywhere: that it would is its autoDefault (pressing it would run its own command here).
+    // Where the focus is when Enter comes: a control that is no button, then each other push button.
     d->show();
     QCoreApplication::processEvents();
     std::vector<QWidget*> focuses = {firstControl(d)};
-    for (QPushButton* b : d->findChildren<QPushButton*>()) {
-      if (b == runs || !b->isVisible() || !b->isEnabled()) continue;
-      if (runs) {
-        EXPECT_TRUE(b->autoDefault()) << b->objectName().toStdString();
-        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
-      } else {
-        focuses.push_back(b);
-      }
-    }
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b != runs && b->isVisible() && b->isEnabled()) focuses.push_back(b);
     for (QWidget* focus : focuses) {
       SCOPED_TRACE("focus on " + focus->objectName().toStdString());
       if (!d->isVisible()) d->show();

@@ -232,8 +232,7 @@ TEST_F(ShipInfoWindow, KeepsOneWidthPerSkinOnEveryPage) {
   for (const auto& [skin, seen] : widths) EXPECT_EQ(seen.size(), 1u) << skin;
 }
 
-// Enter runs the default button, Show Position (bold), also from the port list beside Export; only Export
-// itself, when it has the focus, takes Enter.
+// Enter runs the default button, Show Position (bold), also with the focus on the port list's Export.
 TEST_F(ShipInfoWindow, EnterShowsThePosition) {
   tdw::test::FakeDialogs dialogs;
   const auto v = Pick([](const tdw::SimVessel& s) { return s.imo != 0 && !s.sart; });
@@ -242,7 +241,7 @@ TEST_F(ShipInfoWindow, EnterShowsThePosition) {
   ASSERT_TRUE(window_->btnExportHistory->isEnabled());
   EXPECT_TRUE(window_->btnShowPosition->isDefault());
   EXPECT_TRUE(window_->btnShowPosition->font().bold());
-  for (QWidget* focus : {static_cast<QWidget*>(window_->PageControl), static_cast<QWidget*>(window_->lvPorts)}) {
+  for (QWidget* focus : {static_cast<QWidget*>(window_->PageControl), static_cast<QWidget*>(window_->btnExportHistory)}) {
     if (!window_->isVisible()) Open(v.mmsi, v.imo);
     int shown = 0;
     const auto connection = QObject::connect(window_->btnShowPosition, &QPushButton::clicked, [&] { ++shown; });
