@@ -174,16 +174,15 @@ void TfrmShipInfo::ShowVessel(std::uint32_t mmsi, std::uint32_t imo) {
   runModal();
 }
 
-// The one width (wider only for a value that cannot wrap, so that nothing is cut), the height the values
-// need at that width, centred on the main window.
+// The one width, the height the values need at that width, centred on the main window.
 void TfrmShipInfo::fitAndCentre() {
   layout()->activate();
   // The one width, whatever page is shown and whatever the values hold; only a screen too narrow for it
-  // cuts it (FitAndCentreOnMainWindow).
+  // cuts it (CentreOnMainWindow).
   setFixedWidth(formWidth_);
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(formWidth_) : sizeHint().height();
   resize(formWidth_, std::max(height, minimumSizeHint().height()));
-  FitAndCentreOnMainWindow(this);
+  CentreOnMainWindow(this);
   // A screen narrower than the one width cuts the port list, which scrolls sideways, before the pages,
   // whose values would wrap and be cut.
   const int cut = formWidth_ - width();
@@ -263,7 +262,6 @@ void TfrmShipInfo::buildForm() {
   portLayout->addWidget(lvPorts);
   btnExportHistory = new QPushButton(QStringLiteral("Export"), groupBoxPortHistory);
   btnExportHistory->setObjectName(QStringLiteral("btnExportHistory"));
-  btnExportHistory->setAutoDefault(false);  // Enter is the default button's, even with the focus here
   portLayout->addWidget(btnExportHistory, 0, Qt::AlignRight);
   side->addWidget(groupBoxPortHistory, 1);
 
@@ -280,7 +278,6 @@ void TfrmShipInfo::buildForm() {
   QFont bold = btnShowPosition->font();
   bold.setBold(true);
   btnShowPosition->setFont(bold);
-  btnShowPosition->setDefault(true);  // Enter shows the position
   button(btnAddToMyShips, "btnAddToMyShips", "Add to My Ships");
   button(btnAddNotification, "btnAddNotification", "Add Notification");
   buttons->addStretch(1);

@@ -4,25 +4,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
-
-#include <algorithm>
 #include <QScreen>
-#include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
-void CentreOnMainWindow(QWidget* window) { FitAndCentreOnMainWindow(window); }
-
-QPoint PlaceInside(QSize size, QPoint centre, const QRect& available) {
-  QPoint topLeft = centre - QPoint(size.width() / 2, size.height() / 2);
-  topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.left() + available.width() - size.width())));
-  topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.top() + available.height() - size.height())));
-  return topLeft;
-}
+#include <algorithm>
 
 namespace {
+
+// What a window may take of an `available` area when the window manager adds `frame` around it.
+QSize roomFor(QSize available, QSize frame) { return (available - frame).expandedTo(QSize(1, 1)); }
 
 // The title bar and borders the window manager gives window: its own once it was shown, else the main
 // window's (dialogs get the same decoration), else none.
@@ -35,16 +29,6 @@ QMargins frameOf(const QWidget* window, const QWidget* main) {
   return {};
 }
 
-}  // namespace
-
-namespace {
-void fitOnScreen(QWidget* window, bool centre);
-}
-
-void FitAndCentreOnMainWindow(QWidget* window) { fitOnScreen(window, true); }
-
-namespace {
-
 void fitOnScreen(QWidget* window, bool centreIt) {
   const QWidget* main = tdw::MainWindow();
   const bool onMain = main && main != window && main->isVisible();
@@ -54,7 +38,7 @@ void fitOnScreen(QWidget* window, bool centreIt) {
   const QRect available = screen->availableGeometry();
   const QMargins frame = frameOf(window, onMain ? main : nullptr);
   const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-  const QSize room = (available.size() - frameSize).expandedTo(QSize(1, 1));
+  const QSize room = roomFor(available.size(), frameSize);
   // A window made smaller than its controls need (a design size under a skin with more padding) grows to
   // them, as far as the screen allows; then the whole is cut to the screen.
   if (const QLayout* layout = window->layout()) {
@@ -75,10 +59,6 @@ void fitOnScreen(QWidget* window, bool centreIt) {
   window->move(PlaceInside(window->size() + frameSize, centre, available));
 }
 
-}  // namespace
-
-namespace {
-
 class DialogPlacer : public QObject {
  public:
   using QObject::QObject;
@@ -94,6 +74,15 @@ class DialogPlacer : public QObject {
 
 }  // namespace
 
+void CentreOnMainWindow(QWidget* window) { fitOnScreen(window, true); }
+
+QPoint PlaceInside(QSize size, QPoint centre, const QRect& available) {
+  QPoint topLeft = centre - QPoint(size.width() / 2, size.height() / 2);
+  topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.left() + available.width() - size.width())));
+  topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.top() + available.height() - size.height())));
+  return topLeft;
+}
+
 void FitEveryDialogOnShow() {
   static DialogPlacer* placer = nullptr;
   if (placer || !qApp) return;
@@ -103,8 +92,7 @@ void FitEveryDialogOnShow() {
 
 QSize MinimumSizeOnScreen(QSize wanted, QSize available, QSize frame) {
   if (available.isEmpty()) return wanted;
-  const QSize room = (available - frame).expandedTo(QSize(1, 1));
-  return wanted.boundedTo(room);
+  return wanted.boundedTo(roomFor(available, frame));
 }
 
 namespace {

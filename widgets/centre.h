@@ -7,16 +7,16 @@
 
 class QWidget;
 
-// Centres window on the main window, or on the screen while there is no visible main window.
+// Cuts window (and its minimum) to the available area of the main window's screen, less the window's frame,
+// growing it first to what its layout needs where the screen allows, and centres it on the main window (on
+// the screen while there is no visible main window) inside that area.
 void CentreOnMainWindow(QWidget* window);
 
 // Where a window of `size` (its frame included) goes: centred on `centre`, then moved as little as needed
 // to lie inside `available`; a window larger than `available` starts at its top-left corner.
 QPoint PlaceInside(QSize size, QPoint centre, const QRect& available);
-// Cuts window (and its minimum) to the available area of the main window's screen, less the window's frame,
-// and centres it on the main window (on the screen while there is none) inside that area.
-void FitAndCentreOnMainWindow(QWidget* window);
-// From now on every dialog is fitted and centred so (FitAndCentreOnMainWindow) each time it is shown.
+// From now on every dialog is fitted and centred so (CentreOnMainWindow) each time it is shown; one its
+// opener moved is only fitted.
 void FitEveryDialogOnShow();
 
 // The minimum size `wanted` cut, side by side, to the screen's `available` area less the window's `frame`
