@@ -277,11 +277,6 @@ std::function<void(const QString&)>& queryFailureReporter() {
   return reporter;
 }
 
-bool onUiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
-
 }  // namespace
 
 QString QueryFailureText(QueryOutcome outcome) {
@@ -313,7 +308,7 @@ bool ServerQuery(ServerRequest& request) {
   request.output.clear();  // a failed exchange must never leave an earlier reply behind
   request.outcome = QueryOutcome::NotAnswered;
   // The UI thread waits for the reply: the hourglass says so until it came or the time-out passed.
-  const bool uiQuery = !request.imageClient && onUiThread();
+  const bool uiQuery = !request.imageClient && tdw::OnUiThread();
   std::optional<tdw::WaitCursor> wait;
   if (uiQuery) wait.emplace();
   auto& slot = request.imageClient ? imageHttp : queryHttp;

@@ -33,11 +33,6 @@ int holdDepth = 0;
 std::vector<HeldCall> heldCalls;
 std::vector<HeldEvent> heldEvents;
 
-bool onUiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
-
 bool isUserInput(QEvent::Type type) {
   switch (type) {
     case QEvent::KeyPress:
@@ -120,7 +115,12 @@ class Hold {
 
 }  // namespace
 
-bool UiCallsHeld() { return holdDepth > 0 && onUiThread(); }
+bool OnUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+bool UiCallsHeld() { return holdDepth > 0 && OnUiThread(); }
 
 bool DeferWhileHeld(QObject* context, std::function<void()> call) {
   if (!UiCallsHeld()) return false;
@@ -131,7 +131,7 @@ bool DeferWhileHeld(QObject* context, std::function<void()> call) {
 void PostUiCall(QObject* context, std::function<void()> call) { postCall(context, std::move(call)); }
 
 void WaitForTransfer(const std::function<void()>& transfer) {
-  if (!onUiThread()) {
+  if (!OnUiThread()) {
     transfer();
     return;
   }

@@ -33,6 +33,9 @@ namespace tdw {
 // transfer must end by itself (its time-outs) or by an abort from another thread.
 void WaitForTransfer(const std::function<void()>& transfer);
 
+// True on the application's thread (the UI thread); false without an application.
+bool OnUiThread();
+
 // True while the UI thread waits for a transfer.
 bool UiCallsHeld();
 
