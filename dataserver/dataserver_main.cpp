@@ -143,9 +143,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // Without a key the lists go out unsigned, and no program installs them: say so once.
-  if (o.updateSigningKeyHex.empty() &&
-      tdw::readUpdateSigningKey(tdw::FindServerDataFile({tdw::build::UpdateSigningKeyName})).empty())
+  // The key beside the program, read once here; without any the lists go out unsigned, and no program
+  // installs them: say so once.
+  if (o.updateSigningKeyHex.empty())
+    o.updateSigningKeyHex = tdw::readUpdateSigningKey(tdw::FindServerDataFile({tdw::build::UpdateSigningKeyName}));
+  if (o.updateSigningKeyHex.empty())
     std::cerr << "tdw-dataserver: no update signing key (--update-key FILE): update lists are not signed\n";
   // The signals that stop the server are blocked before its threads start (they inherit the mask) and
   // taken by the main thread alone, so that none of them is lost on a worker thread.
