@@ -38,11 +38,12 @@ void StartupInit() {
   // A write cut off by a kill leaves its temporary file beside the target; nothing else removes it. This
   // process holds the one-instance lock, so no other viewer is writing: every temporary file of the viewer's
   // goes, however new. Only the update records may be the launcher's, writing now; its updater clears them.
-  if (!params.exeFolder.isEmpty())
+  if (!params.exeFolder.isEmpty()) {
     tdw::removeTemporaryFilesOf(params.exeFolder.toStdString(),
                                 [](std::string_view target) { return !tdw::UpdateEngine::IsUpdateRecord(target); });
-  // Tiles are saved the same way, below the cache folder; the tile downloaders of this process start later.
-  if (!params.exeFolder.isEmpty()) tdw::RemoveTileTemporaries(params.exeFolder.toStdString() + "cache");
+    // Tiles are saved the same way, below the cache folder; the tile downloaders of this process start later.
+    tdw::RemoveTileTemporaries(params.exeFolder.toStdString() + "cache");
+  }
 
   // The client number: drawn from the system's entropy, not the clock alone, so that clients started
   // in the same second differ.

@@ -49,6 +49,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,13 @@ namespace {
 
 constexpr int kNotesGap = 5;           // between the notes frame and what it points at
 constexpr int kNotesPanelMargin = 10;  // the frame keeps inside the chart panel by this much
+
+// The panel's value labels, which the selected vessel's details fill.
+std::array<QLabel*, 20> valueLabels(const TfrmMain& f) {
+  return {f.lblD_Name,    f.lblD_MMSI, f.lblD_IMO,   f.lblD_CallSign, f.lblD_Type,   f.lblD_Country, f.lblD_Status,
+          f.lblSSSOG,     f.lblSSCOG,  f.lblSSHeading, f.lblSSLat,   f.lblSSLon,    f.lblD_Size,    f.lblD_Draught,
+          f.lblD_Dest,    f.lblD_ETA,  f.lblTimeStamp, f.lblSSROT,   f.lblSBRG,     f.lblSRNG};
+}
 
 void setLabelColor(QLabel* label, std::uint32_t color, bool underline) {
   if (!label) return;
@@ -205,10 +213,7 @@ void TfrmMain::SetupDetailsPanel() {
   connect(btnNotes, &QToolButton::clicked, this, [this] { tdw::guarded([this] { btnNotesClick(); }); });
 
   // Values come from the server: never read as markup.
-  QLabel* const values[] = {lblD_Name,   lblD_MMSI, lblD_IMO,        lblD_CallSign, lblD_Type,    lblD_Country,
-                            lblD_Status, lblSSSOG, lblSSCOG,    lblSSHeading,  lblSSLat,     lblSSLon,
-                            lblD_Size, lblD_Draught, lblD_Dest, lblD_ETA, lblTimeStamp, lblSSROT,
-                            lblSBRG,     lblSRNG};
+  const std::array<QLabel*, 20> values = valueLabels(*this);
   popupCopyToClipboard = new QMenu(this);
   popupCopyToClipboard->setObjectName(QStringLiteral("popupCopyToClipboard"));
   actCopyToClipboard = popupCopyToClipboard->addAction(QStringLiteral("Copy"));
@@ -391,11 +396,10 @@ void TfrmMain::ShowVesselDetails(std::int32_t mmsi) {
 }
 
 void TfrmMain::ClearVesselDetails() {
-  for (QLabel* label : {lblD_Name, lblD_MMSI, lblD_IMO, lblD_CallSign, lblD_Type, lblD_Country, lblD_Status, lblSSSOG,
-                        lblSSCOG, lblSSHeading, lblSSLat, lblSSLon, lblD_Size, lblD_Draught, lblD_Dest, lblD_ETA,
-                        lblTimeStamp, lblSSROT, lblSBRG, lblSRNG, imgFlag, imgThumb}) {
+  for (QLabel* label : valueLabels(*this))
     if (label) label->clear();
-  }
+  for (QLabel* picture : {imgFlag, imgThumb})
+    if (picture) picture->clear();
   if (imgSat) imgSat->setVisible(false);
   if (btnNotes) btnNotes->setVisible(false);
   if (frameNotes) frameNotes->NoteEntry = std::nullopt;
