@@ -37,6 +37,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// A search by name in the information script, with the demo account.
+std::string searchEnvelope() {
+  return std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" + tdw::build::UserKey +
+         "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+}
+
 // One raw TCP connection to the server.
 class RawConnection {
  public:
@@ -113,11 +119,6 @@ class HostileClients : public ::testing::Test {
     ASSERT_TRUE(server->start()) << server->errorText();
   }
 
-  std::string envelope() const {
-    return std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" + tdw::build::UserKey +
-           "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
-  }
-
   // A search through the viewer's own client: the server still answers everyone else.
   bool searchAnswers(std::chrono::milliseconds within) {
     within = tdw::test::scaled(within);
@@ -126,7 +127,7 @@ class HostileClients : public ::testing::Test {
     client.setConnectTimeoutMs(within.count());
     std::string body;
     const auto start = Clock::now();
-    const bool ok = client.post("http://" + server->hostPort() + tdw::wire::InfoScript, envelope(), body);
+    const bool ok = client.post("http://" + server->hostPort() + tdw::wire::InfoScript, searchEnvelope(), body);
     return ok && !body.empty() && Clock::now() - start < within;
   }
 
@@ -171,7 +172,7 @@ TEST_F(HostileClients, CodedOversizedAndEndlessRequestsAreRefusedBeforeTheyAreRe
 
   // An envelope of ordinary size, sent plainly, still works through a raw connection.
   RawConnection plain(server->httpPort());
-  ASSERT_TRUE(plain.send(requestHead("Content-Length: " + std::to_string(envelope().size()) + "\r\n") + envelope()));
+  ASSERT_TRUE(plain.send(requestHead("Content-Length: " + std::to_string(searchEnvelope().size()) + "\r\n") + searchEnvelope()));
   EXPECT_EQ(statusOf(plain.receive(tdw::test::scaled(5000ms))), "HTTP/1.1 200");
 }
 
@@ -253,8 +254,7 @@ TEST(GateBudget, BodiesPromisedAndNotSentTakeNoBudget) {
   tdw::HttpClient client;
   client.setReadTimeoutMs(tdw::test::scaledMs(2000));
   std::string body;
-  const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
-                               tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+  const std::string envelope = searchEnvelope();
   EXPECT_TRUE(client.post("http://" + server.hostPort() + tdw::wire::InfoScript, envelope, body));
   EXPECT_FALSE(body.empty());
   EXPECT_EQ(server.http().refusals(), 0u);
@@ -309,8 +309,7 @@ TEST(OneAddressPerGate, CrowdsOfOtherAddressesDoNotLockOutAnAddress) {
     tdw::HttpClient client;
     client.setReadTimeoutMs(tdw::test::scaledMs(5000));
     std::string body;
-    const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
-                                 tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+    const std::string envelope = searchEnvelope();
     EXPECT_TRUE(client.post("http://" + server.hostPort() + tdw::wire::InfoScript, envelope, body));
     EXPECT_EQ(client.status(), 200);
     EXPECT_FALSE(body.empty());
@@ -372,8 +371,7 @@ TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswer
   const std::string request = std::string("POST ") + tdw::wire::InfoScript + " HTTP/1.1\r\nHost: " + hostPort +
                               "\r\nContent-Length: " + std::to_string(numbers.size()) + "\r\n\r\n" + numbers;
   constexpr int Clients = 300;
-  const std::string envelope = std::string("{\"username\":\"") + tdw::build::DefaultUser + "\",\"userkey\":\"" +
-                               tdw::build::UserKey + "\",\"query_type\":1,\"query\":{\"NAME\":\"A\"}}";
+  const std::string envelope = searchEnvelope();
   // Two crowds, one after the other: one whose clients send whole requests as fast as they can (what a
   // kept-alive connection holds after its reply counts), and one whose clients hold back their last byte
   // until all have sent the rest (as many bodies as the server takes are in it at once).
