@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
-#include <QWindow>
 
 #include <atomic>
 #include <exception>
@@ -32,6 +32,7 @@ struct HeldEvent {
 int holdDepth = 0;
 std::vector<HeldCall> heldCalls;
 std::vector<HeldEvent> heldEvents;
+std::vector<QPointer<QSocketNotifier>> heldNotifiers;
 
 bool isUserInput(QEvent::Type type) {
   switch (type) {
@@ -63,8 +64,18 @@ class HoldFilter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    // A window's own timer paces its repaints; any other timer fires again at its next interval.
-    if (type == QEvent::Timer) return !qobject_cast<QWindow*>(watched);
+    // The dispatcher may serve a socket despite ExcludeSocketNotifiers. Its notifier rests until the
+    // wait ended (a level-triggered socket that stayed ready would keep the loop awake), and then
+    // reports the socket, still ready, again.
+    if (type == QEvent::SockAct) {
+      auto* notifier = qobject_cast<QSocketNotifier*>(watched);
+      if (!notifier) return false;
+      if (notifier->isEnabled()) {
+        notifier->setEnabled(false);
+        heldNotifiers.emplace_back(notifier);
+      }
+      return true;
+    }
     if (isUserInput(type) || (type == QEvent::Close && event->spontaneous())) {
       heldEvents.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
       return true;
@@ -101,6 +112,10 @@ class Hold {
     if (--holdDepth != 0) return;
     delete holdFilter;  // also takes it off the application
     holdFilter = nullptr;
+    std::vector<QPointer<QSocketNotifier>> notifiers;
+    notifiers.swap(heldNotifiers);
+    for (const QPointer<QSocketNotifier>& n : notifiers)
+      if (n) n->setEnabled(true);
     std::vector<HeldEvent> events;
     events.swap(heldEvents);
     for (HeldEvent& e : events)
@@ -151,9 +166,12 @@ void WaitForTransfer(const std::function<void()>& transfer) {
   });
   {
     Hold hold;
-    // Timers are served (a window's repaint is paced by one) and filtered above.
-    constexpr QEventLoop::ProcessEventsFlags waitFlags =
-        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::WaitForMoreEvents;
+    // Timers are left to the dispatcher, which neither fires them nor wakes for them here: one that
+    // comes due waits, due, until the wait ended. (Swallowing their events instead kept a zero or
+    // short timer firing, and the loop never slept.)
+    constexpr QEventLoop::ProcessEventsFlags waitFlags = QEventLoop::ExcludeUserInputEvents |
+                                                         QEventLoop::ExcludeSocketNotifiers |
+                                                         QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents;
     while (!done.load()) QCoreApplication::processEvents(waitFlags);
   }
   worker.join();

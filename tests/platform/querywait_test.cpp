@@ -2,14 +2,21 @@
 // waiting one (hub messages, queued calls, timers and input come after it, in their order).
 #include "platform/querywait.h"
 
+#include "platform/httpclient.h"
 #include "platform/hub.h"
 #include "support/eventwait.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -129,6 +136,100 @@ TEST_F(QueryWait, WindowsRepaintWhileHandlersTimersAndInputWaitForTheEnd) {
   };
   EXPECT_TRUE(has("call"));
   EXPECT_TRUE(has("key"));
+}
+
+// A loopback server that takes every connection and never answers.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;  // the listening socket was shut down
+        taken_.push_back(c);
+      }
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    for (int c : taken_) ::close(c);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::vector<int> taken_;  // acceptor thread only, until the join
+};
+
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(QueryWait, TheUiThreadSleepsWhileTheServerKeepsSilent) {
+  SilentServer server;
+  ASSERT_NE(server.port(), 0);
+  Probe window(waiting, log);
+  window.resize(120, 80);
+  window.show();
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return window.isVisible(); }));
+  // What a window keeps running: a timer that is always due and one that comes due within the wait.
+  int ticksDuringWait = 0;
+  QTimer always, soon;
+  always.setInterval(0);
+  soon.setSingleShot(true);
+  soon.setInterval(5);
+  for (QTimer* t : {&always, &soon})
+    QObject::connect(t, &QTimer::timeout, [&] { ticksDuringWait += waiting ? 1 : 0; });
+  always.start();
+  soon.start();
+
+  // And a socket that becomes readable within the wait.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  QSocketNotifier readable(pair[0], QSocketNotifier::Read);
+  QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+    ticksDuringWait += waiting ? 1 : 0;
+    readable.setEnabled(false);
+  });
+  ASSERT_EQ(::write(pair[1], "x", 1), 1);
+
+  tdw::HttpClient client;
+  client.setReadTimeoutMs(2000);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/silent";
+  std::string reply;
+  bool got = true;
+  waiting = true;
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double cpuStart = processCpuSeconds();
+  tdw::WaitForTransfer([&] { got = client.post(url, "{}", reply); });
+  const double cpu = processCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  waiting = false;
+
+  EXPECT_FALSE(got);
+  EXPECT_GE(wall, 1.9);
+  EXPECT_LT(cpu, wall / 4) << "the UI thread kept " << cpu << " s of CPU busy over a " << wall << " s wait";
+  EXPECT_EQ(ticksDuringWait, 0);
+  // The timer that came due fires after the wait, and the socket is served.
+  EXPECT_TRUE(tdw::test::waitUntil([&] { return !soon.isActive() && !readable.isEnabled(); }));
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 TEST_F(QueryWait, TheTransfersExceptionReachesTheCaller) {
