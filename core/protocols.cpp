@@ -27,12 +27,17 @@ tdw::SharedText ClientInfo;
 
 namespace {
 
-// The three clients. Each is used by its own thread only; the mutex guards the pointers, which the UI
-// thread reads at shut-down to abort a transfer on another thread, and the one-time creation.
+// The three clients. clientsMutex guards the pointers, which the UI thread reads at shut-down to abort a
+// transfer on another thread, and the one-time creation. The snapshot client is its thread's own. The query
+// and image clients serve whichever thread asks (a UI query runs on the wait's worker), so every use of
+// one, from its headers to its reply's status, happens under its use mutex: two exchanges never share a
+// client at once, whoever started them.
 std::mutex clientsMutex;
 std::shared_ptr<tdw::HttpClient> queryHttp;
 std::shared_ptr<tdw::HttpClient> imageHttp;
 std::shared_ptr<tdw::HttpClient> snapshotHttp;
+std::mutex queryUse;
+std::mutex imageUse;
 // Set by DisconnectHttpClients: from then on no exchange starts, so no worker blocks the shut-down.
 bool clientsClosed = false;
 
@@ -165,11 +170,13 @@ void DisconnectHttpClients() {
     i = imageHttp;
     s = snapshotHttp;
   }
-  // abort() is the one call another thread's client takes; the query client is this thread's own.
+  // abort() is the one call a client takes while another thread may use it; it ends that exchange soon,
+  // and the query client's connections close once no exchange holds it.
   if (s) s->abort();
   if (i) i->abort();
   if (q) {
     q->abort();
+    std::lock_guard use(queryUse);
     q->disconnect();
   }
 }
@@ -312,26 +319,33 @@ bool ServerQuery(ServerRequest& request) {
   std::optional<tdw::WaitCursor> wait;
   if (uiQuery) wait.emplace();
   auto& slot = request.imageClient ? imageHttp : queryHttp;
+  std::mutex& use = request.imageClient ? imageUse : queryUse;
   const auto client = ownClient(slot, false);
+  const std::string referer =
+      (ClientInfo.get() + ",REQUEST:[" + RequestKindName(request.kind, request.imageClient) + "]").toStdString();
   bool ok = false;
   try {
-    client->setReferer((ClientInfo.get() + ",REQUEST:[" + RequestKindName(request.kind, request.imageClient) + "]")
-                           .toStdString());
-    const std::string previousType = client->contentType();
-    client->setContentType("application/json");
-    ApplyProxy(*client);
     std::string reply;
     bool got = false;
-    // The UI thread's windows keep repainting while the transfer runs on a worker; nothing else runs
-    // on the UI thread until it ended, so the query stays synchronous for its caller. The client is
-    // still used by one thread at a time.
-    if (uiQuery)
-      tdw::WaitForTransfer([&] { got = client->post(request.url, request.body, reply); });
-    else
+    long status = 0;
+    const auto exchange = [&] {
+      std::lock_guard inUse(use);
+      const std::string previousType = client->contentType();
+      client->setReferer(referer);
+      client->setContentType("application/json");
+      ApplyProxy(*client);
       got = client->post(request.url, request.body, reply);
-    client->setContentType(previousType);
+      status = client->status();
+      client->setContentType(previousType);
+    };
+    // The UI thread's windows keep repainting while the transfer runs on a worker; nothing else runs
+    // on the UI thread until it ended, so the query stays synchronous for its caller.
+    if (uiQuery)
+      tdw::WaitForTransfer(exchange);
+    else
+      exchange();
     // A status line, even an error's, is an answer; no status at all is silence.
-    if (got || client->status() != 0) request.outcome = QueryOutcome::BadReply;
+    if (got || status != 0) request.outcome = QueryOutcome::BadReply;
     if (got) {
       tdw::wire::XorBytes(reply, tdw::wire::ReplyByte);
       if (request.gzip) {

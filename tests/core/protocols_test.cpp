@@ -1,11 +1,13 @@
 #include "core/protocols.h"
 
+#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -374,6 +376,51 @@ TEST_F(Protocols, ServerQueryRepliesAndFailures) {
   ASSERT_TRUE(ServerQuery(r));
   EXPECT_NE(seen.back().remote_port, before);
   EXPECT_EQ(seen.back().get_header_value("Referer"), ClientInfo.get().toStdString() + ",REQUEST:[Sail Histroy]");
+}
+
+// Qt's own queued calls (a queued signal, say) cannot be kept back during a query's wait. When one starts
+// a second query there, that query waits for the first exchange to end before it touches the client.
+TEST_F(Protocols, AQueryStartedInAnotherQuerysWaitNeverSharesTheClient) {
+  std::mutex m;
+  std::condition_variable cv;
+  int inFlight = 0, mostInFlight = 0, served = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // body, Referer
+  http.server().Post(wire::InfoScript, [&](const httplib::Request& req, httplib::Response& res) {
+    std::unique_lock l(m);
+    mostInFlight = std::max(mostInFlight, ++inFlight);
+    headers.emplace_back(req.body, req.get_header_value("Referer"));
+    cv.notify_all();
+    // The first exchange stays open a while: long enough for a second one on the same client to show.
+    if (served == 0) cv.wait_for(l, std::chrono::milliseconds(tdw::test::scaledMs(500)), [&] { return inFlight > 1; });
+    ++served;
+    --inFlight;
+    res.set_content(scrambled("reply to " + req.body, wire::ReplyByte), "application/octet-stream");
+  });
+  http.start();
+  params.serverHost = QString::fromStdString(http.hostPort());
+
+  ServerRequest first = InfoScriptRequest(rkSailHistory, "first");
+  ServerRequest second = InfoScriptRequest(rkTrack, "second");
+  bool secondAnswered = false, secondRan = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        secondRan = true;
+        secondAnswered = ServerQuery(second);
+      },
+      Qt::QueuedConnection);
+  EXPECT_TRUE(ServerQuery(first));
+  ASSERT_TRUE(tdw::test::waitUntil([&] { return secondRan; }));
+  EXPECT_TRUE(secondAnswered);
+  EXPECT_EQ(first.output, "reply to first");
+  EXPECT_EQ(second.output, "reply to second");
+  std::lock_guard l(m);
+  EXPECT_EQ(mostInFlight, 1);
+  // Each exchange went out with its own headers, whichever went first.
+  std::sort(headers.begin(), headers.end());
+  const std::string info = ClientInfo.get().toStdString();
+  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"first", info + ",REQUEST:[Sail Histroy]"},
+                                                                       {"second", info + ",REQUEST:[Track]"}}));
 }
 
 TEST_F(Protocols, AServerThatClosesTheConnectionIsAFailure) {
