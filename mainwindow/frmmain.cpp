@@ -35,6 +35,7 @@
 #include "platform/dialogs.h"
 #include "platform/gcctime.h"
 #include "platform/hub.h"
+#include "platform/querywait.h"
 #include "platform/screensaver.h"
 #include "platform/udpclient.h"
 
@@ -48,7 +49,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/sysinfo.h>
@@ -173,7 +173,7 @@ void TfrmMain::threadInitFormRun() {
   }
   std::this_thread::sleep_for(300ms);
   tdw::MessageHub::instance().send(ncStartup, 0);
-  QMetaObject::invokeMethod(qApp, [this] {
+  tdw::PostUiCall(qApp, [this] {
     if (startupSplash_) startupSplash_->CloseRequested = true;
   });
 }
@@ -236,7 +236,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!activated_) {
     activated_ = true;
-    QTimer::singleShot(0, this, [this] { tdw::guarded([this] { FormActivate(); }); });
+    tdw::PostUiCall(this, [this] { tdw::guarded([this] { FormActivate(); }); });
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "mainwindow/mainlayoutkit.h"
 #include "platform/guarded.h"
+#include "platform/querywait.h"
 #include "platform/udpclient.h"
 
 #include <QAction>
@@ -114,7 +115,7 @@ void TfrmMain::buildToolbar() {
   // The open menu takes the mouse, so a button whose menu closes with the pointer elsewhere hears of no
   // leave and keeps its hovered, pressed look: once the menu is gone it learns where the pointer is.
   for (QToolButton* b : {btnCharts, btnTools, btnConf, btnHelp})
-    connect(b->menu(), &QMenu::aboutToHide, b, [b] { QTimer::singleShot(0, b, [b] { tdw::releaseMenuButton(b); }); });
+    connect(b->menu(), &QMenu::aboutToHide, b, [b] { tdw::PostUiCall(b, [b] { tdw::releaseMenuButton(b); }); });
 
   edtGlobalSearch = new QLineEdit(pnlToolbar);
   edtGlobalSearch->setObjectName(QStringLiteral("edtGlobalSearch"));

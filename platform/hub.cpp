@@ -4,15 +4,12 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 
 #include <algorithm>
 
 namespace tdw {
 
 namespace {
-
-bool onUiThread(const QCoreApplication* app) { return QThread::currentThread() == app->thread(); }
 
 // The stop a worker tied its sends to (none by default).
 thread_local std::stop_token senderStop;
@@ -41,7 +38,7 @@ void MessageHub::post(int code, std::int64_t value, std::any payload) {
 bool MessageHub::send(int code, std::int64_t value, std::any payload) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return false;
-  if (onUiThread(app)) {
+  if (OnUiThread()) {
     Handler handler;
     {
       std::lock_guard lock(mutex_);

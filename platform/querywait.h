@@ -8,14 +8,16 @@
 //  - user input and window close requests: the window system's input stays queued (ExcludeUserInputEvents);
 //    input and close events that reach the application anyway are kept as copies and posted again, in
 //    order, when the wait ends;
-//  - timers: their events are swallowed, which only delays each timer to its next interval; only a
-//    window's own timer, which paces its repaints, runs;
-//  - socket notifiers: not served;
+//  - timers: the loop neither fires them nor wakes for them; one that comes due fires after the wait;
+//  - socket notifiers: not served; one that the dispatcher reports anyway rests until the wait ended;
 //  - hub messages and the program's own queued calls (PostUiCall): a call whose turn comes during the
-//    wait is kept and posted again when the wait ends, in the order the calls came.
+//    wait is kept and posted again when the wait ends, in the order the calls came. The program queues
+//    its calls to the UI thread only that way. A call that Qt queues itself (a queued connection's
+//    signal) cannot be kept: Qt gives no way to hold its event. The query clients do not rely on it:
+//    an exchange started from such a call waits for the one in flight (core/protocols.cpp).
 // So the message hub delivers inside nested loops (modal windows, processEvents) as always, except in
 // this one: there its deliveries wait until the query ended, as they would behind a window that waits
-// for the server without serving its message queue.
+// for the server without serving its message queue. Between events the loop sleeps.
 //
 // Threads: WaitForTransfer, UiCallsHeld and PostUiCall's deferral belong to the UI thread; PostUiCall
 // may be called from any thread. The held calls and events are kept by the UI thread only (no lock).
