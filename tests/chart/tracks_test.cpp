@@ -14,6 +14,7 @@
 #include "platform/textformat.h"
 #include "support/loopback_http.h"
 #include "support/ogrkml.h"
+#include "support/recordinginfoscript.h"
 #include "support/standinserver.h"
 #include "support/xlsreaders.h"
 #include "tdw_build_settings.h"
@@ -600,6 +601,26 @@ TEST_F(TrackRequests, ATrackedVesselIsNotAskedForAgainAndAVesselOutsideTheStoreN
   EXPECT_EQ(fake_.requests, 1);
   EXPECT_FALSE(RequestTrack(211000999, 0, TrackExportDraw));
   EXPECT_EQ(fake_.requests, 1);
+}
+
+// What the server receives of a track and of a route request, to the byte.
+TEST_F(TrackRequests, TrackAndRouteRequestsAsTheServerReceiveThem) {
+  tdw::test::RecordingInfoScript script([](const std::string&) { return tdw::gzip(std::string()); });
+  useServer(script.hostPort());
+  const CVessel* v = vessel(211000062, 54, 10);
+  EXPECT_FALSE(RequestTrack(v->MMSI, 1699990000, TrackExportDraw));
+  EXPECT_FALSE(RequestRoute(54.5, 10.25, 55, 11));
+  DestroyHttpClients();  // no kept-alive connection holds up the script's shut-down
+  const std::string info = ClientInfo.get().toStdString();
+  const std::string account = R"({"username":"demo","userkey":")" + std::string(tdw::build::UserKey) + R"(",)";
+  using Script = tdw::test::RecordingInfoScript;
+  const std::vector<std::string> expected = {
+      Script::posted(info, "Track",
+                     account + R"("query_type":8,"query":{"MMSI":211000062,"track_days":3,"start_time":1699990000}})"),
+      Script::posted(info, "Distance/Calculator",
+                     account + R"("query_type":15,"query":{"lat1":54.5,"lon1":10.25,"lat2":55,"lon2":11}})"),
+  };
+  EXPECT_EQ(script.requests(), expected);
 }
 
 TEST_F(TrackRequests, MalformedRouteRepliesChangeNothing) {

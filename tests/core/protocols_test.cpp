@@ -21,6 +21,7 @@
 #include "platform/memorystream.h"
 #include "support/eventwait.h"
 #include "support/loopback_http.h"
+#include "support/recordinginfoscript.h"
 
 namespace {
 
@@ -546,6 +547,29 @@ TEST_F(Protocols, VesselSearchBodies) {
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_NE(bodies[0].find(R"("query_type":1,"query":{"IMO_MMSI":9123456})"), std::string::npos) << bodies[0];
   EXPECT_NE(bodies[1].find(R"("query":{"NAME":"caf\u00e9 ?"})"), std::string::npos) << bodies[1];
+}
+
+// What the server receives of the search and of the thumbnail, to the byte: the headers, the envelope,
+// and the thumbnail on the image client (its own Referer).
+TEST_F(Protocols, SearchAndThumbnailRequestsAsTheServerReceivesThem) {
+  tdw::test::RecordingInfoScript script([](const std::string& body) {
+    return body.find("\"THUMB\"") != std::string::npos ? std::string(1200, 'j') : tdw::gzip("{}");
+  });
+  params.serverHost = QString::fromStdString(script.hostPort());
+  cJSON_Delete(SearchVesselOnServer(9123456, "ignored"));
+  cJSON_Delete(SearchVesselOnServer(0, QString::fromUtf8("Nordic St\xC3\xA4r")));
+  EXPECT_TRUE(FetchVesselThumbnail(9123456, 211000001).isNull());  // the bytes are no JPEG
+  DestroyHttpClients();  // no kept-alive connection holds up the script's shut-down
+  const std::string info = ClientInfo.get().toStdString();
+  const std::string account = R"({"username":"demo","userkey":"c7d2e91f04ab36e8",)";
+  using Script = tdw::test::RecordingInfoScript;
+  const std::vector<std::string> expected = {
+      Script::posted(info, "Ship search", account + R"("query_type":1,"query":{"IMO_MMSI":9123456}})"),
+      Script::posted(info, "Ship search", account + R"("query_type":1,"query":{"NAME":"Nordic St\u00e4r"}})"),
+      Script::posted(info, "Vessel Thumbnail",
+                     account + R"("query_type":9,"query":{"IMO":9123456,"MMSI":211000001,"THUMB":1}})"),
+  };
+  EXPECT_EQ(script.requests(), expected);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/gcctime.h"
 #include "support/fakedialogs.h"
 #include "support/qt_printers.h"
+#include "support/recordinginfoscript.h"
 #include "tools/framehistory.h"
 #include "tools/frminmarsatdetails.h"
 #include "tools/frmshipinfo.h"
@@ -395,6 +396,28 @@ TEST_F(ShipInfoWindow, InmarsatNumbersAreFetchedOncePerShowing) {
   EXPECT_EQ(inmarsat_->shown.size(), 2u);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Currently there are no details available in our database");
+}
+
+// What the server receives of the window's four queries, to the byte: the particulars, the port calls and
+// the photograph of a showing, then the Inmarsat numbers.
+TEST_F(ShipInfoWindow, ItsQueriesAsTheServerReceivesThem) {
+  tdw::test::FakeDialogs dialogs;
+  tdw::test::RecordingInfoScript script;  // answers nothing the window can show
+  params.serverHost = QString::fromStdString(script.hostPort());
+  Open(211000123, 9123456);
+  window_->lblInmarsatClick();
+  DestroyHttpClients();  // no kept-alive connection holds up the script's shut-down
+  const std::string info = ClientInfo.get().toStdString();
+  const std::string account = R"({"username":"demo","userkey":")" + std::string(tdw::build::UserKey) + R"(",)";
+  using Script = tdw::test::RecordingInfoScript;
+  const std::vector<std::string> expected = {
+      Script::posted(info, "Full vessel info", account + R"("query_type":2,"query":{"IMO":9123456,"MMSI":211000123}})"),
+      Script::posted(info, "Sail Histroy", account + R"("query_type":7,"query":{"IMO":9123456,"MMSI":211000123}})"),
+      Script::posted(info, "Vessel photo",
+                     account + R"("query_type":9,"query":{"IMO":9123456,"MMSI":211000123,"THUMB":0}})"),
+      Script::posted(info, "Inmarsat Details", account + R"("query_type":13,"query":{"IMO":9123456}})"),
+  };
+  EXPECT_EQ(script.requests(), expected);
 }
 
 TEST_F(ShipInfoWindow, AVesselWithoutInmarsatNumbersGetsTheMessage) {
