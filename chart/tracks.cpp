@@ -177,11 +177,7 @@ bool writeExport(const std::vector<TTrackPoint>& points, int mode) {
 
 // Posts one query of the information script (`query` is owned); the reply as received.
 bool askServer(int kind, cJSON* query, std::string& reply) {
-  ServerRequest r;
-  r.url = InfoScriptUrl();
-  r.body = BuildEnvelope(kind, query);
-  r.kind = kind;
-  r.gzip = RequestKindGzip(kind);
+  ServerRequest r = InfoScriptRequest(kind, query);
   if (!ServerQuery(r)) return false;
   reply = std::move(r.output);
   return true;

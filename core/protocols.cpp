@@ -311,6 +311,8 @@ ServerRequest InfoScriptRequest(int kind, std::string body) {
   return r;
 }
 
+ServerRequest InfoScriptRequest(int kind, cJSON* query) { return InfoScriptRequest(kind, BuildEnvelope(kind, query)); }
+
 bool ServerQuery(ServerRequest& request) {
   request.output.clear();  // a failed exchange must never leave an earlier reply behind
   request.outcome = QueryOutcome::NotAnswered;
@@ -393,12 +395,7 @@ cJSON* SearchVesselOnServer(std::uint32_t number, const QString& text, QueryOutc
     // The name goes through the 8-bit code page: what it cannot hold arrives as "?".
     cJSON_AddItemToObject(query, "NAME", JsonWideString(tdw::cp1252ToQString(tdw::qstringToCp1252(text))));
   }
-  ServerRequest r;
-  r.url = InfoScriptUrl();
-  r.body = BuildEnvelope(rkShipSearch, query);
-  r.kind = rkShipSearch;
-  r.gzip = true;
-  r.imageClient = false;
+  ServerRequest r = InfoScriptRequest(rkShipSearch, query);
   r.ownFailureMessage = true;
   const bool answered = ServerQuery(r);
   outcome = r.outcome;
@@ -413,12 +410,8 @@ QImage FetchVesselThumbnail(std::int32_t imo, std::int32_t mmsi) {
   cJSON_AddNumberToObject(query, "IMO", imo);
   cJSON_AddNumberToObject(query, "MMSI", mmsi);
   cJSON_AddNumberToObject(query, "THUMB", 1);
-  ServerRequest request;
-  request.kind = rkVesselPhoto;
-  request.gzip = RequestKindGzip(rkVesselPhoto);
+  ServerRequest request = InfoScriptRequest(rkVesselPhoto, query);
   request.imageClient = true;
-  request.url = InfoScriptUrl();
-  request.body = BuildEnvelope(rkVesselPhoto, query);
   if (!ServerQuery(request) || request.output.size() <= 1000) return {};
   return tdw::decodeJpeg(std::string_view(request.output));
 }

@@ -140,6 +140,8 @@ bool ServerQuery(ServerRequest& request);
 // A request of `kind` to the information script with the printed envelope `body`, compressed as the kind
 // wants (RequestKindGzip), on the query client.
 ServerRequest InfoScriptRequest(int kind, std::string body);
+// The same with the envelope (BuildEnvelope) around `query` (owned; null sends no "query").
+ServerRequest InfoScriptRequest(int kind, cJSON* query);
 
 // The envelope {"username", "userkey", "query_type", "query"} printed without formatting; `query` (owned,
 // may be null for the kinds that send none) becomes the "query" member.

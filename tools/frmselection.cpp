@@ -467,11 +467,7 @@ void TfrmSelection::btnSearchClick() {
 
 bool TfrmSelection::QueryParticulars() {
   selectionImoList.clear();
-  ServerRequest r;
-  r.url = InfoScriptUrl();
-  r.body = BuildQuery(Criteria.query);
-  r.kind = rkSelection;
-  r.gzip = RequestKindGzip(rkSelection);
+  ServerRequest r = InfoScriptRequest(rkSelection, BuildQuery(Criteria.query));
   r.ownFailureMessage = true;  // eFrmSelectionServer below
   bool answered = false;
   {

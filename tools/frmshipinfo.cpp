@@ -110,19 +110,10 @@ JsonPtr parseReply(const std::string& output) {
   return JsonPtr(cJSON_ParseWithLength(output.data(), output.size()));
 }
 
-// Asks the information script: the reply in request.output, false when the query failed.
-bool askInfoScript(ServerRequest& request, std::string body, int kind, bool gzip) {
-  request.url = InfoScriptUrl();
-  request.body = std::move(body);
-  request.kind = kind;
-  request.gzip = gzip;
-  return ServerQuery(request);
-}
-
 // The parsed JSON reply of a query of the information script; null when the query failed or the reply is no JSON.
 JsonPtr askInfoScriptJson(std::string body, int kind) {
-  ServerRequest request;
-  if (!askInfoScript(request, std::move(body), kind, true)) return nullptr;
+  ServerRequest request = InfoScriptRequest(kind, std::move(body));
+  if (!ServerQuery(request)) return nullptr;
   return parseReply(request.output);
 }
 
@@ -559,8 +550,8 @@ void TfrmShipInfo::LoadPortCalls() {
 
 void TfrmShipInfo::LoadPhoto() {
   if (IMO < 1 && MMSI < 1) return;
-  ServerRequest request;
-  const bool ok = askInfoScript(request, tdw::BuildPhotoRequest(IMO, MMSI), rkVesselPhoto, false);
+  ServerRequest request = InfoScriptRequest(rkVesselPhoto, tdw::BuildPhotoRequest(IMO, MMSI));
+  const bool ok = ServerQuery(request);
   photo_ = tdw::ShipPhotoOf(ok, request.output);
   showPhoto();
 }
