@@ -250,21 +250,23 @@ void drawRouteBox(CadDC& dc, int width, int height) {
   c.Font.Bold = false;
 
   const QString caption = QStringLiteral("Route calculation to ");
+  const QString distanceLine = RouteDistanceSpeedText(routeDistance, v->GetSpeed());
+  const QString lengthLine = QStringLiteral("Length: ") + FormatRouteDuration(routeDistance, v->GetSpeed());
   const double captionWidth = c.TextWidth(caption);
   c.Font.Bold = true;
   const double nameWidth = c.TextWidth(portName);
   c.Font.Bold = false;
-  double left = width - 250;
-  const double top = height - 60, right = width - 5, bottom = height - 5;
-  const double needed = captionWidth + nameWidth + 10;
-  if (needed > right - left) left -= needed - (right - left);
-  c.Rectangle(left, top, right, bottom);
-  c.TextOut(left + 5, top + 2, caption);
+  // The box grows to the left until its widest line fits: the font the system gives may be wider than
+  // the box's usual width allows for a long duration or a speed in km/h.
+  const double widest = std::max({captionWidth + nameWidth, c.TextWidth(distanceLine), c.TextWidth(lengthLine)});
+  const TRouteBox box = RouteBoxFor(width, height, widest);
+  c.Rectangle(box.left, box.top, box.right, box.bottom);
+  c.TextOut(box.left + 5, box.top + 2, caption);
   c.Font.Bold = true;
-  c.TextOut(left + 5 + captionWidth, top + 2, portName);
+  c.TextOut(box.left + 5 + captionWidth, box.top + 2, portName);
   c.Font.Bold = false;
-  c.TextOut(left + 5, top + 19, RouteDistanceSpeedText(routeDistance, v->GetSpeed()));
-  c.TextOut(left + 5, top + 36, QStringLiteral("Length: ") + FormatRouteDuration(routeDistance, v->GetSpeed()));
+  c.TextOut(box.left + 5, box.top + 19, distanceLine);
+  c.TextOut(box.left + 5, box.top + 36, lengthLine);
 
   c.Font = savedFont;
   c.Pen = savedPen;
@@ -674,6 +676,14 @@ QString VesselSpeedText(const CVessel& vessel) {
   if (!(speed < 102.3)) return QStringLiteral("?");
   if (settings.speedKmh) return tdw::formatGeneral(std::trunc(speed * 18.52) / 10.0) + QStringLiteral(" km/h");
   return tdw::formatGeneral(speed) + QStringLiteral(" kn");
+}
+
+TRouteBox RouteBoxFor(int width, int height, double widestLine) {
+  TRouteBox box{width - 250.0, height - 60.0, width - 5.0, height - 5.0};
+  // 5 pixels before the text and 5 after it.
+  const double needed = widestLine + 10;
+  if (needed > box.right - box.left) box.left = box.right - needed;
+  return box;
 }
 
 QString RouteDistanceSpeedText(double distanceMetres, double speedKnots) {

@@ -90,6 +90,13 @@ int VesselSymbolAlpha(const CVessel& vessel);
 QString VesselCourseText(const CVessel& vessel);
 // "12.3 kn" or "22.7 km/h" by the speed setting; "?" from 102.3 kn.
 QString VesselSpeedText(const CVessel& vessel);
+// The route box in the chart window's pixels: 250 by 55 in the lower right corner, 5 pixels from its
+// edges, its left edge moved left when the widest of its lines (in pixels) and 5 pixels either side of
+// it would not fit.
+struct TRouteBox {
+  double left, top, right, bottom;
+};
+TRouteBox RouteBoxFor(int width, int height, double widestLine);
 // Days, hours and minutes of a route at a speed: "1 day and 5 min", "2 days, 3 hours".
 QString FormatRouteDuration(double distanceMetres, double speedKnots);
 // The route box's second line: the whole nautical miles, and the speed in the unit the settings choose

@@ -756,6 +756,47 @@ TEST_F(ChartPictures, RouteBoxSpeedInTheChosenUnit) {
   routeDistance = -1;
 }
 
+// The box grows with its widest line, whatever width the font gives the texts: a long duration and a
+// speed in km/h stay inside its border, 5 pixels from it.
+TEST_F(ChartPictures, RouteBoxHoldsItsLongestLines) {
+  const bool saved = settings.speedKmh;
+  settings.speedKmh = true;
+  CVessel* v = vesselBoundForKiel();
+  ASSERT_NE(v, nullptr);
+  v->SetSpeed(10.8);  // 20.0 km/h
+  selectedMmsi = 211000001;
+  // 12 days, 23 hours and 46 min at that speed.
+  routeDistance = (12 * 86400 + 23 * 3600 + 46 * 60 + 30) * 10.8 * 1852 / 3600;
+  ASSERT_EQ(FormatRouteDuration(routeDistance, 10.8), QStringLiteral("12 days, 23 hours and 46 min"));
+  setView(v->GetX() + 60 * 400, v->GetY() - 50 * 400, 400);
+  const QImage frame = render();
+  // The box covers the pixels up to 5 from the right and the bottom edge, its border the outermost ones.
+  const int top = kHeight - 60, bottom = kHeight - 6, right = kWidth - 6;
+  // Nothing beyond the right border, and the 3 pixels inside it are the box's white.
+  EXPECT_EQ(nonSeaPixels(frame, right + 1, top, kWidth - 1, bottom), 0);
+  int inked = 0;
+  for (int y = top + 1; y < bottom; ++y)
+    for (int x = right - 3; x < right; ++x) inked += frame.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_EQ(inked, 0);
+  for (int y = top + 1; y < bottom; ++y) EXPECT_EQ(frame.pixel(right, y), qRgb(0, 0, 0)) << y;
+  settings.speedKmh = saved;
+  routeDistance = -1;
+}
+
+TEST(RouteBox, KeepsItsCornerAndGrowsToTheLeftForItsWidestLine) {
+  const struct {
+    double widest;
+    double left;
+  } cases[] = {{100, 550}, {235, 550}, {236, 549}, {400, 385}};
+  for (const auto& c : cases) {
+    const TRouteBox box = RouteBoxFor(800, 600, c.widest);
+    EXPECT_EQ(box.left, c.left) << c.widest;
+    EXPECT_EQ(box.top, 540) << c.widest;
+    EXPECT_EQ(box.right, 795) << c.widest;
+    EXPECT_EQ(box.bottom, 595) << c.widest;
+  }
+}
+
 TEST_F(ChartPictures, HistoryMarkerWhileTheHistoryModeIsOn) {
   historyLat = static_cast<std::int32_t>(54.3 * 600000);
   historyLon = static_cast<std::int32_t>(10.1 * 600000);
