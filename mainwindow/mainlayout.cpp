@@ -285,25 +285,33 @@ void TfrmMain::buildSidePanel() {
   detail(lblD_Dest, "lblD_Dest", "Destination");
   detail(lblD_ETA, "lblD_ETA", "ETA");
   detail(lblTimeStamp, "lblTimeStamp", "Received");
-  auto* buttons = new QHBoxLayout();
-  btnInfo = new QPushButton(QStringLiteral("Info"), sheetShipInfo);
-  btnInfo->setObjectName(QStringLiteral("btnInfo"));
-  btnTrack = new QToolButton(sheetShipInfo);
-  btnTrack->setObjectName(QStringLiteral("btnTrack"));
-  btnTrack->setText(QStringLiteral("Track"));
-  btnTrack->setSizePolicy(btnInfo->sizePolicy());
-  buttons->addWidget(btnInfo);
-  buttons->addWidget(btnTrack);
-  d->addLayout(buttons);
   d->addStretch(1);
-  // On a low screen the rows scroll rather than run over the thumbnail.
-  auto* scroll = new QScrollArea(pnlShipInfo);
+  // On a low screen the rows scroll rather than run over the thumbnail; the commands stay below them,
+  // in view at every height of the window.
+  auto* page = new QWidget(pnlShipInfo);
+  page->setObjectName(QStringLiteral("pageShipInfo"));
+  auto* pageColumn = new QVBoxLayout(page);
+  pageColumn->setContentsMargins(0, 0, 0, 4);
+  pageColumn->setSpacing(2);
+  auto* scroll = new QScrollArea(page);
   scroll->setObjectName(QStringLiteral("scrollShipInfo"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setWidget(sheetShipInfo);
-  pnlShipInfo->addTab(scroll, QStringLiteral("Details"));
+  pageColumn->addWidget(scroll, 1);
+  auto* buttons = new QHBoxLayout();
+  buttons->setContentsMargins(4, 0, 4, 0);
+  btnInfo = new QPushButton(QStringLiteral("Info"), page);
+  btnInfo->setObjectName(QStringLiteral("btnInfo"));
+  btnTrack = new QToolButton(page);
+  btnTrack->setObjectName(QStringLiteral("btnTrack"));
+  btnTrack->setText(QStringLiteral("Track"));
+  btnTrack->setSizePolicy(btnInfo->sizePolicy());
+  buttons->addWidget(btnInfo);
+  buttons->addWidget(btnTrack);
+  pageColumn->addLayout(buttons);
+  pnlShipInfo->addTab(page, QStringLiteral("Details"));
 
   sheetMyShips = new QWidget(pnlShipInfo);
   sheetMyShips->setObjectName(QStringLiteral("sheetMyShips"));

@@ -823,6 +823,19 @@ TEST_F(Details, MyShipsRefreshAfterAPoll) {
 
 namespace {
 
+// True when the whole of the widget lies inside each of its ancestors up to its window: nothing of it is
+// clipped away by a panel, a scrolled viewport or the window's edge.
+bool shownWhole(const QWidget* w) {
+  const QWidget* window = w->window();
+  const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    const QRect area(p->mapTo(window, QPoint(0, 0)), p->size());
+    if (!area.contains(rect)) return false;
+    if (p == window) break;
+  }
+  return true;
+}
+
 TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
   const int panelWidth = frmMain->pnlTools->width();
   CVessel* v = addVessel(375000001, 13.15, -61.23);  // MID 375: Saint Vincent and the Grenadines
@@ -838,17 +851,44 @@ TEST_F(Details, LongValuesWrapInsideThePanelWhichKeepsItsWidth) {
   QWidget* viewport = scroll->viewport();
   EXPECT_EQ(frmMain->pnlTools->width(), panelWidth);
   EXPECT_LE(frmMain->sheetShipInfo->width(), viewport->width());
-  // The buttons and the long values lie within what the panel shows.
-  for (QWidget* w : std::initializer_list<QWidget*>{frmMain->btnInfo, frmMain->btnTrack, frmMain->lblD_Country,
-                                                    frmMain->lblD_Name, frmMain->lblD_Dest}) {
+  // The long values lie within what the panel shows, and so do the buttons below them.
+  for (QWidget* w : std::initializer_list<QWidget*>{frmMain->lblD_Country, frmMain->lblD_Name, frmMain->lblD_Dest}) {
     SCOPED_TRACE(w->objectName().toStdString());
     const QPoint at = w->mapTo(viewport, QPoint(0, 0));
     EXPECT_GE(at.x(), 0);
     EXPECT_LE(at.x() + w->width(), viewport->width());
   }
+  for (QWidget* w : std::initializer_list<QWidget*>{frmMain->btnInfo, frmMain->btnTrack}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_TRUE(shownWhole(w));
+  }
   // The flag's name takes a second line rather than the room of the next column.
   EXPECT_GT(frmMain->lblD_Country->height(), frmMain->lblD_MMSI->height());
   thumbRequest = TThumbPair{};  // the thumbnail this selection asked for is not fetched by the next window
+}
+
+// The panel's commands stay in view, below the rows, at the window's smallest size (the thumbnail shown
+// from 720 pixels of height on), on this screen and at the size the window asks for on a larger one.
+TEST_F(Details, TheCommandsStayInViewAtTheSmallestWindow) {
+  const QSize saved = frmMain->size();
+  CVessel* v = addVessel(211000077, 54.3, 10.1);
+  ASSERT_NE(v, nullptr);
+  frmMain->ShowVesselDetails(211000077);
+  for (const QSize size : {frmMain->minimumSize(), QSize(993, 720)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    frmMain->resize(size);
+    frmMain->FitThumbnail();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(frmMain->size(), size.expandedTo(frmMain->minimumSize()));
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMain->btnInfo, frmMain->btnTrack}) {
+      SCOPED_TRACE(w->objectName().toStdString());
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_TRUE(shownWhole(w));
+    }
+  }
+  frmMain->resize(saved);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  thumbRequest = TThumbPair{};
 }
 
 TEST(DetailsAtStart, VesselButtonsAreOffUntilAVesselIsChosen) {
