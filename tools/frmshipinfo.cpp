@@ -42,6 +42,7 @@
 #include "widgets/framenotes.h"
 #include "widgets/nophoto.h"
 #include "widgets/windowcalls.h"
+#include "widgets/wraplabel.h"
 #include "widgets/defaultbutton.h"
 
 TfrmShipInfo* frmShipInfo = nullptr;
@@ -352,13 +353,11 @@ QWidget* TfrmShipInfo::buildGroups(const char* pageName) {
       int row = -1;
       for (const tdw::ShipInfoField& field : group->fields) {
         const QString name = QString::fromLatin1(field.label);
-        auto* value = new QLabel(box);
+        // A long value wraps inside the window's one width instead of widening it, and so does a word
+        // too long for its column (an e-mail or web address): the value is always shown whole.
+        auto* value = new tdw::TWrapLabel(box);
         value->setObjectName(name);
-        value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::NoTextInteraction);
-        // A long value wraps inside the window's one width instead of widening it; a word too long for
-        // its column is cut there (the copy commands still take it whole).
-        value->setWordWrap(true);
         value->setMinimumWidth(1);
         values_.insert(name, value);
         if (field.caption) {

@@ -26,8 +26,11 @@
 #include "tools/frmtriggers.h"
 #include "widgets/floatingframe.h"
 #include "widgets/framenotes.h"
+#include "widgets/wraplabel.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -39,6 +42,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -353,6 +357,77 @@ TEST_F(ShipInfoCommands, ANarrowScreenCutsThePortListBeforeTheValues) {
     }
     EXPECT_GT(words, 10);
   });
+}
+
+// The lines a value label paints: a plain word-wrapped label puts its words on lines of its width and
+// cuts a word that is wider.
+QStringList paintedLines(const QLabel& label) {
+  if (const auto* wrap = dynamic_cast<const tdw::TWrapLabel*>(&label)) return wrap->shownLines();
+  QStringList lines;
+  QTextLayout layout(label.text(), label.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(label.contentsRect().width());
+    lines << label.text().mid(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// Every value, the managers' and owners' e-mail and web addresses too, is shown whole in every skin at
+// the width the screen leaves the window (CTest runs this on a 1024 x 768 and a 1366 x 768 screen): no
+// line is wider than its label, the label is as tall as its lines and lies inside the window.
+TEST_F(ShipInfoCommands, EveryValueIsShownWholeInEverySkin) {
+  if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1024) GTEST_SKIP() << "a screen under 1024 pixels";
+  std::vector<tdw::SimVessel> picked;
+  for (const tdw::SimVessel& v : server().withSimulation([](tdw::Simulation& s) { return s.vessels(); }))
+    if (v.imo != 0 && !v.sart && picked.size() < 4) picked.push_back(v);
+  ASSERT_EQ(picked.size(), 4u);
+  const auto sheet = [](const char* skin) {
+    if (!*skin) return QString();
+    QFile f(QStringLiteral(TDW_SOURCE_DIR "/data/skins/%1.qss").arg(QLatin1String(skin)));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << skin;
+    return QString::fromUtf8(f.readAll());
+  };
+  const QString savedSheet = qApp->styleSheet();
+  int addresses = 0;
+  for (const char* skin : {"Classic", "Modern - Blue", "Modern - Sliver"}) {
+    qApp->setStyleSheet(sheet(skin));
+    for (const auto& v : picked) {
+      withWindow(v, [&] {
+        for (QWidget* page : {frmShipInfo->SheetGeneral, frmShipInfo->SheetManagement, frmShipInfo->SheetTechnical}) {
+          frmShipInfo->PageControl->setCurrentWidget(page);
+          QCoreApplication::processEvents();
+          for (QLabel* label : page->findChildren<QLabel*>()) {
+            const QString name = label->objectName();
+            if (frmShipInfo->valueLabel(name) != label || !label->isVisible() || label->text().isEmpty()) continue;
+            SCOPED_TRACE(std::string(skin) + " " + std::to_string(v.mmsi) + " " + name.toStdString() + ": " +
+                         label->text().toStdString());
+            const QStringList lines = paintedLines(*label);
+            EXPECT_EQ(lines.join(QString()), label->text());
+            const QFontMetrics metrics(label->font());
+            for (const QString& line : lines)
+              EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label->contentsRect().width()) << line.toStdString();
+            EXPECT_GE(label->contentsRect().height(), static_cast<int>(lines.size()) * metrics.height());
+            const QRect inWindow(label->mapTo(frmShipInfo, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(frmShipInfo->rect().contains(inWindow));
+            if (name.endsWith(QLatin1String("_Email")) || name.endsWith(QLatin1String("_Web"))) ++addresses;
+          }
+        }
+        if (const char* dir = std::getenv("TDW_SCREENSHOT_DIR")) {
+          frmShipInfo->PageControl->setCurrentWidget(frmShipInfo->SheetManagement);
+          QCoreApplication::processEvents();
+          frmShipInfo->grab().save(QDir(QString::fromLocal8Bit(dir))
+                                       .filePath(QStringLiteral("shipinfo-%1-%2.png").arg(QLatin1String(skin)).arg(v.mmsi)));
+        }
+      });
+    }
+  }
+  qApp->setStyleSheet(savedSheet);
+  EXPECT_GT(addresses, 0);  // the fleet's managers and owners have their addresses
 }
 
 TEST_F(ShipInfoCommands, TheNoteOpensOnTheWindowBesideItsButton) {
