@@ -20,6 +20,7 @@
 #include "support/fakedialogs.h"
 #include "support/fakemodal.h"
 #include "support/ogrkml.h"
+#include "support/skinsheet.h"
 #include "support/xlsreaders.h"
 #include "tools/frmmanagemyships.h"
 #include "tools/frmshipinfo.h"
@@ -30,7 +31,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -386,16 +386,10 @@ TEST_F(ShipInfoCommands, EveryValueIsShownWholeInEverySkin) {
   for (const tdw::SimVessel& v : server().withSimulation([](tdw::Simulation& s) { return s.vessels(); }))
     if (v.imo != 0 && !v.sart && picked.size() < 4) picked.push_back(v);
   ASSERT_EQ(picked.size(), 4u);
-  const auto sheet = [](const char* skin) {
-    if (!*skin) return QString();
-    QFile f(QStringLiteral(TDW_SOURCE_DIR "/data/skins/%1.qss").arg(QLatin1String(skin)));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << skin;
-    return QString::fromUtf8(f.readAll());
-  };
   const QString savedSheet = qApp->styleSheet();
   int addresses = 0;
   for (const char* skin : {"Classic", "Modern - Blue", "Modern - Sliver"}) {
-    qApp->setStyleSheet(sheet(skin));
+    qApp->setStyleSheet(tdw::test::SkinSheet(skin));
     for (const auto& v : picked) {
       withWindow(v, [&] {
         for (QWidget* page : {frmShipInfo->SheetGeneral, frmShipInfo->SheetManagement, frmShipInfo->SheetTechnical}) {

@@ -37,10 +37,6 @@ class RecordingInfoScript {
     std::lock_guard lock(mutex_);
     return requests_;
   }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    requests_.clear();
-  }
 
   // The text wireText gives for the viewer's POST of `body` to the information script, with the client
   // information and the request's name in the Referer.

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -31,6 +30,7 @@
 #include "support/fakedialogs.h"
 #include "support/qt_printers.h"
 #include "support/recordinginfoscript.h"
+#include "support/skinsheet.h"
 #include "tools/framehistory.h"
 #include "tools/frminmarsatdetails.h"
 #include "tools/frmshipinfo.h"
@@ -205,16 +205,10 @@ TEST_F(ShipInfoWindow, KeepsOneWidthPerSkinOnEveryPage) {
   for (const auto& v : Fleet())
     if (v.imo != 0 && !v.sart && picked.size() < 2) picked.push_back(v);
   ASSERT_EQ(picked.size(), 2u);
-  const auto sheet = [](const char* skin) {
-    if (!*skin) return QString();
-    QFile f(QStringLiteral(TDW_SOURCE_DIR "/data/skins/%1.qss").arg(QLatin1String(skin)));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << skin;
-    return QString::fromUtf8(f.readAll());
-  };
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   std::map<std::string, std::set<std::pair<int, int>>> widths;  // skin: (width, fixed width)
   for (const char* skin : {"Classic", "Modern - Blue", "Modern - Sliver", "Classic", "Modern - Blue"}) {
-    qApp->setStyleSheet(sheet(skin));
+    qApp->setStyleSheet(tdw::test::SkinSheet(skin));
     for (const auto& v : picked) {
       Open(v.mmsi, v.imo);
       for (int i = 0; i < window_->PageControl->count(); ++i) {
