@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -28,6 +29,9 @@ QMargins frameOf(const QWidget* window, const QWidget* main) {
     }
   return {};
 }
+
+// The frame position fitOnScreen last centred a window at, for as long as that showing lasts.
+const char* const kCentredAt = "tdwCentredAt";
 
 void fitOnScreen(QWidget* window, bool centreIt) {
   const QWidget* main = tdw::MainWindow();
@@ -57,19 +61,50 @@ void fitOnScreen(QWidget* window, bool centreIt) {
   const QPoint centre = onMain ? main->frameGeometry().center() : available.center();
   // move() places the frame's top-left corner.
   window->move(PlaceInside(window->size() + frameSize, centre, available));
+  window->setProperty(kCentredAt, window->pos());
+}
+
+// Whether window still stands where fitOnScreen centred it in this showing (nobody has moved it since).
+bool stillWhereCentred(const QWidget* window) {
+  const QVariant at = window->property(kCentredAt);
+  return at.isValid() && at.toPoint() == window->pos();
 }
 
 class DialogPlacer : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && !event->spontaneous()) {
-      auto* dialog = qobject_cast<QDialog*>(watched);
-      // A window its opener placed (a filter under its button) keeps its place; only its size is fitted.
-      if (dialog && dialog->isWindow()) fitOnScreen(dialog, !dialog->testAttribute(Qt::WA_Moved));
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Resize && type != QEvent::Hide) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow() || event->spontaneous() || placing_) return false;
+    placing_ = true;
+    switch (type) {
+      case QEvent::Show:
+        // A window its opener placed since its last showing (a filter under its button) keeps that
+        // place; only its size is fitted.
+        fitOnScreen(dialog, !dialog->testAttribute(Qt::WA_Moved));
+        break;
+      case QEvent::Resize:
+        // What the window fills in as it is shown (loaded texts, a skin's padding) makes it larger after
+        // it was centred: it is centred again, unless it was moved meanwhile.
+        if (dialog->isVisible() && stillWhereCentred(dialog)) fitOnScreen(dialog, true);
+        break;
+      case QEvent::Hide:
+        // Our own move() left Qt::WA_Moved set, which the next showing would read as "placed by its
+        // opener": cleared, so that it is set again only by an opener that places the window.
+        dialog->setAttribute(Qt::WA_Moved, false);
+        dialog->setProperty(kCentredAt, QVariant());
+        break;
+      default:
+        break;
     }
+    placing_ = false;
     return false;
   }
+
+ private:
+  bool placing_ = false;  // our own resize and move while placing a window
 };
 
 }  // namespace

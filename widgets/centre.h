@@ -15,8 +15,9 @@ void CentreOnMainWindow(QWidget* window);
 // Where a window of `size` (its frame included) goes: centred on `centre`, then moved as little as needed
 // to lie inside `available`; a window larger than `available` starts at its top-left corner.
 QPoint PlaceInside(QSize size, QPoint centre, const QRect& available);
-// From now on every dialog is fitted and centred so (CentreOnMainWindow) each time it is shown; one its
-// opener moved is only fitted.
+// From now on every dialog is fitted and centred so (CentreOnMainWindow) each time it is shown, wherever the
+// main window is by then, and again when its showing makes it larger before anyone moved it; one its opener
+// moved since its last showing is only fitted.
 void FitEveryDialogOnShow();
 
 // The minimum size `wanted` cut, side by side, to the screen's `available` area less the window's `frame`
