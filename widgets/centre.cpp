@@ -59,8 +59,11 @@ void fitOnScreen(QWidget* window, bool centreIt) {
   if (window->size().boundedTo(room) != window->size()) window->resize(window->size().boundedTo(room));
   if (!centreIt) return;  // the opener's place stands
   const QPoint centre = onMain ? main->frameGeometry().center() : available.center();
-  // move() places the frame's top-left corner.
-  window->move(PlaceInside(window->size() + frameSize, centre, available));
+  QPoint topLeft = PlaceInside(window->size() + frameSize, centre, available);
+  // move() places the frame's top-left corner by the frame Qt knows for the window; until the window
+  // manager has framed it once, Qt knows none and the point is where the client area goes.
+  if (window->geometry().topLeft() == window->pos()) topLeft += QPoint(frame.left(), frame.top());
+  window->move(topLeft);
   window->setProperty(kCentredAt, window->pos());
 }
 
