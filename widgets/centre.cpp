@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -135,8 +136,8 @@ QSize MinimumSizeOnScreen(QSize wanted, QSize available, QSize frame) {
 
 namespace {
 
-// Applies the minimum for the window's present screen and frame; watches for a show and a change of
-// screen.
+// Applies the minimum for the window's present screen and frame, and fits the window's normal size to
+// it; watches for a show, a return to the normal state and a change of screen.
 class MinimumSizeKeeper : public QObject {
  public:
   MinimumSizeKeeper(QWidget* window, QSize wanted) : QObject(window), window_(window), wanted_(wanted) {
@@ -145,29 +146,68 @@ class MinimumSizeKeeper : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Show) {
+    if (watched != window_) return false;
+    if (event->type() == QEvent::Show) {
       if (QWindow* handle = window_->windowHandle(); handle && !connected_) {
         connected_ = true;
         connect(handle, &QWindow::screenChanged, this, [this] { apply(); });
       }
+      apply();
+    } else if (event->type() == QEvent::WindowStateChange) {
+      // Un-maximised, the window takes the size it had before, which may be larger than the screen. The
+      // window manager's new geometry arrives after this event, and the frame it gives a normal window
+      // (borders, a handle) later still, with no event to the window: looked at again a little later.
+      QTimer::singleShot(0, this, [this] { apply(); });
+      QTimer::singleShot(300, this, [this] { apply(); });
+    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && !applying_ && tooLarge()) {
+      // The frame the window manager gives a normal window (borders, a handle) may come later still.
       apply();
     }
     return false;
   }
 
  private:
+  const QScreen* screenOf() const {
+    const QScreen* screen = window_->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+  }
+
+  // A normal window whose frame is wider or higher than its screen's available area.
+  bool tooLarge() const {
+    const QScreen* screen = screenOf();
+    if (!screen || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+      return false;
+    const QSize frame = window_->frameGeometry().size();
+    return frame.boundedTo(screen->availableGeometry().size()) != frame;
+  }
+
   void apply() {
+    applying_ = true;
+    applyNow();
+    applying_ = false;
+  }
+
+  void applyNow() {
     const QScreen* screen = window_->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
+    const QRect available = screen->availableGeometry();
     // The frame is known once the window is shown; before that it counts nothing.
     const QSize frame = window_->isVisible() ? window_->frameGeometry().size() - window_->size() : QSize(0, 0);
-    window_->setMinimumSize(MinimumSizeOnScreen(wanted_, screen->availableGeometry().size(), frame));
+    window_->setMinimumSize(MinimumSizeOnScreen(wanted_, available.size(), frame));
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QSize fitted = window_->size().boundedTo(roomFor(available.size(), frame));
+    if (fitted == window_->size() && available.contains(window_->frameGeometry())) return;
+    const QPoint centre = window_->frameGeometry().center();
+    window_->resize(fitted);
+    // Where it was, moved as little as needed for the whole window to lie on the screen.
+    window_->move(PlaceInside(fitted + frame, centre, available));
   }
 
   QWidget* window_;
   QSize wanted_;
   bool connected_ = false;
+  bool applying_ = false;  // our own resize and move
 };
 
 }  // namespace

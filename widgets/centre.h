@@ -24,5 +24,6 @@ void FitEveryDialogOnShow();
 // (title bar and borders), so that the whole window fits on a screen smaller than the minimum.
 QSize MinimumSizeOnScreen(QSize wanted, QSize available, QSize frame);
 // Gives window that minimum on the screen it is on, and again when it is shown and when it moves to
-// another screen.
+// another screen; then, while it is not maximised, cuts it to that screen and moves it onto it (so that
+// the size it returns to from maximised fits too).
 void KeepMinimumSizeOnScreen(QWidget* window, QSize wanted);

@@ -43,6 +43,32 @@ TEST(MinimumSizeOnScreen, ShownWindowFitsItsScreen) {
   EXPECT_LE(window.minimumHeight() + frame.height(), available.height());
 }
 
+// Larger than the screen at its design size (1280 x 800 on a 1024 x 768 screen), the window still fits when
+// it is shown and when it comes back from maximised: its status bar stays on the screen.
+TEST(MinimumSizeOnScreen, NormalSizeFitsTheScreen) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize tooLarge = available.size() + QSize(256, 32);
+  struct Case {
+    const char* how;
+    bool maximisedFirst;
+  } cases[] = {{"shown", false}, {"un-maximised", true}};
+  for (const Case& c : cases) {
+    QWidget window;
+    KeepMinimumSizeOnScreen(&window, QSize(300, 200));
+    window.resize(tooLarge);
+    if (c.maximisedFirst) {
+      window.showMaximized();
+      QCoreApplication::processEvents();
+      window.showNormal();
+    } else {
+      window.show();
+    }
+    EXPECT_TRUE(tdw::test::waitUntil([&] { return available.contains(window.frameGeometry()); }, 2000))
+        << c.how << ": " << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " at "
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
+  }
+}
+
 // A main window registered for the dialogs to centre on, put back as it was afterwards.
 class DialogPlacement : public ::testing::Test {
  protected:
