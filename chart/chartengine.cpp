@@ -414,6 +414,9 @@ bool InitChart(const TChartSource& source, bool worldChart) {
     territorialWatersLayer = CadGetLayerByName(cadDrawing, "territorial_waters");
   }
 
+  // However far the user pans or zooms, some of the chart stays in the window.
+  CadSetViewLimits(cadDrawing, chartExtent.left, chartExtent.bottom, chartExtent.right, chartExtent.top);
+
   splashProgress(" 80%", true);
 
   portsLayer = CadAddLayer(cadDrawing, "tdw_ports", 1, 0, 1);

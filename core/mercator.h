@@ -109,7 +109,8 @@ QString FormatDistance(double value);
 // Degrees with one decimal, truncated, and the degree sign.
 QString FormatDegrees(double degrees);
 // Coordinate texts; format is settings.coordinates: 0 "dd°mm.mmm", 1 "dd°mm'ss.s"", 2 "dd.ddddd°",
-// followed by " N"/" S" or " E"/" W". Any other format gives the hemisphere alone.
+// followed by " N"/" S" or " E"/" W". Any other format gives the hemisphere alone. A latitude beyond
+// 90° or a longitude beyond 180° reads as 90° or 180°.
 QString LatToDMS(double lat, int format);
 QString LonToDMS(double lon, int format);
 

@@ -4,6 +4,7 @@
 
 #include "platform/textformat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -71,8 +72,9 @@ QString FormatDegrees(double degrees) {
   return tdw::formatGeneral(static_cast<double>(truncToInteger(degrees * 10.0)) * 0.1) + kDegree;
 }
 
-QString LatToDMS(double lat, int format) { return dmsText(lat, format, "N", "S"); }
-QString LonToDMS(double lon, int format) { return dmsText(lon, format, "E", "W"); }
+// A point beyond the world's edge (the cursor over the empty side of the chart) reads as the edge.
+QString LatToDMS(double lat, int format) { return dmsText(std::clamp(lat, -90.0, 90.0), format, "N", "S"); }
+QString LonToDMS(double lon, int format) { return dmsText(std::clamp(lon, -180.0, 180.0), format, "E", "W"); }
 
 QString CGeoPoint::LatText(int format) const { return LatToDMS(latitude, format); }
 QString CGeoPoint::LonText(int format) const { return LonToDMS(longitude, format); }

@@ -344,3 +344,8 @@ int CadGetCommand(CadHandle window);  // the running interactive command (106, 1
 // entities. For tile charts (with a zoom coefficient of 2: steps under the square root of 2 would
 // round back to the same scale); off by default.
 bool CadSetPowerOfTwoScales(CadHandle window, bool on);
+// The user's commands (pans, the wheel, zoom in and out, the zoom rectangle) stop before they take the
+// rectangle out of the window: it keeps covering a quarter of the window's width and of its height, or
+// its whole width or height where that is less. They move the view by whole pixels, keeping its scale.
+// Views set by CadViewRect are not limited. An empty rectangle lifts the limit.
+bool CadSetViewLimits(CadHandle drawing, double left, double bottom, double right, double top);

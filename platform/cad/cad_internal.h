@@ -181,6 +181,8 @@ struct Drawing {
   std::uint64_t styleVersion = 0;  // line widths
   bool hasExtents = false;
   double ext[4] = {0, 0, 0, 0};
+  bool hasViewLimits = false;  // CadSetViewLimits: left, bottom, right, top
+  double viewLimits[4] = {0, 0, 0, 0};
   std::vector<std::string> fonts;
   int paintMark = 0;
   // CadSetImageSkip: places whose flags share a bit with skipMask get no draw-image call, except

@@ -36,6 +36,31 @@ void setView(Window& w, double left, double top, double scale) {
   scheduleFrame(w);
 }
 
+// The start of a view `pixels` wide at `scale` moved by whole pixels, as little as needed, so that it
+// overlaps [lo, hi] by a quarter of its width, or by all of [lo, hi] where that is less.
+double keptStart(double start, int pixels, double scale, double lo, double hi) {
+  const double need = std::min(pixels / 4.0 * scale, hi - lo);
+  const double tolerance = 1e-6;  // of a pixel: no whole pixel for a rounding error
+  if (const double over = start - (hi - need); over > 0)
+    start -= std::ceil(over / scale - tolerance) * scale;
+  else if (const double under = lo + need - (start + pixels * scale); under > 0)
+    start += std::ceil(under / scale - tolerance) * scale;
+  return start;
+}
+
+// setView for the user's commands: the drawing's view limits stay in view.
+void setViewKept(Window& w, double left, double top, double scale) {
+  const Drawing& d = *w.drawing;
+  if (d.hasViewLimits && w.width > 0 && w.height > 0 && scale > 0 && std::isfinite(scale)) {
+    const double* lim = d.viewLimits;
+    left = keptStart(left, w.width, scale, lim[0], lim[2]);
+    top = keptStart(top - w.height * scale, w.height, scale, lim[1], lim[3]) + w.height * scale;
+  }
+  setView(w, left, top, scale);
+}
+
+void keepView(Window& w) { setViewKept(w, w.view.left, w.view.top, w.view.scale); }
+
 double snapScale(const Window& w, double s) {
   if (!w.powerOfTwo || !(s > 0) || !std::isfinite(s)) return s;
   return std::exp2(std::round(std::log2(s)));
@@ -47,7 +72,7 @@ void zoomAt(Window& w, double wx, double wy, double factor) {
   winToModel(w, wx, wy, &mx, &my);
   const double s = snapScale(w, w.view.scale / factor);
   if (!(s >= kMinScale && s <= kMaxScale)) return;
-  setView(w, mx - wx * s, my + wy * s, s);
+  setViewKept(w, mx - wx * s, my + wy * s, s);
 }
 
 Window* windowFor(Drawing* d, CadHandle window) {
@@ -275,7 +300,7 @@ void CadWndFeedMouseMove(CadHandle window, int buttons, int keyFlags, int winX, 
   }
   if (w->command == CAD_CMD_PAN_GRAB && (buttons & CAD_BUTTON_LEFT)) {
     // keep the grabbed model point under the cursor
-    setView(*w, w->panAnchorX - winX * w->view.scale, w->panAnchorY + winY * w->view.scale, w->view.scale);
+    setViewKept(*w, w->panAnchorX - winX * w->view.scale, w->panAnchorY + winY * w->view.scale, w->view.scale);
   }
   callMouse(*w, w->drawing->onMouseMove, buttons, keyFlags, winX, winY);
 }
@@ -297,6 +322,7 @@ void CadWndFeedMouseUp(CadHandle window, int button, int keyFlags, int winX, int
         winToModel(*w, x0, y0, &l, &t);
         winToModel(*w, x1, y1, &r, &b);
         fitRect(*w, l, b, r, t);
+        keepView(*w);
       }
       scheduleFrame(*w);
     }
@@ -464,7 +490,7 @@ int CadExecute(CadHandle drawing, CadHandle window, int command) {
       if (command == CAD_CMD_PAN_RIGHT) left += dx;
       if (command == CAD_CMD_PAN_UP) top += dy;
       if (command == CAD_CMD_PAN_DOWN) top -= dy;
-      setView(*w, left, top, w->view.scale);
+      setViewKept(*w, left, top, w->view.scale);
       return 1;
     }
     case CAD_CMD_END:
@@ -486,6 +512,19 @@ bool CadSetPowerOfTwoScales(CadHandle window, bool on) {
     const double s = w->view.scale, snapped = snapScale(*w, s);
     const double cx = w->view.left + w->width * s / 2, cy = w->view.top - w->height * s / 2;
     setView(*w, cx - w->width * snapped / 2, cy + w->height * snapped / 2, snapped);
+  }
+  return true;
+}
+
+bool CadSetViewLimits(CadHandle drawing, double left, double bottom, double right, double top) {
+  Drawing* d = drawingOf(drawing);
+  if (!d || !std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top)) return false;
+  d->hasViewLimits = right > left && top > bottom;
+  if (d->hasViewLimits) {
+    d->viewLimits[0] = left;
+    d->viewLimits[1] = bottom;
+    d->viewLimits[2] = right;
+    d->viewLimits[3] = top;
   }
   return true;
 }

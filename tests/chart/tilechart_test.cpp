@@ -47,4 +47,39 @@ TEST_F(TileChart, PaintDrawsTheViewsTilesOnceTheyHaveArrived) {
   EXPECT_EQ(TileRenderer, nullptr);
 }
 
+// "All", then the chart dragged far to one side: part of the world stays in the window, and the cursor
+// beside it reads a longitude of at most 180 degrees.
+TEST_F(TileChart, DragsKeepTheWorldInTheWindow) {
+  FakeTileServer server;
+  tileMode = true;
+  ASSERT_TRUE(InitChart(QStringLiteral("OSM"), false));
+  struct Case {
+    const char* what;
+    int dx, dy;  // each of two drags, in pixels
+    const char* hemisphere;
+  } cases[] = {{"to the left", -700, 0, "E"}, {"to the right", 700, 0, "W"}, {"up and to the left", -700, -700, "E"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZoomToWorld();
+    for (int drag = 0; drag < 2; ++drag) {
+      const int x0 = 100, y0 = 75;
+      CadWndFeedMouseMove(cadWindow, 0, 0, x0, y0);
+      CadWndFeedMouseDown(cadWindow, CAD_BUTTON_LEFT, 0, x0, y0);
+      for (int i = 1; i <= 20; ++i) CadWndFeedMouseMove(cadWindow, CAD_BUTTON_LEFT, 0, x0 + c.dx * i / 20, y0 + c.dy * i / 20);
+      CadWndFeedMouseUp(cadWindow, CAD_BUTTON_LEFT, 0, x0 + c.dx, y0 + c.dy);
+    }
+    double l = 0, b = 0, r = 0, t = 0;
+    ASSERT_TRUE(CadGetWinRect(cadDrawing, &l, &b, &r, &t));
+    const double scale = CadGetViewScale(cadDrawing);
+    EXPECT_GE(std::min(r, chartExtent.right) - std::max(l, chartExtent.left), kWidth / 4.0 * scale - 1e-6);
+    EXPECT_GE(std::min(t, chartExtent.top) - std::max(b, chartExtent.bottom), kHeight / 4.0 * scale - 1e-6);
+    // The cursor over the empty side of the window.
+    CadWndFeedMouseMove(cadWindow, 0, 0, c.dx < 0 ? kWidth - 1 : 0, kHeight / 2);
+    const QString lon = statusLongitudeText;
+    const double degrees = lon.left(lon.indexOf(QChar(0x00B0))).toDouble();
+    EXPECT_LE(degrees, 180.0) << lon.toStdString();
+    EXPECT_TRUE(lon.endsWith(QLatin1String(c.hemisphere))) << lon.toStdString();
+  }
+}
+
 }  // namespace

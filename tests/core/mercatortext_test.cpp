@@ -49,6 +49,12 @@ TEST_F(CoordinateTexts, DegreeMinuteAndDecimalTexts) {
       {true, 0.0001, 1, "0°00'00.3\" N"},
       {true, 12.99999999, 1, "12°59'59.9\" N"},
       {true, -33.856789, 1, "33°51'24.4\" S"},
+      // Beyond the world's edge (the cursor past the chart's side): the edge, never 468° E or 95° N.
+      {false, 468.28125, 0, "180°00.000 E"},
+      {false, -300.5, 2, "180.00000° W"},
+      {false, 180.0, 1, "180°00'00.0\" E"},
+      {true, 95.0, 1, "90°00'00.0\" N"},
+      {true, -120.25, 0, "90°00.000 S"},
       // Any other format: the hemisphere alone.
       {true, 12.5, 3, " N"},
       {false, -1.0, -1, " W"},

@@ -1,7 +1,9 @@
 // Drawing kit: the view rectangle, conversions, commands and mouse input of a window.
 #include "cad_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,70 @@ TEST_F(CadMouse, WheelZoomsAboutTheCursorUnlessRefused) {
   EXPECT_EQ(before.l, after.l);
   EXPECT_EQ(before.t, after.t);
   EXPECT_EQ(CadGetViewScale(drawing), 0.5);
+}
+
+// With view limits, none of the user's commands takes the limited rectangle out of the window.
+TEST_F(CadMouse, UserCommandsKeepTheLimitedRectangleInView) {
+  panOnLeftDown = true;
+  endPanOnUp = true;
+  CadSetViewCoefs(2.0, 0.5, 0.5);
+  const Rect world{0, 0, 400, 200};  // the whole window at 2 units a pixel
+  const auto drag = [&](int dx, int dy) {
+    CadWndFeedMouseMove(window, 0, 0, 100, 50);
+    CadWndFeedMouseDown(window, CAD_BUTTON_LEFT, 0, 100, 50);
+    for (int i = 1; i <= 10; ++i) CadWndFeedMouseMove(window, CAD_BUTTON_LEFT, 0, 100 + dx * i / 10, 50 + dy * i / 10);
+    CadWndFeedMouseUp(window, CAD_BUTTON_LEFT, 0, 100 + dx, 50 + dy);
+  };
+  const auto repeat = [&](int times, int command) {
+    for (int i = 0; i < times; ++i) CadExecute(drawing, window, command);
+  };
+  const auto wheel = [&](int x, int y, int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) CadWndFeedMouseWheel(window, 0, x, y, notches > 0 ? 120 : -120);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool keepsScale;
+  };
+  const Case cases[] = {
+      {"two 700-pixel drags to the left", [&] { drag(-700, 0); drag(-700, 0); }, true},
+      {"a drag to the right and down", [&] { drag(900, 400); }, true},
+      {"a drag up and to the left", [&] { drag(-180, -90); }, true},
+      {"pan keys, many times", [&] { repeat(20, CAD_CMD_PAN_RIGHT); repeat(20, CAD_CMD_PAN_UP); }, true},
+      {"zoom in beside the edge", [&] { drag(-150, 0); wheel(199, 50, 6); }, false},
+      {"zoom in from a corner", [&] { drag(150, 75); wheel(0, 0, 4); repeat(3, CAD_CMD_ZOOM_IN); }, false},
+      {"zoom out, then far away", [&] { wheel(100, 50, -5); drag(-700, 300); }, false},
+      {"a zoom rectangle over nothing", [&] {
+         drag(-180, 0);
+         CadExecute(drawing, window, CAD_CMD_ZOOM_WINDOW);
+         CadWndFeedMouseDown(window, CAD_BUTTON_LEFT, 0, 150, 10);
+         CadWndFeedMouseUp(window, CAD_BUTTON_LEFT, 0, 190, 30);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(CadViewRect(drawing, window, world.l, world.b, world.r, world.t));
+    ASSERT_TRUE(CadSetViewLimits(drawing, world.l, world.b, world.r, world.t));
+    const double scale = CadGetViewScale(drawing);
+    c.act();
+    const Rect v = view();
+    const double s = CadGetViewScale(drawing);
+    const double overlapX = std::min(v.r, world.r) - std::max(v.l, world.l);
+    const double overlapY = std::min(v.t, world.t) - std::max(v.b, world.b);
+    EXPECT_GE(overlapX + 1e-9, std::min(kWidth / 4.0 * s, world.r - world.l)) << c.what;
+    EXPECT_GE(overlapY + 1e-9, std::min(kHeight / 4.0 * s, world.t - world.b)) << c.what;
+    if (c.keepsScale) {
+      EXPECT_EQ(s, scale) << c.what;
+      // moved by whole pixels: the limited rectangle's corner stays on a pixel corner
+      EXPECT_NEAR(std::remainder(v.l - world.l, s), 0, 1e-9) << c.what;
+      EXPECT_NEAR(std::remainder(v.t - world.t, s), 0, 1e-9) << c.what;
+    }
+  }
+
+  // Without limits the same drags go anywhere.
+  ASSERT_TRUE(CadViewRect(drawing, window, world.l, world.b, world.r, world.t));
+  ASSERT_TRUE(CadSetViewLimits(drawing, 0, 0, 0, 0));
+  drag(-700, 0);
+  EXPECT_DOUBLE_EQ(CadGetWinLeft(drawing), 1400);
 }
 
 }  // namespace
