@@ -154,40 +154,13 @@ class MinimumSizeKeeper : public QObject {
       }
       apply();
     } else if (event->type() == QEvent::WindowStateChange) {
-      // Un-maximised, the window takes the size it had before, which may be larger than the screen. The
-      // window manager's new geometry arrives after this event, and the frame it gives a normal window
-      // (borders, a handle) later still, with no event to the window: looked at again a little later.
-      QTimer::singleShot(0, this, [this] { apply(); });
-      QTimer::singleShot(300, this, [this] { apply(); });
-    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && !applying_ && tooLarge()) {
-      // The frame the window manager gives a normal window (borders, a handle) may come later still.
-      apply();
+      stateChanged();
     }
     return false;
   }
 
  private:
-  const QScreen* screenOf() const {
-    const QScreen* screen = window_->screen();
-    return screen ? screen : QGuiApplication::primaryScreen();
-  }
-
-  // A normal window whose frame is wider or higher than its screen's available area.
-  bool tooLarge() const {
-    const QScreen* screen = screenOf();
-    if (!screen || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-      return false;
-    const QSize frame = window_->frameGeometry().size();
-    return frame.boundedTo(screen->availableGeometry().size()) != frame;
-  }
-
   void apply() {
-    applying_ = true;
-    applyNow();
-    applying_ = false;
-  }
-
-  void applyNow() {
     const QScreen* screen = window_->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -204,10 +177,28 @@ class MinimumSizeKeeper : public QObject {
     window_->move(PlaceInside(fitted + frame, centre, available));
   }
 
+  // Un-maximised, the window takes the size it had before, which may be larger than the screen. The
+  // window manager's new geometry arrives after this event, and the frame it gives a normal window (borders,
+  // a handle) later still, with no event to the window: looked at again a little later. Until then the
+  // window reads as normal at its maximised size, so a size to return to that fits is left alone.
+  void stateChanged() {
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+      restoreSize_ = window_->normalGeometry().size();
+      return;
+    }
+    const QSize restore = restoreSize_;
+    restoreSize_ = QSize();
+    if (const QScreen* screen = window_->screen(); screen && restore.isValid()) {
+      const QSize frame = window_->frameGeometry().size() - window_->size();
+      if (restore.boundedTo(roomFor(screen->availableGeometry().size(), frame)) == restore) return;
+    }
+    for (const int ms : {0, 300, 1000}) QTimer::singleShot(ms, this, [this] { apply(); });
+  }
+
   QWidget* window_;
   QSize wanted_;
   bool connected_ = false;
-  bool applying_ = false;  // our own resize and move
+  QSize restoreSize_;  // the normal size while maximised
 };
 
 }  // namespace
