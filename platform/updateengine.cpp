@@ -5,6 +5,9 @@
 #include "platform/atomicfile.h"
 #include "platform/signature.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,7 +245,8 @@ int UpdateEngine::FinishInterruptedInstall(const fs::path& dest) {
       else
         ++installed;
     }
-    if (all && j->serial) KeepSerial(dest, j->serial);
+    // The journal stays until its list is recorded: the next check tries the record again.
+    if (all && j->serial && !KeepSerialOrFail(dest, j->serial)) return -1;
     fs::remove(journal, ec);
   }
   const auto now = fs::file_time_type::clock::now();
@@ -273,45 +277,58 @@ bool UpdateEngine::FetchVerifiedList(const std::string& url, std::string& body, 
   return true;
 }
 
-// Serials are seconds of the server's clock. A record more than a day ahead of this machine's clock came from
-// a clock that was wrong once (or a file dated in the future); kept as it is, it would refuse every genuine
-// list from then on, so none is kept beyond a day ahead, and one found beyond counts as a day before now.
+// Serials are seconds of the server's clock. A list's serial is kept no further than a day ahead of this
+// machine's clock, so a server clock run ahead cannot lock out the genuine lists after it. A record found
+// beyond that was kept while this clock read later (or was set by hand): it still refuses every older list,
+// since a clock turned back must never let an old list in again, and it is never lowered behind the user's
+// back; the refusal says what is wrong and how to set it right.
 namespace {
-std::uint64_t serialCeiling() {
+std::uint64_t clockNow() {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count();
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)) + kSerialLeadSeconds;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0));
 }
 
-// The floor a record stands for. One beyond the ceiling was never kept by this engine (or the clock went
-// back a long way): it counts as a day before now, which still refuses every list older than that.
-std::uint64_t floorOf(std::uint64_t stored, std::uint64_t ceiling) {
-  if (stored <= ceiling) return stored;
-  const std::uint64_t now = ceiling - kSerialLeadSeconds;
-  return now > kSerialLeadSeconds ? now - kSerialLeadSeconds : 0;
+// Seconds since 1970 as the user reads a date and time (this machine's time zone, English month names).
+QString dateText(std::uint64_t seconds) {
+  constexpr std::uint64_t kLastReadable = 253402300799ull;  // 31 December 9999, 23:59:59 UTC
+  if (seconds > kLastReadable) return QStringLiteral("a date past the year 9999");
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds));
+  return QLocale::c().toString(at, QStringLiteral("d MMMM yyyy, HH:mm"));
+}
+
+QString clockBehindText(std::uint64_t clock, std::uint64_t recorded, const QString& recordFile) {
+  return QStringLiteral(
+             "This computer's clock is behind the updates already installed: the clock reads %1, the updates "
+             "installed are of %2. No update is taken until this is set right. Set this computer's date and "
+             "time, then start again. To go back to older updates on purpose, delete the file '%3'.")
+      .arg(dateText(clock), dateText(recorded), recordFile);
 }
 }  // namespace
 
-// Refuses a list older than the newest one installed in this destination. The serial file is the only
-// record: a folder without one accepts any serial.
+// Refuses a list older than the newest one installed in this destination, whatever this machine's clock
+// reads. The serial file is the only record: a folder without one accepts any serial.
 bool UpdateEngine::CheckSerial(const fs::path& dest, std::uint64_t serial) {
-  const std::uint64_t highest = floorOf(readSerial(dest / SerialFileName(kind_)), serialCeiling());
+  const fs::path file = dest / SerialFileName(kind_);
+  const std::uint64_t highest = readSerial(file);
   // Serial 0 is the list of a server that has no update folder: nothing is offered, which is no old list.
   if (serial == 0 && highest > 0) return Fail(QStringLiteral("The server offers no updates."));
-  if (serial < highest)
-    return Fail(QStringLiteral("Update list %1 is older than list %2 accepted before!").arg(serial).arg(highest));
-  return true;
+  if (serial >= highest) return true;
+  const std::uint64_t now = clockNow();
+  if (highest > now + kSerialLeadSeconds)
+    return Fail(clockBehindText(now, highest, QString::fromStdString(file.string())));
+  return Fail(QStringLiteral("Update list %1 is older than list %2 accepted before!").arg(serial).arg(highest));
 }
 
 // Raises the record once a list's files are all verified and in place: a list that fails before (a server
 // whose clock ran ahead, a file that does not verify) must not lock out the lists that follow it.
-// The record never goes beyond a day ahead of this machine's clock, and one that is (left by an older
-// version) is brought back. False with the reason when the record cannot be written: the install then has no
-// floor against an older list served again, which the caller reports.
+// The record only rises, and a rise stops at a day ahead of this machine's clock. False with the reason when
+// the record cannot be written: the install then has no floor against an older list served again, which the
+// caller reports.
 bool UpdateEngine::KeepSerial(const fs::path& dest, std::uint64_t serial, std::string* error) {
   const fs::path file = dest / SerialFileName(kind_);
-  const std::uint64_t ceiling = serialCeiling(), stored = readSerial(file);
-  const std::uint64_t kept = std::max(std::min(serial, ceiling), floorOf(stored, ceiling));
+  const std::uint64_t stored = readSerial(file);
+  const std::uint64_t kept = std::max(stored, std::min(serial, clockNow() + kSerialLeadSeconds));
   std::error_code ec;
   if (kept == stored && fs::is_regular_file(fs::symlink_status(file, ec))) return true;
   return writeFileAtomic(file, std::to_string(kept) + "\n", 0644, error);
@@ -374,7 +391,7 @@ int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder,
     Fail(QStringLiteral("Destination directory '%1' does not exist!").arg(destFolder));
     return -1;
   }
-  FinishInterruptedInstall(dest);
+  if (FinishInterruptedInstall(dest) < 0) return -1;
   // The list fetch never reports file progress, whoever calls.
   const bool wasBusy = busy_;
   busy_ = true;
@@ -388,8 +405,8 @@ int UpdateEngine::GetFileList(const QString& baseUrl, const QString& destFolder,
     return -1;
   }
   serial_ = manifest.serial;
-  // Every listed file is in place with its digest: the list is installed.
-  if (files_.empty()) KeepSerial(dest, serial_);
+  // Every listed file is in place with its digest: the list is installed, and recorded or reported.
+  if (files_.empty() && !KeepSerialOrFail(dest, serial_)) return -1;
   return static_cast<int>(files_.size());
 }
 
@@ -418,7 +435,7 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
   const int n = GetFileList(baseUrl, destFolder, listName);
   busy_ = false;
   if (n < 0) return false;
-  if (n == 0) return KeepSerialOrFail(dest, destFolder);
+  if (n == 0) return true;  // recorded by the check
 
   if (OnUpdateStart) OnUpdateStart(n);
 
@@ -486,18 +503,18 @@ bool UpdateEngine::Update(const QString& baseUrl, const QString& destFolder, con
       return Fail(QStringLiteral("File '%1' can not be overwritten! It might be used or locked by another application.")
                       .arg(joinPath(destFolder, entry.FileName)));
   }
-  if (!KeepSerialOrFail(dest, destFolder)) return false;
+  if (!KeepSerialOrFail(dest, serial_)) return false;
   fs::remove(journalFile, ec);
   return true;
 }
 
 // An install is complete only with its serial kept: without it an older list served again would be taken.
-bool UpdateEngine::KeepSerialOrFail(const fs::path& dest, const QString& destFolder) {
+bool UpdateEngine::KeepSerialOrFail(const fs::path& dest, std::uint64_t serial) {
   std::string error;
-  if (KeepSerial(dest, serial_, &error)) return true;
+  if (KeepSerial(dest, serial, &error)) return true;
   return Fail(QStringLiteral("Update list %1 can not be recorded in '%2': %3")
-                  .arg(serial_)
-                  .arg(destFolder, QString::fromStdString(error)));
+                  .arg(serial)
+                  .arg(QString::fromStdString(dest.string()), QString::fromStdString(error)));
 }
 
 }  // namespace tdw

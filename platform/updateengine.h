@@ -5,8 +5,10 @@
 // The list is accepted only when its signature file (see platform/updatelist.h), fetched beside it, verifies
 // against the update key of the build. That file also carries the list's serial and the size of every file:
 // a list whose serial is below that of the newest list installed in the same destination is refused, so an
-// old list served again cannot bring old files back; the serial is kept in the destination folder
-// (SerialFileName()) once every file of its list is verified and in place, never for a list that failed.
+// old list served again cannot bring old files back, whatever this machine's clock reads; the serial is kept
+// in the destination folder (SerialFileName()) once every file of its list is verified and in place, never
+// for a list that failed. The record only rises, and never beyond a day ahead of this machine's clock; one
+// found beyond that is kept, and the refusal of an older list says that the clock is behind it.
 // Every transfer is bounded: a list and its signature by MaxUpdateListBytes, a file by the size its signed
 // list names; the transfer stops at the bound.
 //
@@ -86,7 +88,8 @@ class UpdateEngine {
   // Before every list is read: puts in place the files an interrupted install (a kill, a power cut)
   // had verified but not yet installed, so the folder never stays a mix of old and new files, and
   // removes stale downloads and the temporary files of interrupted atomic writes (those of this kind's own
-  // records at any age). Returns how many files it installed.
+  // records at any age). Returns how many files it installed, or -1 (with LastError()) when the finished
+  // install's serial cannot be recorded; its journal then stays for the next check to record it.
   int FinishInterruptedInstall(const std::filesystem::path& dest);
 
  private:
@@ -96,7 +99,7 @@ class UpdateEngine {
   bool FetchVerifiedList(const std::string& url, std::string& body, UpdateListManifest& manifest);
   bool CheckSerial(const std::filesystem::path& dest, std::uint64_t serial);
   bool KeepSerial(const std::filesystem::path& dest, std::uint64_t serial, std::string* error = nullptr);
-  bool KeepSerialOrFail(const std::filesystem::path& dest, const QString& destFolder);
+  bool KeepSerialOrFail(const std::filesystem::path& dest, std::uint64_t serial);
   void RemoveOwnDownloads(const std::filesystem::path& dest, const std::vector<std::string>& names);
   bool ParseList(const std::string& body, const UpdateListManifest& manifest, const std::filesystem::path& dest);
   std::string FileUrl(const QString& baseUrl, const QString& name) const;

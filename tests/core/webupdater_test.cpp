@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "support/fake_update_server.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -377,9 +379,9 @@ TEST_F(ViewerUpdater, ASerialIsKeptOnlyOnceItsListIsInstalled) {
   EXPECT_EQ(readBytes(record), "1700000001\n");
 }
 
-// A serial from a clock that was wrong once (or a file dated in the future) counts for no more than a day
-// ahead of this machine's clock: it never locks out the genuine lists that follow.
-TEST_F(ViewerUpdater, ASerialFarAheadOfTheClockLocksOutNoLaterList) {
+// A list from a server whose clock runs ahead raises the record no further than a day ahead of this
+// machine's clock, so the genuine lists that follow it are still taken.
+TEST_F(ViewerUpdater, ARiseStopsADayAheadOfTheClock) {
   const fs::path record = dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs);
   const auto now = static_cast<std::uint64_t>(std::time(nullptr));
   const std::uint64_t day = 24 * 60 * 60;
@@ -388,22 +390,76 @@ TEST_F(ViewerUpdater, ASerialFarAheadOfTheClockLocksOutNoLaterList) {
     serveFile("tidewise", bytes);
   };
   auto kept = [&] { return std::stoull(readBytes(record)); };
-  // A record an earlier version kept from a list dated 2100.
-  writeBytes(record, "4102444800\n");
-  serve("launcher v2", now);
+  serve("launcher v2", now - day);
   ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
-  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v2");
-  EXPECT_GE(kept(), now);
-  EXPECT_LE(kept(), now + day + 60);
-  // A list from a server whose clock runs a year ahead is installed, but keeps a floor of a day ahead at most.
+  EXPECT_EQ(kept(), now - day);
   serve("launcher v3", now + 365 * day);
   ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v3");
   EXPECT_GE(kept(), now + day);
   EXPECT_LE(kept(), now + day + 60);
-  // An older list is still refused.
-  serve("launcher v1", now - day);
+  // A list with the serial of the record is taken, and leaves it as it is.
+  const std::uint64_t floor = kept();
+  serve("launcher v4", floor);
+  ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v4");
+  EXPECT_EQ(kept(), floor);
+  serve("launcher v1", now);
   EXPECT_FALSE(update(updater));
-  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v3");
+  EXPECT_EQ(updater.LastError().toStdString(),
+            "Update list " + std::to_string(now) + " is older than list " + std::to_string(floor) + " accepted before!");
+  EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v4");
+  EXPECT_EQ(kept(), floor);
+}
+
+// A record ahead of this machine's clock (the clock turned back after an install, or the record set ahead
+// by hand) still refuses every list older than it, and stays as it is: the refusal says in plain words that
+// the clock is behind the installed updates, with both dates, and names the record to clear. A list not
+// older is installed.
+TEST_F(ViewerUpdater, ARecordAheadOfTheClockRefusesOlderListsAndIsNeverLowered) {
+  const fs::path record = dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs);
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t day = 24 * 60 * 60, ahead = now + 3652 * day;
+  auto serve = [&](const std::string& bytes, std::uint64_t serial) {
+    server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(bytes) + "\n", UpdateEngine::ListKind::Pairs, serial);
+    serveFile("tidewise", bytes);
+  };
+  auto dateOf = [](std::uint64_t t) {
+    return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t)), QStringLiteral("d MMMM yyyy"));
+  };
+  const std::string recorded = std::to_string(ahead) + "\n";
+  writeBytes(record, recorded);
+  writeBytes(dest / "tidewise", "launcher v1");
+  const struct {
+    const char* what;
+    std::uint64_t serial;
+  } older[] = {
+      {"today's list", now},
+      {"a list 30 days older than the record", ahead - 30 * day},
+      {"a list a second older than the record", ahead - 1},
+      {"a list of long ago", 1},
+  };
+  for (const auto& c : older) {
+    serve("launcher v2", c.serial);
+    server.clearRequests();
+    EXPECT_FALSE(update(updater)) << c.what;
+    const QString text = updater.LastError();
+    EXPECT_TRUE(text.startsWith("This computer's clock is behind the updates already installed")) << text.toStdString();
+    EXPECT_TRUE(text.contains(dateOf(ahead))) << text.toStdString();
+    EXPECT_TRUE(text.contains(dateOf(now)) || text.contains(dateOf(now + 60))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(record.string()))) << text.toStdString();
+    EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1) << c.what;
+    EXPECT_TRUE(fileRequests().empty()) << c.what;
+    EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v1") << c.what;
+    EXPECT_EQ(readBytes(record), recorded) << c.what;
+  }
+  // Not older: installed, and the record stays (a rise stops a day ahead of the clock, which it is past).
+  for (const std::uint64_t serial : {ahead, ahead + 30 * day}) {
+    serve("launcher v" + std::to_string(serial), serial);
+    ASSERT_TRUE(update(updater)) << updater.LastError().toStdString();
+    EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v" + std::to_string(serial));
+    EXPECT_EQ(readBytes(record), recorded);
+  }
 }
 
 // An install whose serial cannot be kept has no floor against an older list served again: it is reported.
@@ -416,9 +472,41 @@ TEST_F(ViewerUpdater, ASerialThatCannotBeKeptIsReported) {
   EXPECT_FALSE(update(updater));
   EXPECT_TRUE(updater.LastError().startsWith("Update list 500 can not be recorded in '")) << updater.LastError().toStdString();
   EXPECT_EQ(readBytes(dest / "tidewise"), "launcher v2");
-  // Nothing left to fetch: the check that finds the files in place reports the missing record too.
+  // Nothing left to fetch: the check that finds the files in place reports the missing record too, alone
+  // (as the launcher checks before it updates) or within an update.
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_TRUE(updater.LastError().startsWith("Update list 500 can not be recorded in '")) << updater.LastError().toStdString();
   EXPECT_FALSE(update(updater));
   EXPECT_TRUE(updater.LastError().startsWith("Update list 500 can not be recorded in '"));
+}
+
+// An install finished after a cut whose serial cannot be kept is reported, and its journal stays, so the
+// check that can write the record keeps it.
+TEST_F(ViewerUpdater, AnInstallFinishedAfterACutReportsARecordThatCannotBeKept) {
+  const std::string v2 = "launcher v2";
+  const fs::path temp = dest / "temp", record = dest / UpdateEngine::SerialFileName(UpdateEngine::ListKind::Pairs);
+  const fs::path journal = temp / UpdateEngine::InstallJournalName(UpdateEngine::ListKind::Pairs);
+  writeBytes(dest / "tidewise", "launcher v1");
+  fs::create_directory(temp);
+  writeBytes(temp / "tidewise", v2);
+  writeBytes(journal, "tidewise\n/serial 300\n");
+  fs::create_directory(record);  // nothing can be renamed over it
+  server.setSignedList("/upd/index.php", "tidewise\n" + md5Of(v2) + "\n", UpdateEngine::ListKind::Pairs, 300);
+  serveFile("tidewise", v2);
+
+  UpdateEngine next(UpdateEngine::ListKind::Pairs, server.keys().publicKeyHex);
+  EXPECT_EQ(next.FinishInterruptedInstall(dest), -1);
+  EXPECT_TRUE(next.LastError().startsWith("Update list 300 can not be recorded in '")) << next.LastError().toStdString();
+  EXPECT_EQ(readBytes(dest / "tidewise"), v2);
+  EXPECT_TRUE(fs::exists(journal));
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), -1);
+  EXPECT_TRUE(updater.LastError().startsWith("Update list 300 can not be recorded in '"))
+      << updater.LastError().toStdString();
+
+  fs::remove(record);
+  EXPECT_EQ(updater.GetFileList(base(), destText, "index.php"), 0) << updater.LastError().toStdString();
+  EXPECT_EQ(readBytes(record), "300\n");
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 // An install cut off between its renames is finished at the next check, and that check keeps its list's serial.

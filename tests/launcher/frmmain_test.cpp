@@ -5,9 +5,12 @@
 #include "tdw_build_settings.h"
 #include "support/eventwait.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -198,6 +201,37 @@ TEST_F(LauncherWindow, NoListOnTheServerIsSaidInPlainWords) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], QStringLiteral("The server offers no updates."));
   EXPECT_EQ(window.lblMessage->text(), messages[0]);
+  EXPECT_EQ(starts.size(), 1u);
+}
+
+// Updates installed while the clock read later (here a record ten years ahead of it): the next list is
+// refused, the record stays, and the window says in plain words that the clock is behind the installed
+// updates, with both dates and the record to clear; the installed viewer starts.
+TEST_F(LauncherWindow, AClockBehindTheInstalledUpdatesIsSaidInPlainWords) {
+  const fs::path record = folder / UpdateEngine::SerialFileName(UpdateEngine::ListKind::WithHeader);
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t ahead = now + 3652ull * 24 * 60 * 60;
+  writeBytes(folder / "tdw", "viewer");
+  writeBytes(record, std::to_string(ahead) + "\n");
+  server.setSignedList("/updates/update.php", "/files/\n\ntdw\n" + md5Of("viewer v2") + "\n",
+                       UpdateEngine::ListKind::WithHeader, now);
+  server.setBody("/updates/files/tdw", "viewer v2");
+  TfrmMain window(options());
+  run(window);
+
+  ASSERT_EQ(messages.size(), 1u);
+  const QString& text = messages[0];
+  const QString recorded = QLocale::c().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(ahead)),
+                                                 QStringLiteral("d MMMM yyyy"));
+  EXPECT_TRUE(text.startsWith("This computer's clock is behind the updates already installed")) << text.toStdString();
+  EXPECT_TRUE(text.contains(recorded)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::number(QDate::currentDate().year()))) << text.toStdString();
+  EXPECT_TRUE(text.contains("Set this computer's date and time")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(record.string()))) << text.toStdString();
+  EXPECT_EQ(window.lblMessage->text(), text);
+  EXPECT_LE(window.lblMessage->mapTo(&window, QPoint(0, window.lblMessage->height())).y(), window.height());
+  EXPECT_EQ(readBytes(record), std::to_string(ahead) + "\n");
+  EXPECT_EQ(readBytes(folder / "tdw"), "viewer");
   EXPECT_EQ(starts.size(), 1u);
 }
 
