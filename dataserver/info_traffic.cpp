@@ -72,10 +72,15 @@ std::vector<Event> transitEvents(const InfoContext& ctx, const Simulation& sim, 
     const double reach = zone.radiusKm + v.speed * 1.852 * 1.06 * (now - from) / 3600.0;
     if (DistanceKm(v.lat, v.lon, zone.lat, zone.lon) > reach) continue;
     const auto track = ReconstructTrack(ctx, sim, v, from, now);
-    bool wasInside = false;
+    // A vessel inside when the window opens entered before it: that exit has no entry in the window and is
+    // left out, so every transit listed enters before it exits.
+    bool wasInside = false, entered = false;
     for (std::size_t i = 0; i < track.size(); ++i) {
       const bool inside = DistanceKm(track[i].lat / 600000.0, track[i].lon / 600000.0, zone.lat, zone.lon) <= zone.radiusKm;
-      if (i > 0 && inside != wasInside) list.push_back({track[i].time, &v, inside, v.destination});
+      if (i > 0 && inside != wasInside && (inside || entered)) {
+        list.push_back({track[i].time, &v, inside, v.destination});
+        entered = inside;
+      }
       wasInside = inside;
     }
   }

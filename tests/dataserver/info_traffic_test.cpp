@@ -157,6 +157,42 @@ TEST_F(Traffic, TransitsComeFromTheTracks) {
   EXPECT_GT(events, 0u);
 }
 
+// Every transit a zone lists enters before it exits: a vessel's events, oldest first, begin with an entry
+// and alternate, in every zone, for fleets of other seeds and at other server times too.
+TEST_F(Traffic, EveryTransitEntersBeforeItExits) {
+  const struct {
+    std::uint64_t seed;
+    std::uint32_t time;
+  } fleets[] = {{11, 1700000000u}, {5, 1700000000u}, {11, 1700100000u}};
+  std::size_t exits = 0;
+  for (const auto& fleet : fleets) {
+    serverTime = fleet.time;
+    Start(Options(3000, fleet.seed));
+    const JsonPtr zones = Query(rkTransits, nullptr);
+    ASSERT_TRUE(cJSON_IsArray(zones.get()));
+    for (const cJSON* z = zones.get()->child; z; z = z->next) {
+      const JsonPtr crossings = Query(rkArrivalsDepartures, Transit(Num(z, "ID")));
+      ASSERT_TRUE(cJSON_IsArray(crossings.get())) << Str(z, "NAME");
+      std::map<double, std::vector<std::pair<double, bool>>> perVessel;  // MMSI: (time, entry)
+      for (const cJSON* e = crossings.get()->child; e; e = e->next)
+        perVessel[Num(e, "MMSI")].emplace_back(Num(e, "TIMESTAMP"), Num(e, "ENTEREXIT") != 0);
+      for (auto& [mmsi, list] : perVessel) {
+        std::sort(list.begin(), list.end());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          EXPECT_EQ(list[i].second, i % 2 == 0)
+              << Str(z, "NAME") << ", seed " << fleet.seed << ": MMSI " << mmsi << " event " << i << " at "
+              << list[i].first;
+          if (i % 2 == 1) {
+            EXPECT_LT(list[i - 1].first, list[i].first) << mmsi;
+            ++exits;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(exits, 10u);
+}
+
 TEST_F(Traffic, TonnageOfTheIMONumbersAsked) {
   std::vector<tdw::SimVessel> registered;
   for (const auto& v : Fleet())
