@@ -13,6 +13,7 @@
 
 #include "core/wire.h"
 #include "dataserver/snapshotwriter.h"
+#include "dataserver/updates.h"
 #include "platform/gzip.h"
 #include "tdw_build_settings.h"
 
@@ -140,6 +141,7 @@ InfoReply InfoReply::Status(int status) {
 }
 
 DataServer::DataServer(Options options) : options_(std::move(options)), http_(std::make_unique<BoundedHttpServer>(options_.httpLimits)) {
+  if (options_.updateSigningKeyHex.empty()) options_.updateSigningKeyHex = updateSigningKeyBesideProgram();
   accounts_ = options_.accounts;
   if (accounts_.empty()) accounts_.push_back({build::DefaultUser, build::UserKey, false, {}});
   if (options_.useLand) {

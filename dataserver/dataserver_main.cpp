@@ -120,9 +120,10 @@ int main(int argc, char** argv) {
     } else if (a == "--update-folder") {
       o.updateFolder = value();
     } else if (a == "--update-key") {
-      o.updateSigningKeyHex = tdw::readUpdateSigningKey(value());
+      std::string why;
+      o.updateSigningKeyHex = tdw::readUpdateSigningKey(value(), &why);
       if (o.updateSigningKeyHex.empty()) {
-        std::cerr << "tdw-dataserver: no Ed25519 key in that file\n";
+        std::cerr << "tdw-dataserver: --update-key: " << why << "\n";
         return 2;
       }
     } else if (a == "--tile-source") {
@@ -143,12 +144,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The key beside the program, read once here; without any the lists go out unsigned, and no program
-  // installs them: say so once.
-  if (o.updateSigningKeyHex.empty())
-    o.updateSigningKeyHex = tdw::readUpdateSigningKey(tdw::FindServerDataFile({tdw::build::UpdateSigningKeyName}));
-  if (o.updateSigningKeyHex.empty())
-    std::cerr << "tdw-dataserver: no update signing key (--update-key FILE): update lists are not signed\n";
   // The signals that stop the server are blocked before its threads start (they inherit the mask) and
   // taken by the main thread alone, so that none of them is lost on a worker thread.
   sigset_t stopSignals;
@@ -157,6 +152,10 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   tdw::DataServer server(o);
+  // Without a key (given, or the one beside the program) the lists go out unsigned, and no program installs
+  // them: say so once.
+  if (server.options().updateSigningKeyHex.empty())
+    std::cerr << "tdw-dataserver: no update signing key (--update-key FILE): update lists are not signed\n";
   if (!server.start()) {
     std::cerr << "tdw-dataserver: " << server.errorText() << "\n";
     return 1;

@@ -29,14 +29,7 @@ void RegisterSelection(DataServer& server, InfoContextPtr ctx);
 
 namespace {
 void RegisterUpdates(DataServer& server) {
-  std::string key = server.options().updateSigningKeyHex;
-  // Else the key beside the server: the one the build made lies in the build's program folder (an install has
-  // it only when built with TDW_INSTALL_UPDATE_KEY).
-  if (key.empty()) {
-    const auto file = FindServerDataFile({build::UpdateSigningKeyName});
-    if (!file.empty()) key = readUpdateSigningKey(file);
-  }
-  registerUpdateRoutes(server.http(), {server.options().updateFolder, key});
+  registerUpdateRoutes(server.http(), {server.options().updateFolder, server.options().updateSigningKeyHex});
 }
 
 void RegisterTiles(DataServer& server) {

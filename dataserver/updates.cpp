@@ -4,6 +4,8 @@
 #include "platform/safepath.h"
 #include "platform/signature.h"
 #include "platform/updatelist.h"
+#include "dataserver/serverfolders.h"
+#include "tdw_build_settings.h"
 
 #include <httplib.h>
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -161,10 +164,51 @@ void serveFile(const httplib::Request& req, httplib::Response& res, const fs::pa
 
 }  // namespace
 
-std::string readUpdateSigningKey(const fs::path& keyFile) {
-  std::string key = firstLine(keyFile);
-  if (!ed25519PublicKeyHex(key)) return {};
+std::string readUpdateSigningKey(const fs::path& keyFile, std::string* why) {
+  const std::string name = keyFile.string();
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return std::string();
+  };
+  // A key file is one short line; anything much longer is no key file, and is not read whole.
+  constexpr std::size_t kMaxKeyFileBytes = 4096;
+  const int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return fail("the key file " + name + " does not exist");
+    return fail("the key file " + name + " can not be read: " + std::strerror(err));
+  }
+  struct stat st {};
+  std::string bytes;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISREG(st.st_mode)) {
+    bytes.resize(kMaxKeyFileBytes);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  if (err != 0) return fail("the key file " + name + " can not be read: " + std::strerror(err));
+  if (!S_ISREG(st.st_mode)) return fail(name + " is not a file");
+  std::string key = bytes.substr(0, bytes.find('\n'));
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!key.empty() && blank(key.back())) key.pop_back();
+  key.erase(0, static_cast<std::size_t>(std::find_if_not(key.begin(), key.end(), blank) - key.begin()));
+  if (!ed25519PublicKeyHex(key)) return fail("no Ed25519 key in the file " + name);
   return key;
+}
+
+std::string updateSigningKeyBesideProgram() {
+  const fs::path file = FindServerDataFile({build::UpdateSigningKeyName});
+  return file.empty() ? std::string() : readUpdateSigningKey(file);
 }
 
 std::string buildViewerUpdateList(const fs::path& folder) { return viewerList(folder).body; }

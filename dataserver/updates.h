@@ -33,8 +33,13 @@ struct UpdateRoutesOptions {
   std::string signingKeyHex;      // Ed25519 private key (64 hex digits) that signs the lists
 };
 
-// Reads the private key from a key file (first line, hex); empty when the file is missing or malformed.
-std::string readUpdateSigningKey(const std::filesystem::path& keyFile);
+// Reads the private key from a key file (first line, hex); empty when the file is missing, can not be read
+// or holds no key, and then `why` (when given) says which of them, naming the file.
+std::string readUpdateSigningKey(const std::filesystem::path& keyFile, std::string* why = nullptr);
+
+// The key beside the server program (the one a build makes lies in its program folder; an install has it only
+// when built with TDW_INSTALL_UPDATE_KEY), or empty when there is none.
+std::string updateSigningKeyBesideProgram();
 
 // The two lists as served (exposed for tests and tools).
 std::string buildViewerUpdateList(const std::filesystem::path& folder);    // under /updates (the launcher reads it)

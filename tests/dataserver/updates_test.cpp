@@ -5,12 +5,16 @@
 #include "core/webupdater.h"
 #include "platform/httpclient.h"
 #include "support/fake_update_server.h"
+#include "support/eventwait.h"
 #include "support/standinserver.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -217,6 +221,56 @@ TEST(UpdateSigningKey, ReadsOnlyWellFormedKeyFiles) {
   EXPECT_EQ(tdw::readUpdateSigningKey(pathOf(dir) / "good.key"), pair.privateKeyHex);
   EXPECT_EQ(tdw::readUpdateSigningKey(pathOf(dir) / "bad.key"), "");
   EXPECT_EQ(tdw::readUpdateSigningKey(pathOf(dir) / "missing.key"), "");
+}
+
+// A key file that is refused is refused for a reason the operator can act on, naming the file.
+TEST(UpdateSigningKey, SaysWhyAKeyFileIsRefused) {
+  QTemporaryDir dir;
+  const fs::path folder = pathOf(dir);
+  const auto pair = tdw::generateEd25519KeyPair().value();
+  writeBytes(folder / "bad.key", "not a key\n");
+  writeBytes(folder / "empty.key", "");
+  writeBytes(folder / "long.key", std::string(100000, 'a'));
+  writeBytes(folder / "locked.key", pair.privateKeyHex + "\n");
+  ::chmod((folder / "locked.key").c_str(), 0);
+  const bool rootReadsAnyway = ::geteuid() == 0;
+  const struct {
+    fs::path file;
+    const char* reason;  // nullptr: read
+  } cases[] = {
+      {folder / "missing.key", " does not exist"},
+      {folder / "no-folder" / "missing.key", " does not exist"},
+      {folder, " is not a file"},
+      {folder / "bad.key", "no Ed25519 key in the file "},
+      {folder / "empty.key", "no Ed25519 key in the file "},
+      {folder / "long.key", "no Ed25519 key in the file "},
+      {folder / "locked.key", rootReadsAnyway ? nullptr : " can not be read: "},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const std::string key = tdw::readUpdateSigningKey(c.file, &why);
+    if (!c.reason) {
+      EXPECT_EQ(key, pair.privateKeyHex) << c.file;
+      continue;
+    }
+    EXPECT_EQ(key, "") << c.file;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.file << ": " << why;
+    EXPECT_NE(why.find(c.file.string()), std::string::npos) << c.file << ": " << why;
+  }
+}
+
+// The server program refuses a key file it can not use before it starts, and says why.
+TEST(UpdateSigningKey, TheServerProgramSaysAKeyFileIsMissing) {
+  QTemporaryDir dir;
+  const std::string missing = (pathOf(dir) / "missing.key").string();
+  QProcess p;
+  p.start(QString::fromUtf8(TDW_PROGRAM_DIR) + "/tdw-dataserver",
+          {"--http-port", "0", "--udp-port", "0", "--update-key", QString::fromStdString(missing)});
+  ASSERT_TRUE(p.waitForFinished(tdw::test::scaledMs(20000)));
+  EXPECT_EQ(p.exitCode(), 2);
+  const std::string said = p.readAllStandardError().toStdString();
+  EXPECT_NE(said.find("the key file " + missing + " does not exist"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no Ed25519 key"), std::string::npos) << said;
 }
 
 }  // namespace
