@@ -5,6 +5,7 @@
 #include "core/wire.h"
 #include "platform/gzip.h"
 #include "platform/httpclient.h"
+#include "platform/leakcheck.h"
 #include "support/fake_update_server.h"
 #include "support/eventwait.h"
 #include "support/standinserver.h"
@@ -327,17 +328,7 @@ long residentKb(qint64 pid, const char* field) {
 
 // Under AddressSanitizer the server's memory says nothing of its own (shadow memory, freed blocks kept in
 // quarantine): the test then checks only that it answers.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsMeasurable = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool MemoryIsMeasurable = false;
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
+constexpr bool MemoryIsMeasurable = !tdw::AddressSanitizerBuild;
 
 // The server program under 300 clients of twenty addresses that each post a 1 MiB information-script
 // envelope of numbers at once (values past the bound: each is refused, or turned away when the gate's
