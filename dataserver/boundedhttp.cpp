@@ -170,6 +170,30 @@ BoundedHttpServer::BoundedHttpServer(HttpLimits limits) : limits_(limits) {
   gate_ = std::thread([this] { gateLoop(); });
 }
 
+int BoundedHttpServer::bindListening(const std::string& host, int port) {
+  // The library's default would also share the port with any server already listening there, which then
+  // gets part of the connections meant for this one: a taken port is an error instead. The socket it binds
+  // last is the one it listens on.
+  int bound = -1;
+  set_socket_options([&bound](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    bound = sock;
+  });
+  const int result = port == 0 ? bind_to_any_port(host) : bind_to_port(host, port) ? port : -1;
+  set_socket_options([](socket_t) {});
+  if (result <= 0) return -1;
+  // The library listens with a queue of 5 connections, built into it: a crowd connecting at once overflows
+  // that, and the kernel drops the connections of bystanders too, who retry a second or more later. Listening
+  // again on the listening socket only sets its queue; the kernel caps the length at net.core.somaxconn.
+  constexpr int kListenQueue = 65535;
+  int listening = 0;
+  socklen_t size = sizeof listening;
+  if (bound >= 0 && ::getsockopt(bound, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
+    ::listen(bound, kListenQueue);
+  return result;
+}
+
 BoundedHttpServer::~BoundedHttpServer() {
   stopAll();
   if (wakeFd_ >= 0) ::close(wakeFd_);

@@ -18,9 +18,8 @@
 // Refusals are plain replies that close the connection: 408 (request too slow), 411 (chunked body), 413 (body
 // too long), 415 (coded body), 431 (head too long), 503 (too many connections).
 //
-// Routes are added as on any httplib::Server; start with bind_to_port()/bind_to_any_port() and
-// listen_after_bind() on a thread of the caller's, end with stopAll() (not httplib's stop(), which leaves the
-// gate and the workers running).
+// Routes are added as on any httplib::Server; start with bindListening() and listen_after_bind() on a thread
+// of the caller's, end with stopAll() (not httplib's stop(), which leaves the gate and the workers running).
 #pragma once
 
 #include <httplib.h>
@@ -56,6 +55,10 @@ class BoundedHttpServer : public httplib::Server {
  public:
   explicit BoundedHttpServer(HttpLimits limits = {});
   ~BoundedHttpServer() override;
+
+  // Binds the port (0: any free one) and listens on it, never sharing it with a server already there, with the
+  // longest listen queue the kernel allows. Returns the port, or -1 when it can not be bound.
+  int bindListening(const std::string& host, int port);
 
   // Ends the accept loop (as httplib's stop()), then the gate and the workers; open connections are closed.
   void stopAll();

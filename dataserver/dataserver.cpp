@@ -317,17 +317,7 @@ bool DataServer::start() {
                                        : ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
   }
   const int wantHttp = options_.httpPort < 0 ? build::HttpPort : options_.httpPort;
-  // The HTTP library's default would also share the port with any server already listening there, which
-  // then gets part of the connections meant for this one: a taken port is an error instead.
-  http_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  if (wantHttp == 0) {
-    httpPort_ = http_->bind_to_any_port(options_.host);
-  } else {
-    httpPort_ = http_->bind_to_port(options_.host, wantHttp) ? wantHttp : -1;
-  }
+  httpPort_ = http_->bindListening(options_.host, wantHttp);
   if (httpPort_ <= 0) {
     error_ = "cannot bind HTTP port " + std::to_string(wantHttp) + " on " + options_.host;
     ::close(udpFd_);

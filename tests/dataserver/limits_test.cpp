@@ -16,6 +16,10 @@
 #include <QProcess>
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -335,14 +339,13 @@ constexpr bool MemoryIsMeasurable = !tdw::AddressSanitizerBuild;
 // budget is spent). Its resident memory grows by less than 130 MB (under 150 MB with the 20 MB it starts with), a search from
 // another address is answered within 2 s meanwhile, and once the crowd is gone the server gives the memory
 // back. The server runs as its own process, so that its memory is what is measured.
-TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswering) {
-  allowManySockets();
-  QProcess server;
+// Starts the server program on free ports and gives the host:port it says it serves HTTP on (empty when it
+// says none in time; `said` keeps what it wrote).
+std::string startServerProgram(QProcess& server, std::string& said) {
   server.start(QString::fromUtf8(TDW_PROGRAM_DIR) + "/tdw-dataserver",
                {"--http-port", "0", "--udp-port", "0", "--count", "2000", "--no-land"});
-  ASSERT_TRUE(server.waitForStarted(tdw::test::scaledMs(20000)));
+  if (!server.waitForStarted(tdw::test::scaledMs(20000))) return {};
   std::string hostPort;
-  std::string said;
   const auto until = Clock::now() + tdw::test::scaled(30000ms);
   while (hostPort.empty() && Clock::now() < until && server.state() == QProcess::Running) {
     server.waitForReadyRead(200);
@@ -351,8 +354,81 @@ TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswer
     const auto end = said.find(',', at);
     if (at != std::string::npos && end != std::string::npos) hostPort = said.substr(at + 8, end - at - 8);
   }
+  return hostPort;
+}
+
+int portOf(const std::string& hostPort) { return std::stoi(hostPort.substr(hostPort.rfind(':') + 1)); }
+
+// The queue length the kernel gives the IPv4 TCP socket listening on `port` (what `ss -ltn` shows as its
+// Send-Q), from its socket diagnostics; -1 when no such socket is found.
+long listenQueueLength(int port) {
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return -1;
+  struct {
+    nlmsghdr head;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.head.nlmsg_len = sizeof ask;
+  ask.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.head.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = 1u << TCP_LISTEN;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  long length = -1;
+  if (::sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) == sizeof ask) {
+    alignas(nlmsghdr) char buffer[16384];
+    bool done = false;
+    while (!done) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      int left = static_cast<int>(n);
+      for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+          done = true;
+          break;
+        }
+        const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+        if (ntohs(socket->id.idiag_sport) == port) length = socket->idiag_wqueue;
+      }
+    }
+  }
+  ::close(fd);
+  return length;
+}
+
+long systemListenQueueLimit() {
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  long limit = 0;
+  return in >> limit ? limit : SOMAXCONN;
+}
+
+// Crowds connect faster than the server accepts: a short listen queue overflows, and the kernel drops the
+// connections of bystanders too, who retry a second or more later. The server, run in a test or as its own
+// program, listens with the longest queue the system allows (at least its usual 4096).
+TEST(ListenQueue, TheServerListensWithTheLongestQueueTheSystemAllows) {
+  const long wanted = std::min(systemListenQueueLimit(), 4096L);
+  tdw::DataServer inside(tdw::test::standInOptions(10));
+  ASSERT_TRUE(inside.start()) << inside.errorText();
+  EXPECT_GE(listenQueueLength(inside.httpPort()), wanted);
+
+  QProcess program;
+  std::string said;
+  const std::string hostPort = startServerProgram(program, said);
   ASSERT_FALSE(hostPort.empty()) << said;
-  const int port = std::stoi(hostPort.substr(hostPort.rfind(':') + 1));
+  EXPECT_GE(listenQueueLength(portOf(hostPort)), wanted);
+  program.terminate();
+  program.waitForFinished(tdw::test::scaledMs(10000));
+}
+
+TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswering) {
+  allowManySockets();
+  QProcess server;
+  std::string said;
+  const std::string hostPort = startServerProgram(server, said);
+  ASSERT_FALSE(hostPort.empty()) << said;
+  const int port = portOf(hostPort);
   const long before = residentKb(server.processId(), "VmRSS:");
   ASSERT_GT(before, 0);
 
