@@ -518,14 +518,32 @@ void BoundedHttpServer::gateLoop() {
   perPeer_.clear();
 }
 
+// A request no longer than this goes to a worker before every longer one waiting: a crowd posting large
+// bodies (each parsed for a while) would otherwise hold the short requests of everyone else behind it.
+constexpr std::size_t kShortRequestBytes = 64 * 1024;
+
 void BoundedHttpServer::dispatch(Connection c) {
   {
     std::lock_guard lock(mutex_);
     ++queued_;
     busy_.insert(c.fd);
+    auto& lane = c.buffer.size() <= kShortRequestBytes ? shortWaiting_ : longWaiting_;
+    lane.push_back(std::move(c));
   }
-  auto shared = std::make_shared<Connection>(std::move(c));
-  pool_->enqueue([this, shared] { serve(std::move(*shared)); });
+  // One task a request: each takes the first waiting request of the first lane that has one.
+  pool_->enqueue([this] { serveNext(); });
+}
+
+void BoundedHttpServer::serveNext() {
+  Connection c;
+  {
+    std::lock_guard lock(mutex_);
+    auto& lane = shortWaiting_.empty() ? longWaiting_ : shortWaiting_;
+    if (lane.empty()) return;
+    c = std::move(lane.front());
+    lane.pop_front();
+  }
+  serve(std::move(c));
 }
 
 void BoundedHttpServer::serve(Connection c) {

@@ -6,7 +6,8 @@
 // into memory with poll(): the head must end within headBytes, a body is taken only with a Content-Length of
 // at most payloadBytes and without a content or transfer coding, and the whole request must arrive within
 // requestDeadline (an idle kept-alive connection waits as long for its next request). A complete request goes
-// to one of `workers` threads, which runs the routes and writes the reply; a reply that moves nothing for
+// to one of `workers` threads, which runs the routes and writes the reply (short requests before long ones,
+// so a crowd of large bodies never keeps a search waiting behind it); a reply that moves nothing for
 // writeIdle, or is not written within writeDeadline, ends its connection. After a reply a kept-alive
 // connection goes back to the gate. The gate's connections and the requests waiting for or in a worker share
 // one budget of bufferedBytes, counted as the memory their buffers take (a buffer doubles as it fills, up to
@@ -69,6 +70,11 @@ class BoundedHttpServer : public httplib::Server {
   std::size_t accepted() const { return accepted_.load(); }
   std::size_t refusals() const { return refusals_.load(); }
   std::size_t cutOffReplies() const { return cutOff_.load(); }
+  // Requests handed to the workers and not yet finished: served or waiting for a worker (for tests).
+  std::size_t queuedRequests() {
+    std::lock_guard lock(mutex_);
+    return queued_;
+  }
 
  private:
   struct Connection {
@@ -95,6 +101,7 @@ class BoundedHttpServer : public httplib::Server {
   Verdict judge(const Connection& c, int& status, std::size_t& requestBytes) const;
   void refuse(Connection& c, int status);
   void dispatch(Connection c);
+  void serveNext();
   void serve(Connection c);
   void closeConnection(Connection& c);
 
@@ -107,12 +114,15 @@ class BoundedHttpServer : public httplib::Server {
   std::atomic<std::size_t> refusals_{0};
   std::atomic<std::size_t> cutOff_{0};
 
-  std::mutex mutex_;  // guards incoming_, buffered_, queued_, busy_: shared by the gate, the workers and stopAll
+  std::mutex mutex_;  // guards incoming_, buffered_, queued_, busy_, the two waiting lanes: shared by the gate,
+                      // the workers and stopAll
   std::condition_variable idle_;
   std::deque<Connection> incoming_;
   std::size_t buffered_ = 0;  // capacity of the buffers of the gate's connections and the queued requests
   std::size_t queued_ = 0;    // requests handed to the pool and not yet finished
   std::set<int> busy_;        // sockets a worker serves, so stopAll can cut their writes short
+  std::deque<Connection> shortWaiting_;  // complete requests for a worker: short ones first, then long ones
+  std::deque<Connection> longWaiting_;
   std::map<int, Connection> gateConnections_;  // the gate thread's own
   std::map<std::string, std::size_t> perPeer_;  // the gate thread's: its connections by address
   bool overBudget_ = false;                    // the gate thread's: the last read passed bufferedBytes

@@ -27,12 +27,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,6 +268,73 @@ TEST(GateBudget, BodiesPromisedAndNotSentTakeNoBudget) {
   EXPECT_EQ(server.http().refusals(), 0u);
 }
 
+// One worker, held by a long request, with more long requests waiting for it: a short request that comes
+// after them is served next, not after them all, so a crowd of large bodies never keeps a search waiting.
+TEST(WorkerOrder, AShortRequestGoesBeforeTheLongOnesWaiting) {
+  tdw::HttpLimits limits;
+  limits.workers = 1;
+  tdw::BoundedHttpServer http(limits);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  std::vector<std::string> served;  // the requests' names, in the order a worker took them
+  http.Post("/work", [&](const httplib::Request& req, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    served.push_back(req.get_param_value("name"));
+    changed.wait(lock, [&] { return released; });
+    res.set_content("done", "text/plain");
+  });
+  const int port = http.bindListening("127.0.0.1", 0);
+  ASSERT_GT(port, 0);
+  std::thread listening([&] { http.listen_after_bind(); });
+  // However the test ends, the held worker goes on and the server stops.
+  struct Ending {
+    std::function<void()> run;
+    ~Ending() { run(); }
+  } ending{[&] {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    http.stopAll();
+    listening.join();
+  }};
+  auto request = [](const std::string& name, std::size_t bodyBytes) {
+    return "POST /work?name=" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(bodyBytes) + "\r\n\r\n" + std::string(bodyBytes, 'x');
+  };
+  auto servedCount = [&] {
+    std::lock_guard lock(mutex);
+    return served.size();
+  };
+  const struct {
+    const char* name;
+    std::size_t bodyBytes;
+  } sent[] = {{"long-1", 200000}, {"long-2", 200000}, {"long-3", 200000}, {"short", 300}};
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (const auto& r : sent) {
+    clients.push_back(std::make_unique<RawConnection>(port));
+    ASSERT_TRUE(clients.back()->connected());
+    ASSERT_TRUE(clients.back()->send(request(r.name, r.bodyBytes)));
+    // Each waits for the worker (the first holds it) before the next is sent.
+    ASSERT_TRUE(tdw::test::waitUntil([&] { return http.queuedRequests() == clients.size(); }, 10000)) << r.name;
+    if (clients.size() == 1) {
+      ASSERT_TRUE(tdw::test::waitUntil([&] { return servedCount() == 1; }, 10000)) << clients.back()->receive(100ms);
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  for (auto& c : clients) EXPECT_NE(c->receive(tdw::test::scaled(10000ms)).find("done"), std::string::npos);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(served, (std::vector<std::string>{"long-1", "short", "long-2", "long-3"}));
+  }
+}
+
 // Room for a thousand sockets on each side, whatever the shell's soft limit.
 void allowManySockets() {
   rlimit r{};
@@ -467,6 +537,7 @@ TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswer
     }
     // Meanwhile a search from another address is answered.
     std::size_t answered = 0, asked = 0;
+    std::string unanswered;  // how each search that was not answered in time went
     while (finished.load() < Clients) {
       tdw::HttpClient client;
       const auto within = tdw::test::scaled(2000ms);
@@ -475,13 +546,19 @@ TEST(ServerMemory, ClientsPostingLargeBodiesTogetherLeaveTheServerSmallAndAnswer
       std::string body;
       const auto start = Clock::now();
       ++asked;
-      if (client.post("http://" + hostPort + tdw::wire::InfoScript, envelope, body) && !body.empty() &&
-          Clock::now() - start < within)
+      const bool posted = client.post("http://" + hostPort + tdw::wire::InfoScript, envelope, body);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+      if (posted && !body.empty() && took < within) {
         ++answered;
+      } else {
+        unanswered += "\n  after " + std::to_string(took.count()) + " ms: status " +
+                      std::to_string(client.status()) + ", " + std::to_string(body.size()) + " bytes" +
+                      (posted ? std::string() : ", " + client.errorText());
+      }
     }
     for (auto& t : clients) t.join();
     EXPECT_GT(asked, 0u);
-    EXPECT_EQ(answered, asked);
+    EXPECT_EQ(answered, asked) << unanswered;
   }
   const long peak = residentKb(server.processId(), "VmHWM:");
   // What the crowd took goes back (the clients have closed their connections).
