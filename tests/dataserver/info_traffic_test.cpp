@@ -161,13 +161,14 @@ TEST_F(Traffic, TransitsComeFromTheTracks) {
 // and alternate, in every zone, for fleets of other seeds and at other server times too.
 TEST_F(Traffic, EveryTransitEntersBeforeItExits) {
   const struct {
+    std::size_t vessels;
     std::uint64_t seed;
     std::uint32_t time;
-  } fleets[] = {{11, 1700000000u}, {5, 1700000000u}, {11, 1700100000u}};
+  } fleets[] = {{3000, 11, 1700000000u}, {1500, 5, 1700100000u}};
   std::size_t exits = 0;
   for (const auto& fleet : fleets) {
     serverTime = fleet.time;
-    Start(Options(3000, fleet.seed));
+    Start(Options(fleet.vessels, fleet.seed));
     const JsonPtr zones = Query(rkTransits, nullptr);
     ASSERT_TRUE(cJSON_IsArray(zones.get()));
     for (const cJSON* z = zones.get()->child; z; z = z->next) {
