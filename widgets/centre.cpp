@@ -61,9 +61,11 @@ void fitOnScreen(QWidget* window, bool centreIt) {
   if (!centreIt) return;  // the opener's place stands
   const QPoint centre = onMain ? main->frameGeometry().center() : available.center();
   QPoint topLeft = PlaceInside(window->size() + frameSize, centre, available);
-  // move() places the frame's top-left corner by the frame Qt knows for the window; until the window
-  // manager has framed it once, Qt knows none and the point is where the client area goes.
-  if (window->geometry().topLeft() == window->pos()) topLeft += QPoint(frame.left(), frame.top());
+  // Before the window exists on the screen, move() names where its frame goes. Once it exists, move()
+  // places the frame's top-left corner by the frame Qt knows for the window; until the window manager has
+  // framed it once, Qt knows none and the point is where the client area goes.
+  if (window->testAttribute(Qt::WA_WState_Created) && window->geometry().topLeft() == window->pos())
+    topLeft += QPoint(frame.left(), frame.top());
   window->move(topLeft);
   window->setProperty(kCentredAt, window->pos());
 }
