@@ -2,6 +2,8 @@
 
 #include "widgets/windowcalls.h"
 
+#include "platform/querywait.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -194,7 +196,8 @@ class MinimumSizeKeeper : public QObject {
       const QSize frame = window_->frameGeometry().size() - window_->size();
       if (restore.boundedTo(roomFor(screen->availableGeometry().size(), frame)) == restore) return;
     }
-    for (const int ms : {0, 300, 1000}) QTimer::singleShot(ms, this, [this] { apply(); });
+    tdw::PostUiCall(this, [this] { apply(); });
+    for (const int ms : {300, 1000}) QTimer::singleShot(ms, this, [this] { apply(); });
   }
 
   QWidget* window_;
