@@ -111,15 +111,19 @@ void addPairs(const fs::path& dir, ServedList& list) {
   }
 }
 
-// The first line of a regular file, trimmed; a link is not read through.
-std::string firstLine(const fs::path& file) {
-  const auto bytes = readServedFile(file.parent_path(), file.filename().string());
-  if (!bytes) return {};
-  std::string line = bytes->substr(0, bytes->find('\n'));
+// The first line of `bytes`, without the blanks and control characters around it.
+std::string trimmedFirstLine(const std::string& bytes) {
+  std::string line = bytes.substr(0, bytes.find('\n'));
   while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
   std::size_t start = 0;
   while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
   return line.substr(start);
+}
+
+// The first line of a regular file, trimmed; a link is not read through.
+std::string firstLine(const fs::path& file) {
+  const auto bytes = readServedFile(file.parent_path(), file.filename().string());
+  return bytes ? trimmedFirstLine(*bytes) : std::string();
 }
 
 ServedList viewerList(const fs::path& folder) {
@@ -198,10 +202,7 @@ std::string readUpdateSigningKey(const fs::path& keyFile, std::string* why) {
   ::close(fd);
   if (err != 0) return fail("the key file " + name + " can not be read: " + std::strerror(err));
   if (!S_ISREG(st.st_mode)) return fail(name + " is not a file");
-  std::string key = bytes.substr(0, bytes.find('\n'));
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!key.empty() && blank(key.back())) key.pop_back();
-  key.erase(0, static_cast<std::size_t>(std::find_if_not(key.begin(), key.end(), blank) - key.begin()));
+  const std::string key = trimmedFirstLine(bytes);
   if (!ed25519PublicKeyHex(key)) return fail("no Ed25519 key in the file " + name);
   return key;
 }
